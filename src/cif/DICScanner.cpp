@@ -45,12 +45,14 @@ int DICScanner::ScanTextField(const char* text, size_t len) {
         text_.assign(text + 1, len - 1);
         return NoToken;
     }
-    // Closing line: drop its trailing white space and one final ";".
+    // Closing line: drop its trailing white space and one final ";". The
+    // newline before the closing line is not part of the field; what is left
+    // of the closing line is (nothing of it is lost, as in the CIF reader).
     size_t n = len;
     while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t' || text[n - 1] == '\n')) --n;
     if (n > 0 && text[n - 1] == ';') --n;
-    text_.append(text, n);
     if (!text_.empty()) text_.pop_back();
+    text_.append(text, n);
     inTextField_ = 0;
     return DicToken::TextField;
 }

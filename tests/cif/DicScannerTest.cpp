@@ -104,10 +104,10 @@ TEST(DicScanner, FrameWordsInsideTextFieldAreText) {
                                 "item _a.c '1' [0]"}));
 }
 
-TEST(DicScanner, TextFieldClosingLineQuirks) {
-    // The closing line's text joins the field and the field's last character goes.
+TEST(DicScanner, TextFieldClosingLine) {
+    // What is left of the closing line joins the field; nothing of it is lost.
     ScanRun r = Parse("_a.b\n;first\nsecond\n;tail;  \n_a.c\n;\n;\n");
-    EXPECT_EQ(r.events, (Lines{"item _a.b <first\nsecond\n;tai> [0]", "item _a.c <> [0]"}));
+    EXPECT_EQ(r.events, (Lines{"item _a.b <first\nsecond;tail> [0]", "item _a.c <> [0]"}));
 }
 
 TEST(DicScanner, KeywordsValuesAndMarkers) {
