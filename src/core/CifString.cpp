@@ -1,0 +1,427 @@
+#include "core/CifString.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "core/ErrorLog.h"
+
+namespace {
+
+// Sizes are 32-bit; anything larger cannot be held, which is as fatal as an
+// allocation that fails.
+uint32_t checked_size(uint64_t size) {
+    if (size > UINT32_MAX) fatal_error_exit(0);
+    return static_cast<uint32_t>(size);
+}
+
+}  // namespace
+
+// ---- storage ---------------------------------------------------------------
+
+CifString::Block* CifString::AllocateBlock(uint32_t capacity) {
+    // Zero-filled: Fill and Resize expose whatever the block held.
+    void* raw = std::calloc(1, sizeof(Block) + static_cast<size_t>(capacity) + 1);
+    if (raw == nullptr) fatal_error_exit(0);
+    Block* block = static_cast<Block*>(raw);
+    block->refs = 1;
+    return block;
+}
+
+void CifString::Init(uint32_t size, uint32_t increment) {
+    if (size == 0) size = 1;  // room for the terminator at least
+    capacity_ = size - 1;
+    length_ = 0;
+    increment_ = increment;
+    if (IsInline()) {
+        std::memset(store_.small, 0, sizeof store_.small);
+    } else {
+        store_.block = AllocateBlock(capacity_);
+    }
+}
+
+void CifString::Release() {
+    if (!IsInline()) {
+        if (--store_.block->refs == 0) std::free(store_.block);
+    }
+}
+
+void CifString::StealFrom(CifString& other) {
+    store_ = other.store_;
+    capacity_ = other.capacity_;
+    length_ = other.length_;
+    increment_ = other.increment_;
+    // Leave the source a valid empty default string.
+    other.capacity_ = 0;
+    other.length_ = 0;
+    other.increment_ = 1;
+    other.store_.small[0] = '\0';
+}
+
+// ---- construction ----------------------------------------------------------
+
+CifString::CifString(uint32_t size, uint32_t increment) { Init(size, increment); }
+
+CifString::CifString(const char* text, uint32_t increment) {
+    size_t n = text != nullptr ? std::strlen(text) : 0;
+    uint64_t size = static_cast<uint64_t>(n) + 1;
+    if (increment != 0) size = (size + increment - 1) / increment * increment;
+    Init(checked_size(size), increment);
+    Insert(0, text, static_cast<uint32_t>(n), 1);
+}
+
+CifString::CifString(const char* text, uint32_t length, uint32_t increment) {
+    if (text == nullptr) length = 0;
+    uint64_t size = static_cast<uint64_t>(length) + 1;
+    if (increment != 0) size = (size + increment - 1) / increment * increment;
+    Init(checked_size(size), increment);
+    Insert(0, text, length, 1);
+}
+
+CifString::CifString(const CifString& source, uint32_t position, uint32_t count,
+                     uint32_t increment) {
+    if (position > source.length_) position = source.length_;
+    if (count > source.length_ - position) count = source.length_ - position;
+    Init(checked_size(static_cast<uint64_t>(count) + 1), increment);
+    Insert(0, source.Text() + position, count, 1);
+}
+
+CifString::CifString(const CifString& other) noexcept
+    : store_(other.store_),
+      capacity_(other.capacity_),
+      length_(other.length_),
+      increment_(other.increment_) {
+    if (!IsInline()) ++store_.block->refs;
+}
+
+CifString::CifString(CifString&& other) noexcept { StealFrom(other); }
+
+CifString& CifString::operator=(const CifString& other) noexcept {
+    if (&other == this) return *this;
+    if (!other.IsInline()) ++other.store_.block->refs;  // before Release: may be ours
+    Release();
+    store_ = other.store_;
+    capacity_ = other.capacity_;
+    length_ = other.length_;
+    increment_ = other.increment_;
+    return *this;
+}
+
+CifString& CifString::operator=(CifString&& other) noexcept {
+    if (&other == this) return *this;
+    Release();
+    StealFrom(other);
+    return *this;
+}
+
+CifString::~CifString() { Release(); }
+
+void CifString::Assign(const CifString* other) {
+    if (other == nullptr || other == this) return;
+    // Only the length goes to 0: a shared buffer keeps its text for the
+    // other strings, and MakeUnique then copies nothing.
+    length_ = 0;
+    Insert(0, other->Text(), other->length_, 1);
+}
+
+CifString CifString::Copy() const {
+    CifString copy(checked_size(static_cast<uint64_t>(capacity_) + 1), increment_);
+    copy.Insert(0, Text(), length_, 1);
+    return copy;
+}
+
+// ---- changing operations ---------------------------------------------------
+
+int CifString::MakeUnique() {
+    if (IsInline() || store_.block->refs == 1) return 1;
+    // A fresh default string receiving the text: its capacity and increment
+    // become this string's.
+    CifString fresh(1, 1);
+    fresh.Insert(0, Text(), length_, 1);
+    Release();
+    StealFrom(fresh);
+    return 1;
+}
+
+int CifString::Resize(uint32_t new_size, int keep) {
+    if (increment_ == 0) return 0;
+    if (new_size == 0) new_size = 1;
+    CifString fresh(new_size, increment_);
+    if (keep) {
+        uint32_t kept = length_ < fresh.capacity_ ? length_ : fresh.capacity_;
+        std::memcpy(fresh.MutableText(), Text(), kept);
+        fresh.length_ = kept;
+        fresh.MutableText()[kept] = '\0';
+    }
+    Release();
+    StealFrom(fresh);
+    return 1;
+}
+
+uint32_t CifString::Insert(uint32_t position, const char* source, uint32_t n, int insert) {
+    if (source == nullptr) n = 0;
+    // A source inside this string's own buffer would not survive a move to
+    // a new buffer; take a private copy first.
+    std::string own;
+    uintptr_t from = reinterpret_cast<uintptr_t>(source);
+    uintptr_t text = reinterpret_cast<uintptr_t>(Text());
+    if (n != 0 && from >= text && from <= text + capacity_) {
+        own.assign(source, n);
+        source = own.data();
+    }
+
+    if (!MakeUnique()) return 0;
+
+    if (insert) {
+        uint32_t room = capacity_ - length_;
+        if (n > room && increment_ != 0) {
+            uint64_t missing = n - room;
+            uint64_t step = missing > 2ull * increment_ ? missing : 2ull * increment_;
+            step = (step + increment_ - 1) / increment_ * increment_;
+            increment_ = increment_ > UINT32_MAX / 2 ? increment_ : increment_ * 2;
+            Resize(checked_size(static_cast<uint64_t>(capacity_) + step + 1), 1);
+        }
+    }
+
+    if (position > length_) position = length_;
+    char* dst = MutableText();
+    if (insert) {
+        if (n > capacity_ - length_) n = capacity_ - length_;
+        if (position < length_) std::memmove(dst + position + n, dst + position, length_ - position);
+    } else {
+        if (n > capacity_ - position) n = capacity_ - position;
+    }
+    if (n != 0) std::memcpy(dst + position, source, n);
+    if (insert) {
+        length_ += n;
+    } else if (position + n > length_) {
+        length_ = position + n;
+    }
+    dst[length_] = '\0';
+    return n;
+}
+
+uint32_t CifString::Remove(uint32_t position, uint32_t n) {
+    if (!MakeUnique()) return 0;
+    if (n == 0 || position >= length_) return 0;
+    if (n > length_ - position) n = length_ - position;
+    char* dst = MutableText();
+    std::memmove(dst + position, dst + position + n, length_ - position - n);
+    length_ -= n;
+    dst[length_] = '\0';
+    return n;
+}
+
+void CifString::Clear() {
+    if (!MakeUnique()) return;
+    length_ = 0;
+    MutableText()[0] = '\0';
+}
+
+void CifString::Fill(const char* pattern, uint32_t pattern_length, uint32_t position,
+                     uint32_t count) {
+    if (!MakeUnique()) return;
+    if (capacity_ == 0 || pattern_length == 0 || pattern == nullptr) return;
+    if (count == 0) count = capacity_;
+    if (position >= capacity_) position = capacity_ - 1;
+    if (count > capacity_ - position) count = capacity_ - position;
+    char* dst = MutableText();
+    for (uint32_t i = 0; i < count; ++i) dst[position + i] = pattern[i % pattern_length];
+    length_ = position + count;
+    dst[length_] = '\0';
+}
+
+void CifString::ToLower() {
+    if (!MakeUnique()) return;
+    char* dst = MutableText();
+    for (uint32_t i = 0; i < length_; ++i)
+        dst[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(dst[i])));
+}
+
+void CifString::ToUpper() {
+    if (!MakeUnique()) return;
+    char* dst = MutableText();
+    for (uint32_t i = 0; i < length_; ++i)
+        dst[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(dst[i])));
+}
+
+void CifString::SqueezeWhiteSpace() {
+    if (!MakeUnique()) return;
+    char* dst = MutableText();
+    uint32_t out = 0;
+    for (uint32_t i = 0; i < length_; ++i) {
+        char c = dst[i];
+        if (c != ' ' && c != '\t' && c != '\n') dst[out++] = c;
+    }
+    length_ = out;
+    dst[length_] = '\0';
+}
+
+uint32_t CifString::Append(long value) {
+    char buf[32];
+    int n = std::snprintf(buf, sizeof buf, "%ld", value);
+    return Insert(length_, buf, static_cast<uint32_t>(n), 1);
+}
+
+uint32_t CifString::Append(long long value) {
+    char buf[32];
+    int n = std::snprintf(buf, sizeof buf, "%lld", value);
+    return Insert(length_, buf, static_cast<uint32_t>(n), 1);
+}
+
+uint32_t CifString::Append(int value) {
+    char buf[16];
+    int n = std::snprintf(buf, sizeof buf, "%d", value);
+    return Insert(length_, buf, static_cast<uint32_t>(n), 1);
+}
+
+uint32_t CifString::Append(double value) {
+    // "%lf" of a huge double runs to over 300 digits.
+    char buf[400];
+    int n = std::snprintf(buf, sizeof buf, "%lf", value);
+    if (n < 0) return 0;
+    if (static_cast<size_t>(n) >= sizeof buf) n = sizeof buf - 1;
+    return Insert(length_, buf, static_cast<uint32_t>(n), 1);
+}
+
+// ---- queries ---------------------------------------------------------------
+
+uint32_t CifString::CountLines() const {
+    const char* text = Text();
+    uint32_t lines = 0;
+    for (uint32_t i = 0; i < length_; ++i)
+        if (text[i] == '\n') ++lines;
+    return lines;
+}
+
+int CifString::Compare(const CifString& other) const {
+    return Compare(other, length_ > other.length_ ? length_ : other.length_);
+}
+
+int CifString::Compare(const CifString& other, uint32_t count) const {
+    const unsigned char* a = reinterpret_cast<const unsigned char*>(Text());
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(other.Text());
+    uint32_t m = length_ < other.length_ ? length_ : other.length_;
+    uint32_t span = m < count ? m : count;
+    if (span != 0) {
+        int c = std::memcmp(a, b, span);
+        if (c != 0) return c < 0 ? -1 : 1;
+    }
+    if (span == count) return 0;
+    // Past the shorter text: its terminator against the other's next byte.
+    if (a[m] == b[m]) return 0;
+    return a[m] < b[m] ? -1 : 1;
+}
+
+namespace {
+
+// Upper-cased byte at i, read as a signed 8-bit value; bytes past the text's
+// terminator read as 0.
+int folded_at(const char* text, uint32_t length, uint32_t i) {
+    if (i > length) return 0;
+    int c = std::toupper(static_cast<unsigned char>(text[i]));
+    return static_cast<signed char>(c);
+}
+
+int compare_no_case(const char* a, uint32_t la, const char* b, uint32_t lb, uint32_t count) {
+    uint32_t longer = la > lb ? la : lb;
+    uint32_t i = 0;
+    for (; i < longer && i < count; ++i) {
+        int ca = folded_at(a, la, i);
+        int cb = folded_at(b, lb, i);
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    if (i == count) return 0;
+    int ca = folded_at(a, la, i);
+    int cb = folded_at(b, lb, i);
+    if (ca == cb) return 0;
+    return ca < cb ? -1 : 1;
+}
+
+// T begins with the n bytes of p (a text that ends early fails).
+bool begins_with(const char* t, uint32_t tl, const char* p, uint32_t n) {
+    return n <= tl && std::memcmp(t, p, n) == 0;
+}
+
+int wildcard_match(const char* t, uint32_t tl, const char* p, uint32_t pl, char w) {
+    if (pl == 0) return 1;
+    bool leading = p[0] == w;
+    bool trailing = p[pl - 1] == w;
+    if (!leading && !trailing) return begins_with(t, tl, p, pl) ? 1 : 0;
+    if (!leading) return begins_with(t, tl, p, pl - 1) ? 1 : 0;
+    if (pl == 1) return 0;  // the wildcard alone
+    const char* middle = p + 1;
+    uint32_t ml = trailing ? pl - 2 : pl - 1;
+    for (uint32_t i = 0; i < tl; ++i)
+        if (begins_with(t + i, tl - i, middle, ml)) return 1;
+    return 0;
+}
+
+}  // namespace
+
+int CifString::CompareNoCase(const CifString& other) const {
+    uint32_t longer = length_ > other.length_ ? length_ : other.length_;
+    return compare_no_case(Text(), length_, other.Text(), other.length_, longer);
+}
+
+int str_compare_no_case(const char* a, const char* b) {
+    if (a == nullptr) a = "";
+    if (b == nullptr) b = "";
+    uint32_t la = static_cast<uint32_t>(std::strlen(a));
+    uint32_t lb = static_cast<uint32_t>(std::strlen(b));
+    return compare_no_case(a, la, b, lb, la > lb ? la : lb);
+}
+
+int str_compare_no_case(const char* a, const char* b, uint32_t count) {
+    if (a == nullptr) a = "";
+    if (b == nullptr) b = "";
+    uint32_t la = static_cast<uint32_t>(std::strlen(a));
+    uint32_t lb = static_cast<uint32_t>(std::strlen(b));
+    return compare_no_case(a, la, b, lb, count);
+}
+
+int CifString::WildcardMatch(const CifString& pattern, char wildcard) const {
+    return wildcard_match(Text(), length_, pattern.Text(), pattern.length_, wildcard);
+}
+
+int CifString::WildcardMatchNoCase(const CifString& pattern, char wildcard) const {
+    CifString text(*this);
+    CifString pat(pattern);
+    text.ToLower();
+    pat.ToLower();
+    return text.WildcardMatch(pat, wildcard);
+}
+
+CifString operator+(const CifString& a, const CifString& b) {
+    CifString sum(a.Length() + b.Length(), 1);
+    sum.Insert(sum.Length(), a.Text(), a.Length(), 1);
+    sum.Insert(sum.Length(), b.Text(), b.Length(), 1);
+    return sum;
+}
+
+// ---- files -----------------------------------------------------------------
+
+void CifString::Write(FILE* file) const {
+    std::fprintf(file, " %d %s\n", static_cast<int>(length_), Text());
+}
+
+void CifString::Read(FILE* file) {
+    int n = 0;
+    if (std::fscanf(file, "%d", &n) != 1 || n <= 0) return;
+    std::fgetc(file);  // the separating blank
+    // Read in pieces: a damaged length must not reserve gigabytes up front.
+    std::string bytes;
+    char chunk[4096];
+    size_t wanted = static_cast<size_t>(n);
+    while (bytes.size() < wanted) {
+        size_t ask = wanted - bytes.size() < sizeof chunk ? wanted - bytes.size() : sizeof chunk;
+        size_t got = std::fread(chunk, 1, ask, file);
+        bytes.append(chunk, got);
+        if (got < ask) break;
+    }
+    length_ = 0;
+    Insert(0, bytes.data(), static_cast<uint32_t>(bytes.size()), 1);
+}
