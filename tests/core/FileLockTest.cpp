@@ -1,0 +1,187 @@
+#include "core/FileLock.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "core/ErrorLog.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRead = F_RDLCK;
+constexpr int kWrite = F_WRLCK;
+constexpr int kUnlock = F_UNLCK;
+
+class FileLockTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_ = fs::current_path();
+        char pattern[] = "/tmp/filelock-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        fs::current_path(dir_);
+        std::ofstream("data.odb") << "block";
+        fd_ = open("data.odb", O_RDWR);
+        ASSERT_GE(fd_, 0);
+    }
+    void TearDown() override {
+        if (fd_ >= 0) close(fd_);
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+    }
+
+    fs::path old_, dir_;
+    int fd_ = -1;
+};
+
+// A second process that opens data.odb itself, runs `take` on its own
+// descriptor and holds whatever that took until the object goes away.
+class LockHolder {
+public:
+    explicit LockHolder(const std::function<int(int)>& take) {
+        if (pipe(ready_) != 0 || pipe(go_) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            int fd = open("data.odb", O_RDWR);
+            char c = fd >= 0 && take(fd) == 0 ? 'y' : 'n';
+            (void)!write(ready_[1], &c, 1);
+            (void)!read(go_[0], &c, 1);
+            _exit(0);
+        }
+        char c = 'n';
+        if (pid_ > 0 && read(ready_[0], &c, 1) == 1) holding_ = c == 'y';
+    }
+    ~LockHolder() {
+        char c = 'g';
+        (void)!write(go_[1], &c, 1);
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+        for (int fd : {ready_[0], ready_[1], go_[0], go_[1]}) close(fd);
+    }
+    bool holding() const { return holding_; }
+    pid_t pid() const { return pid_; }
+
+private:
+    int ready_[2] = {-1, -1};
+    int go_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    bool holding_ = false;
+};
+
+int classic_lock(int fd, int type) {
+    struct flock fl {};
+    fl.l_type = static_cast<short>(type);
+    fl.l_whence = SEEK_SET;
+    return fcntl(fd, F_SETLK, &fl);
+}
+
+// Runs `check` in a fresh process with its own descriptor of data.odb;
+// true when it returned true.
+bool in_other_process(const std::function<bool(int)>& check) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open("data.odb", O_RDWR);
+        _exit(fd >= 0 && check(fd) ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string read_file(const char* name) {
+    std::ifstream in(name);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST_F(FileLockTest, UnheldFileIsFreeAndOwnLocksDoNotConflict) {
+    EXPECT_EQ(test_file_lock(fd_, kRead, 0, SEEK_SET, 0), 0);
+    EXPECT_EQ(test_file_lock(fd_, kWrite, 0, SEEK_SET, 0), 0);
+    ASSERT_EQ(fcntl_lock(fd_, F_SETLK, kWrite, 0, SEEK_SET, 0), 0);
+    EXPECT_EQ(test_file_lock(fd_, kWrite, 0, SEEK_SET, 0), 0);
+    EXPECT_EQ(fcntl_lock(fd_, F_SETLK, kUnlock, 0, SEEK_SET, 0), 0);
+}
+
+TEST_F(FileLockTest, ReadHolderIsInvisibleToReadQueriesAndNamedToWriteQueries) {
+    LockHolder holder([](int fd) { return classic_lock(fd, F_RDLCK); });
+    ASSERT_TRUE(holder.holding());
+    EXPECT_EQ(test_file_lock(fd_, kRead, 0, SEEK_SET, 0), 0);
+    EXPECT_EQ(test_file_lock(fd_, kWrite, 0, SEEK_SET, 0), holder.pid());
+    EXPECT_EQ(fcntl_lock(fd_, F_SETLK, kWrite, 0, SEEK_SET, 0), -1);
+    EXPECT_EQ(fcntl_lock(fd_, F_SETLK, kRead, 0, SEEK_SET, 0), 0);
+}
+
+TEST_F(FileLockTest, OpenFileLockHolderReadsAsLockedWithoutAProcess) {
+    LockHolder holder([](int fd) { return fcntl_lock(fd, F_SETLK, kRead, 0, SEEK_SET, 0); });
+    ASSERT_TRUE(holder.holding());
+    EXPECT_EQ(test_file_lock(fd_, kRead, 0, SEEK_SET, 0), 0);
+    EXPECT_EQ(test_file_lock(fd_, kWrite, 0, SEEK_SET, 0), -1);
+    EXPECT_EQ(fcntl_lock(fd_, F_SETLK, kWrite, 0, SEEK_SET, 0), -1);
+}
+
+TEST_F(FileLockTest, WriteHolderShutsOutReadersAndWritersUntilItLetsGo) {
+    {
+        LockHolder holder([](int fd) { return fcntl_lock(fd, F_SETLK, kWrite, 0, SEEK_SET, 0); });
+        ASSERT_TRUE(holder.holding());
+        EXPECT_NE(test_file_lock(fd_, kRead, 0, SEEK_SET, 0), 0);
+        EXPECT_NE(test_file_lock(fd_, kWrite, 0, SEEK_SET, 0), 0);
+        errno = 0;
+        EXPECT_EQ(fcntl_lock(fd_, F_SETLK, kRead, 0, SEEK_SET, 0), -1);
+        EXPECT_TRUE(errno == EAGAIN || errno == EACCES) << errno;
+        EXPECT_EQ(fcntl_lock(fd_, F_SETLK, kWrite, 0, SEEK_SET, 0), -1);
+    }
+    EXPECT_EQ(test_file_lock(fd_, kWrite, 0, SEEK_SET, 0), 0);
+    EXPECT_EQ(fcntl_lock(fd_, F_SETLKW, kWrite, 0, SEEK_SET, 0), 0);
+}
+
+TEST_F(FileLockTest, RangeLocksOnlyCoverTheirRange) {
+    // Length 0 reaches past the end of the file, however it grows.
+    LockHolder holder([](int fd) { return fcntl_lock(fd, F_SETLK, kWrite, 100, SEEK_SET, 0); });
+    ASSERT_TRUE(holder.holding());
+    EXPECT_EQ(test_file_lock(fd_, kWrite, 0, SEEK_SET, 100), 0);
+    EXPECT_NE(test_file_lock(fd_, kWrite, 1000000, SEEK_SET, 1), 0);
+    EXPECT_NE(test_file_lock(fd_, kRead, 0, SEEK_SET, 0), 0);
+}
+
+TEST_F(FileLockTest, ClosingAnotherDescriptorKeepsTheLock) {
+    ASSERT_EQ(fcntl_lock(fd_, F_SETLK, kWrite, 0, SEEK_SET, 0), 0);
+    int other = open("data.odb", O_RDONLY);
+    ASSERT_GE(other, 0);
+    close(other);
+    EXPECT_TRUE(in_other_process([](int fd) { return test_file_lock(fd, kRead, 0, SEEK_SET, 0) != 0; }));
+
+    close(fd_);
+    fd_ = -1;
+    EXPECT_TRUE(in_other_process([](int fd) { return test_file_lock(fd, kRead, 0, SEEK_SET, 0) == 0; }));
+}
+
+TEST_F(FileLockTest, FailedQueryIsLoggedAndCountsAsLocked) {
+    ASSERT_EQ(open_error_log("validation", "validation.err"), 1);
+    int closed = dup(fd_);
+    ASSERT_GE(closed, 0);
+    close(closed);
+    EXPECT_NE(test_file_lock(closed, kWrite, 0, SEEK_SET, 0), 0);
+    EXPECT_NE(test_file_lock(closed, kRead, 0, SEEK_SET, 0), 0);
+    EXPECT_EQ(fcntl_lock(closed, F_SETLK, kRead, 0, SEEK_SET, 0), -1);
+    close_error_log();
+
+    std::string log = read_file("validation.err");
+    EXPECT_NE(log.find("Error message from validation on "), std::string::npos) << log;
+    std::string::size_type first = log.find("--> fcntl error\n");
+    ASSERT_NE(first, std::string::npos) << log;
+    // One entry per failed query; fcntl_lock only returns its failure.
+    EXPECT_NE(log.find("--> fcntl error\n", first + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("--> fcntl error\n", log.find("--> fcntl error\n", first + 1) + 1), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+#include "core/ShellCommand.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/ErrorLog.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ShellCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_ = fs::current_path();
+        char pattern[] = "/tmp/shellcmd-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        fs::current_path(dir_);
+        ASSERT_EQ(open_error_log("validation", "validation.err"), 1);
+    }
+    void TearDown() override {
+        close_error_log();
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+    }
+
+    static std::string read_file(const std::string& name) {
+        std::ifstream in(name);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string log() { return read_file("validation.err"); }
+    static std::set<std::string> dir_entries() {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(".")) names.insert(e.path().filename().string());
+        return names;
+    }
+
+    fs::path old_, dir_;
+};
+
+TEST_F(ShellCommandTest, HostileArgumentsReachTheChildAsSingleUnchangedArguments) {
+    const std::vector<std::string> hostile = {
+        "a b",          "it's",  "\"quoted\"", "x; touch pwned1", "$(touch pwned2)", "`touch pwned3`",
+        "-n",           "--",    "*",          "",                "a\nb",            "> pwned4",
+        "| touch pwned5", "&& touch pwned6", "~", "$HOME",
+    };
+    std::vector<std::string> argv = {"printf", "<%s>\\n"};
+    argv.insert(argv.end(), hostile.begin(), hostile.end());
+    std::string expected;
+    for (const std::string& a : hostile) expected += "<" + a + ">\n";
+
+    EXPECT_GT(run_csh_command(argv, {"args.out"}), 0);
+    EXPECT_EQ(read_file("args.out"), expected);
+    EXPECT_EQ(dir_entries(), (std::set<std::string>{"args.out", "validation.err"}));
+}
+
+TEST_F(ShellCommandTest, ReturnsTheProcessIdOfTheFinishedChild) {
+    int pid = run_csh_command({"/bin/sh", "-c", "echo $$"}, {"pid.out"});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(read_file("pid.out"), std::to_string(pid) + "\n");
+    // Finished and collected: nothing left to wait for.
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);
+}
+
+TEST_F(ShellCommandTest, RedirectsOutputAndOptionallyErrorsIntoAFreshFile) {
+    struct Case {
+        bool withErrors;
+        const char* expected;
+    };
+    for (const Case& c : {Case{false, "out\n"}, Case{true, "out\nerr\n"}}) {
+        std::ofstream("run.out") << "old text that must disappear\n";
+        EXPECT_GT(run_csh_command({"/bin/sh", "-c", "echo out; echo err >&2"}, {"run.out", c.withErrors}), 0);
+        EXPECT_EQ(read_file("run.out"), c.expected) << "withErrors " << c.withErrors;
+    }
+    EXPECT_GT(run_csh_command({"/bin/sh", "-c", "echo out; echo err >&2"}, {"/dev/null", true}), 0);
+}
+
+TEST_F(ShellCommandTest, NonZeroExitAndSignalsReturnNormallyAndAreLogged) {
+    EXPECT_GT(run_csh_command({"false"}), 0);
+    EXPECT_GT(run_csh_command({"/bin/sh", "-c", "kill -9 $$"}), 0);
+    EXPECT_GT(run_csh_command({"true"}), 0);
+    std::string text = log();
+    EXPECT_NE(text.find("Warning message from validation on "), std::string::npos) << text;
+    EXPECT_NE(text.find("--> Command false ended with exit status 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("--> Command /bin/sh ended by signal 9\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Command true"), std::string::npos) << text;
+}
+
+TEST_F(ShellCommandTest, MissingProgramEndsOnlyTheChild) {
+    EXPECT_GT(run_csh_command({"/nonexistent/program", "arg"}), 0);
+    EXPECT_GT(run_csh_command({"no-such-program-in-path"}), 0);
+    std::string text = log();
+    EXPECT_NE(text.find("Error message from validation on "), std::string::npos) << text;
+    EXPECT_NE(text.find("--> Error occurred during execl() No such file or directory\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("--> Command /nonexistent/program ended with exit status 1\n"), std::string::npos) << text;
+}
+
+TEST_F(ShellCommandTest, UnopenableOutputFileStartsNothing) {
+    EXPECT_EQ(run_csh_command({"/bin/sh", "-c", "touch ran"}, {"no/such/dir/out"}), -1);
+    EXPECT_FALSE(fs::exists("ran"));
+    EXPECT_NE(log().find("--> Error occurred during open() no/such/dir/out: No such file or directory\n"),
+              std::string::npos)
+        << log();
+    EXPECT_EQ(run_csh_command({}), -1);
+    EXPECT_EQ(run_csh_command({""}), -1);
+}
+
+TEST_F(ShellCommandTest, OtherChildrenAreLeftForTheirOwners) {
+    pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) _exit(7);
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(other), &info, WEXITED | WNOWAIT), 0);  // ended, not collected
+
+    EXPECT_GT(run_csh_command({"true"}), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
+}
+
+TEST_F(ShellCommandTest, FailedProcessCreationIsReturnedNotFatal) {
+    // A process limit of 0 makes fork fail; it binds only an unprivileged
+    // user, so the check runs in a child that gives up root first.
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+        struct rlimit none {0, 0};
+        if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(77);
+        _exit(run_csh_command({"true"}) == -1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop privileges here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(log().find("--> Error occurred during fork() Resource temporarily unavailable\n"), std::string::npos)
+        << log();
+}
+
+}  // namespace
