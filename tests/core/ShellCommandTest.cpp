@@ -67,6 +67,11 @@ TEST_F(ShellCommandTest, HostileArgumentsReachTheChildAsSingleUnchangedArguments
     EXPECT_EQ(dir_entries(), (std::set<std::string>{"args.out", "validation.err"}));
 }
 
+TEST_F(ShellCommandTest, NamesAfterDoubleDashAreOperandsEvenWithALeadingDash) {
+    EXPECT_GT(run_csh_command({"touch", "--", "-rf", "; rm -rf .", "$(id)"}), 0);
+    EXPECT_EQ(dir_entries(), (std::set<std::string>{"-rf", "; rm -rf .", "$(id)", "validation.err"}));
+}
+
 TEST_F(ShellCommandTest, ReturnsTheProcessIdOfTheFinishedChild) {
     int pid = run_csh_command({"/bin/sh", "-c", "echo $$"}, {"pid.out"});
     ASSERT_GT(pid, 0);
