@@ -1,0 +1,322 @@
+#include "core/TextUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "refdata/RecordToken.h"
+
+namespace {
+
+struct EditCase {
+    std::string input;
+    std::string expected;
+};
+
+// Runs an in-place helper on a copy with spare room after the terminator,
+// so a helper that writes past the end shows up (under the sanitizers too).
+std::string apply(void (*helper)(char*), const std::string& input) {
+    std::vector<char> buffer(input.begin(), input.end());
+    buffer.push_back('\0');
+    helper(buffer.data());
+    return std::string(buffer.data());
+}
+
+void check_table(void (*helper)(char*), const std::vector<EditCase>& cases) {
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE("input '" + c.input + "'");
+        EXPECT_EQ(apply(helper, c.input), c.expected);
+    }
+}
+
+TEST(TextCase, UpperAndLower) {
+    check_table(str_to_upper, {{"abc Xyz 1-2", "ABC XYZ 1-2"}, {"", ""}, {"\xC8z", "\xC8Z"}});
+    check_table(str_to_lower, {{"ABC xYZ 1-2", "abc xyz 1-2"}, {"", ""}});
+    str_to_upper(nullptr);
+    str_to_lower(nullptr);
+}
+
+TEST(TextWhiteSpace, NormalizeWhiteSpace) {
+    check_table(normalize_white_space, {
+                                           {"  a \t b\n", "a b"},
+                                           {"f( x )", "f(x )"},
+                                           {"f(\tx)", "f( x)"},
+                                           {"f(\n\tx)", "f( x)"},  // the run's last one is a tab
+                                           {"f( \tx)", "f( x)"},
+                                           {"f(\t x)", "f(x)"},
+                                           {"Mon Jan  5 09:14:07 2004\n", "Mon Jan 5 09:14:07 2004"},
+                                           {"a\rb", "a\rb"},  // CR is not white space
+                                           {"", ""},
+                                           {" \t\n ", ""},
+                                           {"word", "word"},
+                                           {"((  a", "((a"},
+                                       });
+    normalize_white_space(nullptr);
+}
+
+TEST(TextWhiteSpace, NormalizeWhiteSpace2) {
+    check_table(normalize_white_space_2, {
+                                             {"a  b", "a  b"},          // runs of blanks stay
+                                             {"ab\ncd", "ab cd"},       // between letters
+                                             {"ab,\ncd", "ab,cd"},      // next to a comma
+                                             {"ab\n,cd", "ab,cd"},
+                                             {"a\t\tb", "a b"},         // the first goes (a tab follows), the second stays
+                                             {"f( x)", "f(x)"},
+                                             {"f(  x)", "f(x)"},        // re-examined after removal
+                                             {"  lead\n", "lead"},
+                                             {"\nx", "x"},              // leading newline removed
+                                             {"x\n", "x"},              // trailing cut
+                                             {"", ""},
+                                         });
+}
+
+TEST(TextWhiteSpace, NormalizeFormulaSpaces) {
+    check_table(normalize_formula_spaces, {
+                                              {"C6 H12 O6 * 2", "C6 H12 O6*2"},
+                                              {"( a )", "(a )"},
+                                              {"(\na)", "(a)"},
+                                              {"Fe -2", "Fe-2"},
+                                              {"  C1   H2\t\nO ", "C1 H2 O"},
+                                              {"", ""},
+                                          });
+    normalize_formula_spaces(nullptr);
+}
+
+TEST(TextStrip, Trailing) {
+    struct Case {
+        std::string input;
+        std::string expected;
+        int length;
+    };
+    const std::vector<Case> cases = {
+        {"abc  \n", "abc", 3},
+        {"   ", "", 0},
+        {"", "", 0},
+        {"ab\x01\x1f", "ab", 2},
+        {"ab\xC8\xFF", "ab", 2},  // bytes 128-255 read as negative
+        {" a b ", " a b", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::vector<char> buffer(c.input.begin(), c.input.end());
+        buffer.push_back('\0');
+        EXPECT_EQ(strip_trailing(buffer.data()), c.length);
+        EXPECT_EQ(std::string(buffer.data()), c.expected);
+    }
+}
+
+TEST(TextStrip, Leading) {
+    struct Case {
+        std::string input;
+        std::string expected;
+        int length;
+    };
+    const std::vector<Case> cases = {
+        {"  \tabc ", "abc ", 4},
+        {"abc", "abc", 3},
+        {"   ", "", 0},
+        {"", "", 0},
+        {"\xC8x", "x", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::vector<char> buffer(c.input.begin(), c.input.end());
+        buffer.push_back('\0');
+        EXPECT_EQ(strip_leading(buffer.data()), c.length);
+        EXPECT_EQ(std::string(buffer.data()), c.expected);
+        // The vacated tail is cleared.
+        for (size_t i = static_cast<size_t>(c.length); i < buffer.size(); ++i)
+            EXPECT_EQ(buffer[i], '\0');
+    }
+}
+
+TEST(TextStrip, TrimKeepsFirstWord) {
+    check_table(trim_white_space, {
+                                      {"  first second", "first"},
+                                      {"\r\v\fword\rtail", "word"},  // isspace white space
+                                      {"one", "one"},
+                                      {"   ", ""},
+                                      {"", ""},
+                                  });
+    trim_white_space(nullptr);
+}
+
+TEST(TextStrip, JoinLines) {
+    check_table(join_lines, {
+                                {"first\nsecond", "first second"},
+                                {"end.\nnext", "end.next"},
+                                {"a,\n b", "a, b"},
+                                {"\nx", "x"},  // the first character is not examined
+                                {"x\n\ny", "x y"},
+                                {"", ""},
+                            });
+    join_lines(nullptr);
+}
+
+TEST(ApproximateMatch, Distances) {
+    struct Case {
+        const char* text;
+        const char* pattern;
+        int max_errors;
+        int ignore_case;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"kitten", "sitting", 3, 0, 3},
+        {"kitten", "sitting", 2, 0, -1},
+        {"abc", "a*", 0, 0, 0},
+        {"abc", "a?c", 0, 0, 0},
+        {"ABC", "abc", 3, 0, 3},
+        {"ABC", "abc", 0, 1, 0},
+        {"abc", "abc", 0, 0, 0},
+        {"abc", "*", 0, 0, 0},
+        {"abc", "?", 2, 0, 2},
+        {"abc", "*c", 0, 0, 0},
+        {"abc", "*b", 0, 0, -1},
+        {"abc", "*b", 1, 0, 1},
+        {"abcdef", "a*f", 0, 0, 0},
+        {"abcdef", "a*x", 1, 0, 1},
+        {"abc", "abcd", 1, 0, 1},
+        {"abcd", "abc", 1, 0, 1},
+        {"x", "abcdefgh", 2, 0, -1},  // stops early
+        {"", "a", 5, 0, -1},
+        {"a", "", 5, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " ~ " + c.pattern + " k=" + std::to_string(c.max_errors));
+        EXPECT_EQ(approximate_match(c.text, c.pattern, c.max_errors, c.ignore_case), c.expected);
+    }
+    EXPECT_EQ(approximate_match(nullptr, "a", 1, 0), -1);
+    EXPECT_EQ(min3(3, -1, 2), -1);
+    EXPECT_EQ(min3(0, 0, 0), 0);
+}
+
+TEST(ApproximateMatch, LeavesArgumentsAlone) {
+    char text[] = "ABC";
+    char pattern[] = "Abc";
+    EXPECT_EQ(approximate_match(text, pattern, 0, 1), 0);
+    EXPECT_STREQ(text, "ABC");
+    EXPECT_STREQ(pattern, "Abc");
+}
+
+// ---- pad_to_column -------------------------------------------------------------
+
+TokenField field(int start_column, int width) {
+    TokenField f;
+    f.start_column = start_column;
+    f.width = width;
+    return f;
+}
+
+RecordToken token(const char* name, std::vector<TokenField> fields) {
+    RecordToken t;
+    std::snprintf(t.name, sizeof t.name, "%s", name);
+    t.field_count = static_cast<int>(fields.size());
+    t.fields = std::move(fields);
+    return t;
+}
+
+class PadToColumn : public ::testing::Test {
+protected:
+    void SetUp() override {
+        records_ = {
+            // name 1-6, field 1 8-12, field 2 14-16, field 3 overlapping at 10.
+            token("ATOM", {field(1, 6), field(8, 5), field(14, 3), field(10, 4)}),
+            token("EMPTY", {}),
+        };
+        journal_ = {token("AUTH", {field(1, 6), field(13, 4)})};
+        record_tokens = records_.data();
+        record_token_count = static_cast<int>(records_.size());
+        jrnl_tokens = journal_.data();
+        jrnl_token_count = static_cast<int>(journal_.size());
+    }
+    void TearDown() override {
+        record_tokens = nullptr;
+        record_token_count = 0;
+        jrnl_tokens = nullptr;
+        jrnl_token_count = 0;
+    }
+
+    std::vector<RecordToken> records_;
+    std::vector<RecordToken> journal_;
+};
+
+TEST_F(PadToColumn, WritesGapBlanksAndMovesPosition) {
+    struct Case {
+        const char* name;
+        int token;
+        int field;
+        int journal;
+        std::string start;  // line so far; the position is its length unless given
+        int position;
+        std::string line;   // expected line
+        int new_position;
+    };
+    const std::vector<Case> cases = {
+        {"already there", 0, 1, 0, "ATOM   ", 7, "ATOM   ", 7},
+        {"one blank gap", 0, 1, 0, "ATOM  ", 6, "ATOM   ", 7},
+        {"after a full field", 0, 2, 0, "ATOM   12345", 12, "ATOM   12345 ", 13},
+        {"previous value short", 0, 2, 0, "ATOM   12", 9, "ATOM   12 ", 13},
+        {"negative gap writes no blanks", 0, 3, 0, "ATOM   12345 678", 16,
+         "ATOM   12345 678", 9},
+        {"journal template", 0, 1, 1, "JRNL  ", 6, "JRNL        ", 12},
+        {"field 0 is the caller's", 0, 0, 0, "ATOM", 4, "ATOM", 4},
+        {"field past the template", 0, 4, 0, "ATOM", 4, "ATOM", 4},
+        {"template without fields", 1, 1, 0, "EMPTY", 5, "EMPTY", 5},
+        {"unknown template", 7, 1, 0, "ATOM", 4, "ATOM", 4},
+        {"negative template", -1, 1, 0, "ATOM", 4, "ATOM", 4},
+        {"journal index past its table", 1, 1, 1, "JRNL", 4, "JRNL", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char line[81];
+        std::memset(line, 'Z', sizeof line);
+        std::memcpy(line, c.start.c_str(), c.start.size() + 1);
+        int position = c.position;
+        pad_to_column(c.token, c.field, line, &position, c.journal, sizeof line);
+        EXPECT_EQ(std::string(line), c.line);
+        EXPECT_EQ(position, c.new_position);
+    }
+}
+
+TEST_F(PadToColumn, StaysInsideTheLine) {
+    // A 10-byte line: the gap of 1 at position 9 has no room left.
+    char small[10];
+    std::memset(small, 'x', sizeof small);
+    int position = 9;
+    pad_to_column(0, 2, small, &position, 0, sizeof small);
+    EXPECT_EQ(small[9], '\0');
+    EXPECT_LE(position, 9);
+
+    // Far past the end: clamped, not written out of bounds.
+    char line[8] = "ATOM";
+    position = 100;
+    pad_to_column(0, 1, line, &position, 0, sizeof line);
+    EXPECT_EQ(line[7], '\0');
+    EXPECT_EQ(position, 7);
+
+    position = -5;
+    char again[16] = "";
+    pad_to_column(0, 1, again, &position, 0, sizeof again);
+    EXPECT_EQ(std::string(again), " ");
+    EXPECT_EQ(position, 7);
+
+    pad_to_column(0, 1, nullptr, &position, 0, 10);
+    pad_to_column(0, 1, again, nullptr, 0, sizeof again);
+    pad_to_column(0, 1, again, &position, 0, 0);
+}
+
+TEST(PadToColumnWithoutTables, DoesNothing) {
+    ASSERT_EQ(record_tokens, nullptr);
+    char line[16] = "ATOM";
+    int position = 4;
+    pad_to_column(0, 1, line, &position, 0, sizeof line);
+    EXPECT_STREQ(line, "ATOM");
+    EXPECT_EQ(position, 4);
+}
+
+}  // namespace
