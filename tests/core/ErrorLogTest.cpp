@@ -235,10 +235,6 @@ TEST_F(ErrorLog, Echo) {
 }
 
 TEST_F(ErrorLog, FormatExpansion) {
-    struct Case {
-        std::string text;
-        std::string expected;
-    };
     // Formats held in variables also reach conversions the compiler would
     // reject in a literal.
     const char* unknown = "%y and %d";
@@ -246,15 +242,16 @@ TEST_F(ErrorLog, FormatExpansion) {
     const char* cut_spec = "cut %-5";
     const std::string huge(250000, 'h');
     ASSERT_EQ(open_error_log("p", "fmt.err"), 1);
-    std::vector<Case> cases;
+    std::string all;  // what the log should hold
     auto run = [&](const std::string& expected, auto&&... args) {
         error_log_printf_bare(1, args...);
-        cases.push_back({"", expected});
+        all += expected + "\n";
     };
     run("\a\a\aSorry", "%c%c%cSorry", 7, 7, 7);
     run("-42 and 0", "%d and %d", -42, 0);
     run("3.141590", "%f", 3.14159);
-    run("(null)!", "%s!", static_cast<const char*>(nullptr));
+    const char* volatile none = nullptr;  // hidden from the format checker
+    run("(null)!", "%s!", static_cast<const char*>(none));
     run("100%", "100%%");
     run("%y and 5", unknown, 5);
     run("cut %", cut);
@@ -265,8 +262,6 @@ TEST_F(ErrorLog, FormatExpansion) {
     run(huge + "|", "%s|", huge.c_str());
     close_error_log();
 
-    std::string all;
-    for (const Case& c : cases) all += c.expected + "\n";
     EXPECT_EQ(read_file("fmt.err"), all);
 }
 
