@@ -43,23 +43,7 @@ void CifString::Init(uint32_t size, uint32_t increment) {
     }
 }
 
-void CifString::Release() {
-    if (!IsInline()) {
-        if (--store_.block->refs == 0) std::free(store_.block);
-    }
-}
-
-void CifString::StealFrom(CifString& other) {
-    store_ = other.store_;
-    capacity_ = other.capacity_;
-    length_ = other.length_;
-    increment_ = other.increment_;
-    // Leave the source a valid empty default string.
-    other.capacity_ = 0;
-    other.length_ = 0;
-    other.increment_ = 1;
-    other.store_.small[0] = '\0';
-}
+void CifString::FreeBlock(Block* block) { std::free(block); }
 
 // ---- construction ----------------------------------------------------------
 
@@ -89,16 +73,6 @@ CifString::CifString(const CifString& source, uint32_t position, uint32_t count,
     Insert(0, source.Text() + position, count, 1);
 }
 
-CifString::CifString(const CifString& other) noexcept
-    : store_(other.store_),
-      capacity_(other.capacity_),
-      length_(other.length_),
-      increment_(other.increment_) {
-    if (!IsInline()) ++store_.block->refs;
-}
-
-CifString::CifString(CifString&& other) noexcept { StealFrom(other); }
-
 CifString& CifString::operator=(const CifString& other) noexcept {
     if (&other == this) return *this;
     if (!other.IsInline()) ++other.store_.block->refs;  // before Release: may be ours
@@ -116,8 +90,6 @@ CifString& CifString::operator=(CifString&& other) noexcept {
     StealFrom(other);
     return *this;
 }
-
-CifString::~CifString() { Release(); }
 
 void CifString::Assign(const CifString* other) {
     if (other == nullptr || other == this) return;

@@ -30,11 +30,19 @@ public:
     // Substring: position and count are clipped to the source.
     CifString(const CifString& source, uint32_t position, uint32_t count, uint32_t increment);
 
-    CifString(const CifString& other) noexcept;
-    CifString(CifString&& other) noexcept;
+    // Sharing copies; cheap enough to stay inline for tables of millions of
+    // cells.
+    CifString(const CifString& other) noexcept
+        : store_(other.store_),
+          capacity_(other.capacity_),
+          length_(other.length_),
+          increment_(other.increment_) {
+        if (!IsInline()) ++store_.block->refs;
+    }
+    CifString(CifString&& other) noexcept { StealFrom(other); }
     CifString& operator=(const CifString& other) noexcept;
     CifString& operator=(CifString&& other) noexcept;
-    ~CifString();
+    ~CifString() { Release(); }
 
     // Plain accessors; the text is always zero-terminated at Length().
     const char* Text() const { return IsInline() ? store_.small : BlockText(store_.block); }
@@ -105,8 +113,21 @@ private:
     char* MutableText() { return IsInline() ? store_.small : BlockText(store_.block); }
 
     void Init(uint32_t size, uint32_t increment);
-    void Release();
-    void StealFrom(CifString& other);
+    void Release() {
+        if (!IsInline() && --store_.block->refs == 0) FreeBlock(store_.block);
+    }
+    void StealFrom(CifString& other) {
+        store_ = other.store_;
+        capacity_ = other.capacity_;
+        length_ = other.length_;
+        increment_ = other.increment_;
+        // The source is left a valid empty default string.
+        other.capacity_ = 0;
+        other.length_ = 0;
+        other.increment_ = 1;
+        other.store_.small[0] = '\0';
+    }
+    static void FreeBlock(Block* block);
     static Block* AllocateBlock(uint32_t capacity);
 
     union Storage {
