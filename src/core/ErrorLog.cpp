@@ -23,15 +23,16 @@ int g_echo = 0;
 ErrorLogClock g_clock = nullptr;
 
 // Read by the signal-safe exit: the log's descriptor and the local offset
-// from UTC, both taken while ordinary code runs.
+// from UTC, both taken while ordinary code runs (the offset again with every
+// entry, so a change of summer time during a run is followed).
 volatile sig_atomic_t g_log_fd = -1;
-long g_utc_offset = 0;
+volatile sig_atomic_t g_utc_offset = 0;
 
 time_t now() { return g_clock != nullptr ? g_clock() : time(nullptr); }
 
 void remember_utc_offset(time_t t) {
     struct tm local;
-    if (localtime_r(&t, &local) != nullptr) g_utc_offset = local.tm_gmtoff;
+    if (localtime_r(&t, &local) != nullptr) g_utc_offset = static_cast<int>(local.tm_gmtoff);
 }
 
 // ctime text of t without its newline and with single blanks.
@@ -46,6 +47,7 @@ void write_entry(int level, const char* text) {
     time_t t = now();
     char stamp[64];
     time_stamp(t, stamp, sizeof stamp);
+    remember_utc_offset(t);
     switch (level) {
         case 1:
             std::fprintf(g_log, "Error message from %s on %s\n", g_program, stamp);

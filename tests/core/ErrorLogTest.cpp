@@ -323,6 +323,21 @@ TEST_F(ErrorLogDeathTest, SignalSafeTimeStampMatchesCtime) {
     }
 }
 
+TEST_F(ErrorLogDeathTest, SignalSafeTimeStampFollowsSummerTime) {
+    UseZone("EST5EDT,M3.2.0,M11.1.0");
+    g_now = 1705000000;  // January
+    ASSERT_EQ(open_error_log("validation", "dst.err"), 1);
+    g_now = 1720000000;  // July: one hour more
+    error_log_printf(1, "summer");
+    char expected[64];
+    ASSERT_NE(ctime_r(&g_now, expected), nullptr);
+    normalize_white_space(expected);
+    EXPECT_EXIT(fatal_error_exit(SIGSEGV), ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(read_file("dst.err"),
+              entry("Error message from validation on " + std::string(expected), "summer") +
+                  apology(expected));
+}
+
 TEST_F(ErrorLogDeathTest, InstalledHandlerCatchesSignals) {
     for (int sig : {SIGSEGV, SIGABRT, SIGTRAP}) {
         SCOPED_TRACE(sig);
