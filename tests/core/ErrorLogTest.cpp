@@ -354,6 +354,26 @@ TEST_F(ErrorLogDeathTest, InstalledHandlerCatchesSignals) {
     }
 }
 
+// Deep enough to run off the stack; the handler must still get to work.
+volatile int g_depth_limit = 1 << 30;
+int recurse_forever(int depth) {
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(depth);
+    if (depth >= g_depth_limit) return 0;
+    return recurse_forever(depth + 1) + frame[0];
+}
+
+TEST_F(ErrorLogDeathTest, StackOverflowReachesTheHandler) {
+    ASSERT_EQ(open_error_log("validation", "validation.err"), 1);
+    EXPECT_EXIT(
+        {
+            install_program_error_handler(1);
+            recurse_forever(0);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(read_file("validation.err"), apology(kStamp));
+}
+
 TEST_F(ErrorLogDeathTest, InstallationSkippedUnderSanitizers) {
 #if defined(VALIDATION_SANITIZED)
     const int expected = 0;
