@@ -1,0 +1,116 @@
+// CifParser: builds one ISTable per CIF category from the grammar hooks and
+// hands each finished table to a CifFileObjBase under its data block.
+//
+// Problems never stop a parse: each one is written as a line to
+// "CifParser.log", appended to the message text and counted as an error or a
+// warning. A parse reads its input with its own scanner state; one parser
+// object reads one file.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cif/CifScanner.h"
+#include "core/CifArray.h"
+#include "core/CifString.h"
+
+class CifFileObjBase;
+class ISTable;
+
+// Which blocks and categories a parse keeps. With a flag of 0 a list names
+// what is kept, with 1 what is dropped; an empty list keeps everything.
+struct ParseFilter {
+    ParseFilter() = default;
+    ParseFilter(const ReVarCifArray<CifString>& blockNames,
+                const ReVarCifArray<CifString>& categoryNames, int excludeBlocks,
+                int excludeCategories);
+    ParseFilter(const ParseFilter& other);
+    ParseFilter& operator=(const ParseFilter& other);
+
+    int AcceptCategory(const char* name) const;
+    int AcceptBlock(const char* name) const;
+
+    ReVarCifArray<CifString> blocks;
+    ReVarCifArray<CifString> categories;
+    int excludeBlocks = 0;
+    int excludeCategories = 0;
+};
+
+class CifParser : public CifScanner {
+public:
+    // Binds the input and the target, truncates "CifParser.log" in the
+    // current directory. A null target makes Parse fail without reading.
+    CifParser(FILE* input, CifFileObjBase* target, int* verbose,
+              const ParseFilter& filter = ParseFilter());
+    // Hands the last pending table to the target.
+    ~CifParser() override;
+
+    void Init();
+    // 0 input accepted, 1 parse abandoned, 2 stack overflow, -1 no target.
+    int Parse();
+
+    const std::string& Messages() const { return messages_; }
+    int Errors() const { return errors_; }
+    int Warnings() const { return warnings_; }
+
+    // Grammar hooks.
+    void SetItemName(const char* text, int length) override;
+    void AddItemValue() override;
+    void ResetLoop() override;
+    void BeginLoop() override;
+    void AddLoopItem() override;
+    void AddLoopValue() override;
+    void CheckLoopCount() override;
+    void SetValue(const char* text, int length) override;
+    void SetTextValue(const char* text, int length) override;
+    void SetInapplicable() override;
+    void SetUnknown() override;
+    void BeginBlock(const char* text, int length) override;
+    void Error(const char* message) override;
+
+private:
+    void FlushTable();
+    void HandOver();
+    void StartTable(const std::string& category);
+    bool Accepted(const std::string& category) const;
+    void RegisterLoopName();
+    // The value of the current statement as a cell.
+    CifString CurrentValue() const;
+    void Warn(const std::string& logLine, const std::string& messageLine);
+    void Warn(const std::string& line) { Warn(line, line); }
+    std::string LineText() const { return std::to_string(Line()); }
+
+    FILE* input_;
+    CifString dotValue_;
+    CifString unknownValue_;
+    CifFileObjBase* target_ = nullptr;
+    ParseFilter filter_;
+    std::unique_ptr<ISTable> pending_;
+    std::string pendingName_;
+    bool inLoop_ = false;
+    int nameCount_ = 0;
+    int valuePosition_ = 0;
+    int loopColumns_ = 0;
+    int blockCount_ = 0;
+    int loopRows_ = 0;
+    int itemColumns_ = 0;
+    std::vector<int> columnMap_;
+
+    // Current statement value: plain text, or a shared "." / "?" string.
+    const char* valueText_ = nullptr;
+    int valueLength_ = 0;
+    const CifString* valueString_ = nullptr;
+
+    ReVarCifArray<CifString> rowScratch_;
+    std::string itemName_;
+    std::string category_;
+    std::string block_;
+    std::string messages_;
+    int errors_ = 0;
+    int warnings_ = 0;
+};
+
+// The parser whose parse is under way (one at a time), or null.
+extern CifParser* cif_current_parser;
