@@ -43,11 +43,15 @@ void CifString::Init(uint32_t size, uint32_t increment) {
     }
 }
 
-void CifString::FreeBlock(Block* block) { std::free(block); }
+void CifString::FreeBlock(Block* block) {
+    std::free(block);
+}
 
 // ---- construction ----------------------------------------------------------
 
-CifString::CifString(uint32_t size, uint32_t increment) { Init(size, increment); }
+CifString::CifString(uint32_t size, uint32_t increment) {
+    Init(size, increment);
+}
 
 CifString::CifString(const char* text, uint32_t increment) {
     size_t n = text != nullptr ? std::strlen(text) : 0;
@@ -162,7 +166,8 @@ uint32_t CifString::Insert(uint32_t position, const char* source, uint32_t n, in
     char* dst = MutableText();
     if (insert) {
         if (n > capacity_ - length_) n = capacity_ - length_;
-        if (position < length_) std::memmove(dst + position + n, dst + position, length_ - position);
+        if (position < length_)
+            std::memmove(dst + position + n, dst + position, length_ - position);
     } else {
         if (n > capacity_ - position) n = capacity_ - position;
     }

@@ -17,7 +17,7 @@
 #include <string_view>
 
 class CifString {
-public:
+  public:
     // Longest text kept inside the object (one more byte holds the zero).
     static constexpr uint32_t kInlineCapacity = 15;
 
@@ -101,7 +101,7 @@ public:
     // string unchanged.
     void Read(FILE* file);
 
-private:
+  private:
     struct Block {
         int32_t refs;
     };

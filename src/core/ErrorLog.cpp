@@ -28,7 +28,9 @@ ErrorLogClock g_clock = nullptr;
 volatile sig_atomic_t g_log_fd = -1;
 volatile sig_atomic_t g_utc_offset = 0;
 
-time_t now() { return g_clock != nullptr ? g_clock() : time(nullptr); }
+time_t now() {
+    return g_clock != nullptr ? g_clock() : time(nullptr);
+}
 
 void remember_utc_offset(time_t t) {
     struct tm local;
@@ -59,8 +61,8 @@ void write_entry(int level, const char* text) {
             std::fprintf(g_log, "Message from %s on %s\n", g_program, stamp);
             break;
         default:
-            std::fprintf(g_log, "Debug[%2d] message from %s on %s (%8.2f secs)\n", level,
-                         g_program, stamp, difftime(t, g_open_time));
+            std::fprintf(g_log, "Debug[%2d] message from %s on %s (%8.2f secs)\n", level, g_program,
+                         stamp, difftime(t, g_open_time));
             break;
     }
     std::fprintf(g_log, "--> %s\n", text != nullptr ? text : "(null)");
@@ -225,8 +227,8 @@ struct SafeBuffer {
         char digits[24];
         int n = 0;
         bool negative = value < 0;
-        unsigned long v = negative ? 0ul - static_cast<unsigned long>(value)
-                                   : static_cast<unsigned long>(value);
+        unsigned long v =
+            negative ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
         do {
             digits[n++] = static_cast<char>('0' + v % 10);
             v /= 10;
@@ -292,7 +294,9 @@ const char* const kApology[] = {
     "  and contact the ZEB administration. \n\n",
 };
 
-void fatal_signal(int signal_number) { fatal_error_exit(signal_number); }
+void fatal_signal(int signal_number) {
+    fatal_error_exit(signal_number);
+}
 
 }  // namespace
 
@@ -361,12 +365,22 @@ void error_log_printf_bare(int level, const char* format, ...) {
     std::fflush(g_log);
 }
 
-void set_error_log_level(int level) { g_verbosity = level; }
-int get_error_log_level() { return g_verbosity; }
-void set_error_log_echo(int flag) { g_echo = flag; }
-int get_error_log_echo() { return g_echo; }
+void set_error_log_level(int level) {
+    g_verbosity = level;
+}
+int get_error_log_level() {
+    return g_verbosity;
+}
+void set_error_log_echo(int flag) {
+    g_echo = flag;
+}
+int get_error_log_echo() {
+    return g_echo;
+}
 
-void set_error_log_clock(ErrorLogClock clock) { g_clock = clock; }
+void set_error_log_clock(ErrorLogClock clock) {
+    g_clock = clock;
+}
 
 void program_error_handler(int /*signal_number*/) {
     error_log_printf(1, "\n\n%c%c%cSorry, a program error occurred.\n", 7, 7, 7);

@@ -9,9 +9,15 @@
 
 namespace {
 
-bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-bool is_alnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
-bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool is_ws(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+bool is_alnum(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+bool is_space(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 // Removes the character at i, moving the rest (terminator included) down.
 void remove_at(char* text, size_t i, size_t& length) {
@@ -202,7 +208,8 @@ void pad_to_column(int token_index, int field_index, char* line, int* position, 
     if (table == nullptr || token_index < 0 || token_index >= count) return;
     const RecordToken& token = table[token_index];
     int fields = token.field_count;
-    if (fields > static_cast<int>(token.fields.size())) fields = static_cast<int>(token.fields.size());
+    if (fields > static_cast<int>(token.fields.size()))
+        fields = static_cast<int>(token.fields.size());
     if (field_index >= fields) return;
 
     const TokenField& field = token.fields[static_cast<size_t>(field_index)];

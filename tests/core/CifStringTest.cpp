@@ -1,5 +1,3 @@
-#include "core/CifString.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,9 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "core/CifString.h"
+
 namespace {
 
-std::string str(const CifString& s) { return std::string(s.Text(), s.Length()); }
+std::string str(const CifString& s) {
+    return std::string(s.Text(), s.Length());
+}
 
 const char* kLong = "a text well past the inline limit of the string";  // 47 characters
 
@@ -38,8 +40,8 @@ TEST(CifStringConstruct, SizesCapacitiesAndIncrements) {
         {"substring", [] { return CifString(CifString("abcdef"), 2, 3, 1); }, "cde", 3, 1},
         {"substring, count clipped", [] { return CifString(CifString("abcdef"), 2, 100, 1); },
          "cdef", 4, 1},
-        {"substring, position clipped", [] { return CifString(CifString("abcdef"), 9, 2, 1); },
-         "", 0, 1},
+        {"substring, position clipped", [] { return CifString(CifString("abcdef"), 9, 2, 1); }, "",
+         0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,11 +65,11 @@ TEST(CifStringGrowth, DefaultStringGrowsByDoublingIncrement) {
     // Step = max(missing, 2 * increment) rounded up to the increment; then
     // the increment doubles.
     const std::vector<Step> steps = {
-        {5, 5, 2},     // missing 5 beats 2
-        {1, 9, 4},     // 2 * 2 = 4
-        {3, 9, 4},     // fits: no growth
-        {1, 17, 8},    // 2 * 4 = 8
-        {20, 33, 16},  // missing 13 < 16
+        {5, 5, 2},       // missing 5 beats 2
+        {1, 9, 4},       // 2 * 2 = 4
+        {3, 9, 4},       // fits: no growth
+        {1, 17, 8},      // 2 * 4 = 8
+        {20, 33, 16},    // missing 13 < 16
         {100, 145, 32},  // missing 97 rounded up to 112
     };
     CifString s;
@@ -144,8 +146,8 @@ TEST(CifStringEdit, InsertAndOverwritePositions) {
         {"abc", 0, "xy", 1, "xyabc", 2},
         {"abc", 1, "xy", 1, "axybc", 2},
         {"abc", 3, "xy", 1, "abcxy", 2},
-        {"abc", 99, "xy", 1, "abcxy", 2},  // past the end appends
-        {"abc", 3, "xy", 0, "abcxy", 2},   // overwriting at the end extends
+        {"abc", 99, "xy", 1, "abcxy", 2},     // past the end appends
+        {"abc", 3, "xy", 0, "abcxy", 2},      // overwriting at the end extends
         {"abcdef", 1, "XY", 0, "aXYdef", 2},  // inside keeps the length
         {"abc", 2, "XYZ", 0, "abXYZ", 3},
         {"abc", 1, "", 1, "abc", 0},
@@ -157,9 +159,9 @@ TEST(CifStringEdit, InsertAndOverwritePositions) {
         SCOPED_TRACE(std::string(c.start) + " @" + std::to_string(c.position) + " " + c.source);
         CifString s(16, 1);  // capacity 15
         s.Insert(0, c.start, static_cast<uint32_t>(std::strlen(c.start)));
-        EXPECT_EQ(s.Insert(c.position, c.source, static_cast<uint32_t>(std::strlen(c.source)),
-                           c.insert),
-                  c.written);
+        EXPECT_EQ(
+            s.Insert(c.position, c.source, static_cast<uint32_t>(std::strlen(c.source)), c.insert),
+            c.written);
         EXPECT_EQ(str(s), c.result);
         EXPECT_EQ(s.Text()[s.Length()], '\0');
     }
@@ -198,12 +200,8 @@ TEST(CifStringEdit, Remove) {
         uint32_t removed;
     };
     const std::vector<Case> cases = {
-        {"abcdef", 2, 100, "ab", 4},
-        {"abcdef", 6, 1, "abcdef", 0},
-        {"abcdef", 0, 0, "abcdef", 0},
-        {"abcdef", 1, 2, "adef", 2},
-        {"abcdef", 0, 6, "", 6},
-        {"", 0, 1, "", 0},
+        {"abcdef", 2, 100, "ab", 4}, {"abcdef", 6, 1, "abcdef", 0}, {"abcdef", 0, 0, "abcdef", 0},
+        {"abcdef", 1, 2, "adef", 2}, {"abcdef", 0, 6, "", 6},       {"", 0, 1, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
@@ -281,7 +279,8 @@ TEST(CifStringSharing, ChangingACopyLeavesTheOriginal) {
         {"Squeeze", [](CifString& s) { s.SqueezeWhiteSpace(); }},
         {"Append", [](CifString& s) { s.Append(42); }},
         {"Resize", [](CifString& s) { s.Resize(3, 1); }},
-        {"Assign", [](CifString& s) {
+        {"Assign",
+         [](CifString& s) {
              CifString other("other");
              s.Assign(&other);
          }},
@@ -453,11 +452,8 @@ TEST(CifStringCompare, OverACount) {
     };
     const std::vector<Case> cases = {
         {"abc", "xyz", 0, 0},  // nothing compared
-        {"abcd", "abxx", 2, 0},
-        {"abcd", "abxx", 3, -1},
-        {"abc", "abcd", 3, 0},
-        {"abc", "abcd", 4, -1},
-        {"abc", "abcd", 100, -1},
+        {"abcd", "abxx", 2, 0}, {"abcd", "abxx", 3, -1},  {"abc", "abcd", 3, 0},
+        {"abc", "abcd", 4, -1}, {"abc", "abcd", 100, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
@@ -474,12 +470,24 @@ TEST(CifStringCompare, WildcardMatch) {
         int expected;
     };
     const std::vector<Case> cases = {
-        {"ABCDEF", "ABC*", 1},   {"ABCDEF", "*CDE", 1},    {"ABCDEF", "*CD*", 1},
-        {"ABCDEF", "ABC", 1},    {"ABCDEF", "*XY", 0},     {"ABCDEF", "", 1},
-        {"ABCDEF", "*", 0},      {"ABCDEF", "**", 1},      {"ABCDEF", "ABD*", 0},
-        {"ABCDEF", "ABCDEFG", 0}, {"ABCDEF", "*F", 1},     {"ABCDEF", "*FG", 0},
-        {"ABCDEF", "*ABCDEF*", 1}, {"ABCDEF", "abc*", 0},  {"", "", 1},
-        {"", "*A", 0},           {"", "A*", 0},            {"AB", "*B*", 1},
+        {"ABCDEF", "ABC*", 1},
+        {"ABCDEF", "*CDE", 1},
+        {"ABCDEF", "*CD*", 1},
+        {"ABCDEF", "ABC", 1},
+        {"ABCDEF", "*XY", 0},
+        {"ABCDEF", "", 1},
+        {"ABCDEF", "*", 0},
+        {"ABCDEF", "**", 1},
+        {"ABCDEF", "ABD*", 0},
+        {"ABCDEF", "ABCDEFG", 0},
+        {"ABCDEF", "*F", 1},
+        {"ABCDEF", "*FG", 0},
+        {"ABCDEF", "*ABCDEF*", 1},
+        {"ABCDEF", "abc*", 0},
+        {"", "", 1},
+        {"", "*A", 0},
+        {"", "A*", 0},
+        {"AB", "*B*", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " ~ " + c.pattern);
@@ -521,13 +529,10 @@ TEST(CifStringFile, Read) {
         const char* result;
     };
     const std::vector<Case> cases = {
-        {" 5 hello\n", "hello"},
-        {" 11 hello world\n", "hello world"},
-        {" 0 \n", "unchanged"},
-        {" -3 abc", "unchanged"},
-        {"x", "unchanged"},
-        {"", "unchanged"},
-        {" 10 abc", "abc"},  // a short file gives what is there
+        {" 5 hello\n", "hello"}, {" 11 hello world\n", "hello world"},
+        {" 0 \n", "unchanged"},  {" -3 abc", "unchanged"},
+        {"x", "unchanged"},      {"", "unchanged"},
+        {" 10 abc", "abc"},      // a short file gives what is there
         {" 2000000000 a", "a"},  // a damaged length reserves nothing up front
     };
     for (const Case& c : cases) {

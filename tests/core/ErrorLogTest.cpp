@@ -1,5 +1,3 @@
-#include "core/ErrorLog.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -13,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "core/ErrorLog.h"
 #include "core/TextUtil.h"
 
 namespace {
 
 time_t g_now = 0;
-time_t fixed_clock() { return g_now; }
+time_t fixed_clock() {
+    return g_now;
+}
 
 // Mon Jan  5 09:14:07 2004 UTC: a one-digit day, so ctime has a double blank.
 constexpr time_t kMonday = 1073294047;
@@ -38,7 +39,7 @@ std::string entry(const std::string& header, const std::string& text) {
 // Each test runs in a fresh directory, in UTC, on a fixed clock, with the
 // log's defaults restored.
 class ErrorLog : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         old_dir_ = std::filesystem::current_path();
         char pattern[] = "/tmp/errorlog-XXXXXX";

@@ -1,5 +1,3 @@
-#include "core/TextUtil.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TextUtil.h"
 #include "refdata/RecordToken.h"
 
 namespace {
@@ -41,37 +40,39 @@ TEST(TextCase, UpperAndLower) {
 }
 
 TEST(TextWhiteSpace, NormalizeWhiteSpace) {
-    check_table(normalize_white_space, {
-                                           {"  a \t b\n", "a b"},
-                                           {"f( x )", "f(x )"},
-                                           {"f(\tx)", "f( x)"},
-                                           {"f(\n\tx)", "f( x)"},  // the run's last one is a tab
-                                           {"f( \tx)", "f( x)"},
-                                           {"f(\t x)", "f(x)"},
-                                           {"Mon Jan  5 09:14:07 2004\n", "Mon Jan 5 09:14:07 2004"},
-                                           {"a\rb", "a\rb"},  // CR is not white space
-                                           {"", ""},
-                                           {" \t\n ", ""},
-                                           {"word", "word"},
-                                           {"((  a", "((a"},
-                                       });
+    check_table(normalize_white_space,
+                {
+                    {"  a \t b\n", "a b"},
+                    {"f( x )", "f(x )"},
+                    {"f(\tx)", "f( x)"},
+                    {"f(\n\tx)", "f( x)"},  // the run's last one is a tab
+                    {"f( \tx)", "f( x)"},
+                    {"f(\t x)", "f(x)"},
+                    {"Mon Jan  5 09:14:07 2004\n", "Mon Jan 5 09:14:07 2004"},
+                    {"a\rb", "a\rb"},  // CR is not white space
+                    {"", ""},
+                    {" \t\n ", ""},
+                    {"word", "word"},
+                    {"((  a", "((a"},
+                });
     normalize_white_space(nullptr);
 }
 
 TEST(TextWhiteSpace, NormalizeWhiteSpace2) {
-    check_table(normalize_white_space_2, {
-                                             {"a  b", "a  b"},          // runs of blanks stay
-                                             {"ab\ncd", "ab cd"},       // between letters
-                                             {"ab,\ncd", "ab,cd"},      // next to a comma
-                                             {"ab\n,cd", "ab,cd"},
-                                             {"a\t\tb", "a b"},         // the first goes (a tab follows), the second stays
-                                             {"f( x)", "f(x)"},
-                                             {"f(  x)", "f(x)"},        // re-examined after removal
-                                             {"  lead\n", "lead"},
-                                             {"\nx", "x"},              // leading newline removed
-                                             {"x\n", "x"},              // trailing cut
-                                             {"", ""},
-                                         });
+    check_table(normalize_white_space_2,
+                {
+                    {"a  b", "a  b"},      // runs of blanks stay
+                    {"ab\ncd", "ab cd"},   // between letters
+                    {"ab,\ncd", "ab,cd"},  // next to a comma
+                    {"ab\n,cd", "ab,cd"},
+                    {"a\t\tb", "a b"},  // the first goes (a tab follows), the second stays
+                    {"f( x)", "f(x)"},
+                    {"f(  x)", "f(x)"},  // re-examined after removal
+                    {"  lead\n", "lead"},
+                    {"\nx", "x"},  // leading newline removed
+                    {"x\n", "x"},  // trailing cut
+                    {"", ""},
+                });
 }
 
 TEST(TextWhiteSpace, NormalizeFormulaSpaces) {
@@ -93,11 +94,8 @@ TEST(TextStrip, Trailing) {
         int length;
     };
     const std::vector<Case> cases = {
-        {"abc  \n", "abc", 3},
-        {"   ", "", 0},
-        {"", "", 0},
-        {"ab\x01\x1f", "ab", 2},
-        {"ab\xC8\xFF", "ab", 2},  // bytes 128-255 read as negative
+        {"abc  \n", "abc", 3},   {"   ", "", 0},          {"", "", 0},
+        {"ab\x01\x1f", "ab", 2}, {"ab\xC8\xFF", "ab", 2},  // bytes 128-255 read as negative
         {" a b ", " a b", 4},
     };
     for (const Case& c : cases) {
@@ -116,11 +114,7 @@ TEST(TextStrip, Leading) {
         int length;
     };
     const std::vector<Case> cases = {
-        {"  \tabc ", "abc ", 4},
-        {"abc", "abc", 3},
-        {"   ", "", 0},
-        {"", "", 0},
-        {"\xC8x", "x", 1},
+        {"  \tabc ", "abc ", 4}, {"abc", "abc", 3}, {"   ", "", 0}, {"", "", 0}, {"\xC8x", "x", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
@@ -187,7 +181,8 @@ TEST(ApproximateMatch, Distances) {
         {"a", "", 5, 0, -1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " ~ " + c.pattern + " k=" + std::to_string(c.max_errors));
+        SCOPED_TRACE(std::string(c.text) + " ~ " + c.pattern +
+                     " k=" + std::to_string(c.max_errors));
         EXPECT_EQ(approximate_match(c.text, c.pattern, c.max_errors, c.ignore_case), c.expected);
     }
     EXPECT_EQ(approximate_match(nullptr, "a", 1, 0), -1);
@@ -221,7 +216,7 @@ RecordToken token(const char* name, std::vector<TokenField> fields) {
 }
 
 class PadToColumn : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         records_ = {
             // name 1-6, field 1 8-12, field 2 14-16, field 3 overlapping at 10.
@@ -253,7 +248,7 @@ TEST_F(PadToColumn, WritesGapBlanksAndMovesPosition) {
         int journal;
         std::string start;  // line so far; the position is its length unless given
         int position;
-        std::string line;   // expected line
+        std::string line;  // expected line
         int new_position;
     };
     const std::vector<Case> cases = {
@@ -261,8 +256,7 @@ TEST_F(PadToColumn, WritesGapBlanksAndMovesPosition) {
         {"one blank gap", 0, 1, 0, "ATOM  ", 6, "ATOM   ", 7},
         {"after a full field", 0, 2, 0, "ATOM   12345", 12, "ATOM   12345 ", 13},
         {"previous value short", 0, 2, 0, "ATOM   12", 9, "ATOM   12 ", 13},
-        {"negative gap writes no blanks", 0, 3, 0, "ATOM   12345 678", 16,
-         "ATOM   12345 678", 9},
+        {"negative gap writes no blanks", 0, 3, 0, "ATOM   12345 678", 16, "ATOM   12345 678", 9},
         {"journal template", 0, 1, 1, "JRNL  ", 6, "JRNL        ", 12},
         {"field 0 is the caller's", 0, 0, 0, "ATOM", 4, "ATOM", 4},
         {"field past the template", 0, 4, 0, "ATOM", 4, "ATOM", 4},
