@@ -47,10 +47,16 @@ void BM_BTreeInsert(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_BTreeInsert<RandomKeys>)->Name("BTreeObj/insert/random")
-    ->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BTreeInsert<AscendingKeys>)->Name("BTreeObj/insert/ascending")
-    ->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BTreeInsert<RandomKeys>)
+    ->Name("BTreeObj/insert/random")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BTreeInsert<AscendingKeys>)
+    ->Name("BTreeObj/insert/ascending")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BTreeSearch(benchmark::State& state) {
     const auto keys = RandomKeys(state.range(0));
@@ -96,8 +102,10 @@ void BM_BTreeNameInsert(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_BTreeNameInsert)->Name("BTreeObj<_SIndex>/insert/random")
-    ->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BTreeNameInsert)
+    ->Name("BTreeObj<_SIndex>/insert/random")
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_MultimapInsert(benchmark::State& state) {
     const auto keys = RandomKeys(state.range(0));
@@ -108,8 +116,11 @@ void BM_MultimapInsert(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_MultimapInsert)->Name("std::multimap/insert/random")
-    ->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultimapInsert)
+    ->Name("std::multimap/insert/random")
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_MultimapSearch(benchmark::State& state) {
     const auto keys = RandomKeys(state.range(0));

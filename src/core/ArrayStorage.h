@@ -18,8 +18,7 @@ T* Allocate(uint32_t n) noexcept {
     if (n == 0) return nullptr;
     const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(T);
     if constexpr (alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
-        return static_cast<T*>(
-            ::operator new[](bytes, std::align_val_t{alignof(T)}, std::nothrow));
+        return static_cast<T*>(::operator new[](bytes, std::align_val_t{alignof(T)}, std::nothrow));
     } else {
         return static_cast<T*>(::operator new[](bytes, std::nothrow));
     }

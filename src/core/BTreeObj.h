@@ -19,7 +19,7 @@
 
 template <class T>
 class BTreeObj {
-public:
+  public:
     struct Node {
         int dataIndex;  // always the node's own position
         int parent;
@@ -225,7 +225,7 @@ public:
         Rebalance(n);
     }
 
-private:
+  private:
     Node& N(int n) { return nodes[static_cast<uint32_t>(n)]; }
     const Node& N(int n) const { return nodes[static_cast<uint32_t>(n)]; }
     int H(int n) const { return n == -1 ? 0 : N(n).height; }

@@ -31,7 +31,7 @@
 
 template <class T>
 class CifArray {
-public:
+  public:
     using value_type = T;
 
     CifArray(T* elements, uint32_t n) noexcept : data(elements), count(n) {}
@@ -62,7 +62,7 @@ public:
     const T* begin() const noexcept { return data; }
     const T* end() const noexcept { return data + count; }
 
-protected:
+  protected:
     // Re-pointing a view through a base reference would corrupt an owning array.
     CifArray& operator=(const CifArray&) noexcept = default;
 
@@ -72,7 +72,7 @@ protected:
 
 template <class T>
 class VarCifArray : public CifArray<T> {
-public:
+  public:
     // An empty array over a caller's buffer of `cap` raw slots.
     VarCifArray(T* buffer, uint32_t cap) noexcept : CifArray<T>(buffer, 0), capacity(cap) {}
 
@@ -144,7 +144,7 @@ public:
     // Destroys every element; the storage is kept.
     uint32_t Clear() { return Delete(0, this->count); }
 
-protected:
+  protected:
     // Runs the destructor on slots [from, to) in ascending order; changes no field.
     void DestroyRange(uint32_t from, uint32_t to) noexcept {
         if constexpr (!std::is_trivially_destructible_v<T>) {
@@ -197,7 +197,7 @@ protected:
 
 template <class T>
 class DymVarCifArray : public VarCifArray<T> {
-public:
+  public:
     // Raw storage for `cap` elements (none if it cannot be had).
     explicit DymVarCifArray(uint32_t cap) : VarCifArray<T>(nullptr, 0) {
         this->data = array_storage::Allocate<T>(cap);
@@ -239,7 +239,7 @@ public:
 
 template <class T>
 class ReVarCifArray : public DymVarCifArray<T> {
-public:
+  public:
     // Storage for one element, growth step 1.
     ReVarCifArray() : DymVarCifArray<T>(1), increment(1) {}
 
@@ -364,7 +364,7 @@ public:
         this->capacity = 0;
     }
 
-private:
+  private:
     // A growth that would pass 2^32 - 1 slots is cut to what still fits.
     uint32_t ClipGrowth(uint64_t by) const noexcept {
         const uint64_t room = array_storage::kMaxSlots - this->capacity;

@@ -21,6 +21,10 @@ void ReplaceText(CifString& s, const char* text) {
 
 }  // namespace
 
-void _SSIndex::SetFirst(const char* text) { ReplaceText(first, text); }
+void _SSIndex::SetFirst(const char* text) {
+    ReplaceText(first, text);
+}
 
-void _SSIndex::SetSecond(const char* text) { ReplaceText(second, text); }
+void _SSIndex::SetSecond(const char* text) {
+    ReplaceText(second, text);
+}

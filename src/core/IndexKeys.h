@@ -26,14 +26,18 @@ void CopyText(char (&field)[N], const char* text) noexcept {
     std::memset(field + n, 0, N - n);
 }
 
-inline int TextLess(const char* a, const char* b) noexcept { return std::strcmp(a, b) < 0 ? 1 : 0; }
-inline int TextEqual(const char* a, const char* b) noexcept { return std::strcmp(a, b) == 0 ? 1 : 0; }
+inline int TextLess(const char* a, const char* b) noexcept {
+    return std::strcmp(a, b) < 0 ? 1 : 0;
+}
+inline int TextEqual(const char* a, const char* b) noexcept {
+    return std::strcmp(a, b) == 0 ? 1 : 0;
+}
 
 }  // namespace index_keys
 
 // Integer key.
 class _IIndex {
-public:
+  public:
     int GetValue() const { return value; }
     int GetIndex() const { return index; }
     void SetValue(int v) { value = v; }
@@ -42,14 +46,14 @@ public:
     int operator<(const _IIndex& o) const { return value < o.value ? 1 : 0; }
     int operator==(const _IIndex& o) const { return value == o.value ? 1 : 0; }
 
-private:
+  private:
     int value = -1;
     int index = -1;
 };
 
 // Integer key, then a short name (at most 9 characters).
 class _ISIndex {
-public:
+  public:
     int GetValue() const { return value; }
     const char* GetName() const { return name; }
     int GetIndex() const { return index; }
@@ -65,7 +69,7 @@ public:
         return value == o.value && index_keys::TextEqual(name, o.name) ? 1 : 0;
     }
 
-private:
+  private:
     int value = 0;
     char name[10] = {};
     int index = -1;
@@ -73,7 +77,7 @@ private:
 
 // Name key (at most 49 characters).
 class _SIndex {
-public:
+  public:
     const char* GetName() const { return name; }
     int GetIndex() const { return index; }
     void SetName(const char* text) { index_keys::CopyText(name, text); }
@@ -82,7 +86,7 @@ public:
     int operator<(const _SIndex& o) const { return index_keys::TextLess(name, o.name); }
     int operator==(const _SIndex& o) const { return index_keys::TextEqual(name, o.name); }
 
-private:
+  private:
     char name[50] = {};
     int index = -1;
 };
@@ -90,7 +94,7 @@ private:
 // Real-valued key; a value that is not a number is neither less than nor
 // equal to anything.
 class _DIndex {
-public:
+  public:
     double GetValue() const { return value; }
     int GetIndex() const { return index; }
     void SetValue(double v) { value = v; }
@@ -99,14 +103,14 @@ public:
     int operator<(const _DIndex& o) const { return value < o.value ? 1 : 0; }
     int operator==(const _DIndex& o) const { return value == o.value ? 1 : 0; }
 
-private:
+  private:
     double value = -1.0;
     int index = -1;
 };
 
 // A pair of texts keyed by the second one only; the first is carried along.
 class _SSIndex {
-public:
+  public:
     _SSIndex();
     _SSIndex(const _SSIndex& other) = default;  // shares both texts
     _SSIndex(_SSIndex&& other) noexcept = default;
@@ -124,7 +128,7 @@ public:
     // Three-way comparison of the second texts.
     int Compare(const _SSIndex& o) const { return std::strcmp(second.Text(), o.second.Text()); }
 
-private:
+  private:
     CifString first;
     CifString second;
 };
@@ -132,7 +136,7 @@ private:
 // Residue identity: chain ID text, then residue number text (number and
 // insertion code, so "10" sorts before "9"); the residue name rides along.
 class _SEQNUM {
-public:
+  public:
     const char* GetResNum() const { return resNum; }
     const char* GetChainId() const { return chainId; }
     const char* GetResName() const { return resName; }
@@ -151,7 +155,7 @@ public:
                    : 0;
     }
 
-private:
+  private:
     char resNum[6] = {};
     char chainId[100] = {};
     char resName[5] = {};
@@ -159,7 +163,7 @@ private:
 
 // The fields of _ISIndex ordered by the name first, then the value.
 class _SIIndex {
-public:
+  public:
     int GetValue() const { return value; }
     const char* GetName() const { return name; }
     int GetIndex() const { return index; }
@@ -176,7 +180,7 @@ public:
         return value == o.value && index_keys::TextEqual(name, o.name) ? 1 : 0;
     }
 
-private:
+  private:
     int value = 0;
     char name[10] = {};
     int index = -1;

@@ -17,7 +17,7 @@ template <class T>
 class PCifArray {
     static_assert(std::is_trivially_copyable_v<T>, "PCifArray holds plain values only");
 
-public:
+  public:
     using value_type = T;
 
     PCifArray(T* values, uint32_t n) noexcept : data(values), count(n) {}
@@ -47,7 +47,7 @@ public:
     const T* begin() const noexcept { return data; }
     const T* end() const noexcept { return data + count; }
 
-protected:
+  protected:
     PCifArray& operator=(const PCifArray&) noexcept = default;
 
     T* data;
@@ -56,7 +56,7 @@ protected:
 
 template <class T>
 class VarPCifArray : public PCifArray<T> {
-public:
+  public:
     VarPCifArray(T* buffer, uint32_t cap) noexcept : PCifArray<T>(buffer, 0), capacity(cap) {}
 
     VarPCifArray(const VarPCifArray&) = delete;
@@ -90,7 +90,8 @@ public:
         if (pos > this->count) pos = this->count;
         T* d = this->data;
         if (pos < this->count) {
-            std::memmove(d + pos + n, d + pos, static_cast<std::size_t>(this->count - pos) * sizeof(T));
+            std::memmove(d + pos + n, d + pos,
+                         static_cast<std::size_t>(this->count - pos) * sizeof(T));
         }
         this->count += n;
         std::memcpy(d + pos, src, static_cast<std::size_t>(n) * sizeof(T));
@@ -121,7 +122,7 @@ public:
 
     uint32_t Clear() { return Delete(0, this->count); }
 
-protected:
+  protected:
     std::vector<T> CopyOut(const T* src, uint32_t n) const {
         const uint32_t avail = static_cast<uint32_t>(this->data + this->count - src);
         return std::vector<T>(src, src + std::min(n, avail));
@@ -132,7 +133,7 @@ protected:
 
 template <class T>
 class DymVarPCifArray : public VarPCifArray<T> {
-public:
+  public:
     explicit DymVarPCifArray(uint32_t cap) noexcept : VarPCifArray<T>(nullptr, 0) {
         this->data = array_storage::Allocate<T>(cap);
         if (this->data != nullptr) this->capacity = cap;
@@ -164,7 +165,7 @@ public:
 
 template <class T>
 class ReVarPCifArray : public DymVarPCifArray<T> {
-public:
+  public:
     ReVarPCifArray() noexcept : DymVarPCifArray<T>(1), increment(1) {}
 
     ReVarPCifArray(const ReVarPCifArray& other)
@@ -183,7 +184,8 @@ public:
         return *this;
     }
     ReVarPCifArray& operator=(const PCifArray<T>& other) {
-        if (static_cast<const PCifArray<T>*>(this) != &other) this->Set(other.Data(), other.Count());
+        if (static_cast<const PCifArray<T>*>(this) != &other)
+            this->Set(other.Data(), other.Count());
         return *this;
     }
     ReVarPCifArray& operator=(ReVarPCifArray&& other) noexcept {
@@ -262,7 +264,7 @@ public:
         return 1;
     }
 
-private:
+  private:
     uint32_t ClipGrowth(uint64_t by) const noexcept {
         const uint64_t room = array_storage::kMaxSlots - this->capacity;
         return static_cast<uint32_t>(std::min(by, room));

@@ -24,7 +24,9 @@ struct Key {
 
 using Tree = BTreeObj<Key>;
 
-Key K(int v, int tag = -1) { return Key{v, tag}; }
+Key K(int v, int tag = -1) {
+    return Key{v, tag};
+}
 
 // Pre-order picture of the tree by value: "v(left,right)", "-" for a
 // missing child when the other one exists.
@@ -38,7 +40,9 @@ std::string Shape(const Tree& t, int n) {
     }
     return s;
 }
-std::string Shape(const Tree& t) { return Shape(t, t.GetRoot()); }
+std::string Shape(const Tree& t) {
+    return Shape(t, t.GetRoot());
+}
 
 // Walks the tree from the root checking links, positions and exact heights;
 // returns the positions in order. maxSkew bounds the height difference of
@@ -67,7 +71,7 @@ std::vector<int> CheckStructure(const Tree& t, int maxSkew) {
 
 // Reference: value -> position, equal values in insertion order.
 class Model {
-public:
+  public:
     using Map = std::multimap<int, int>;
 
     int Insert(int v) {
@@ -249,10 +253,10 @@ TEST(BTreeObjShape, RotationsOnInsert) {
     };
     const Case cases[] = {
         {{1}, "1"},
-        {{1, 2, 3}, "2(1,3)"},            // single left rotation
-        {{3, 2, 1}, "2(1,3)"},            // single right rotation
-        {{3, 1, 2}, "2(1,3)"},            // left-right double rotation
-        {{1, 3, 2}, "2(1,3)"},            // right-left double rotation
+        {{1, 2, 3}, "2(1,3)"},  // single left rotation
+        {{3, 2, 1}, "2(1,3)"},  // single right rotation
+        {{3, 1, 2}, "2(1,3)"},  // left-right double rotation
+        {{1, 3, 2}, "2(1,3)"},  // right-left double rotation
         {{1, 2, 3, 4, 5, 6, 7}, "4(2(1,3),6(5,7))"},
         {{5, 2, 8, 1, 3, 4}, "3(2(1,-),5(4,8))"},  // double rotation at the root
         {{5, 3, 8, 1, 4, 7, 9, 6}, "5(3(1,4),8(7(6,-),9))"},

@@ -80,12 +80,14 @@ struct PlainFamily {
 
 template <class F>
 class ArrayFamilyTest : public ::testing::Test {
-protected:
+  protected:
     using Elem = typename F::Elem;
     using Arr = typename F::Arr;
 
     void SetUp() override { Tracked::Reset(); }
-    void TearDown() override { EXPECT_EQ(Tracked::live, 0) << "elements leaked or destroyed twice"; }
+    void TearDown() override {
+        EXPECT_EQ(Tracked::live, 0) << "elements leaked or destroyed twice";
+    }
 
     static std::vector<Elem> Elems(std::initializer_list<int> values) {
         std::vector<Elem> out;
@@ -119,8 +121,8 @@ TYPED_TEST(ArrayFamilyTest, AddOneAtATimeFollowsTheCapacitySequence) {
         uint32_t capacity, increment;
     };
     // After the k-th Add (index k - 1).
-    const Step expected[] = {{1, 1},  {3, 2},  {3, 2},  {7, 4},  {7, 4},   {7, 4},
-                             {7, 4},  {15, 8}, {15, 8}, {15, 8}, {15, 8},  {15, 8},
+    const Step expected[] = {{1, 1},  {3, 2},  {3, 2},  {7, 4},   {7, 4},  {7, 4},
+                             {7, 4},  {15, 8}, {15, 8}, {15, 8},  {15, 8}, {15, 8},
                              {15, 8}, {15, 8}, {15, 8}, {31, 16}, {31, 16}};
     int k = 0;
     for (const Step& s : expected) {
@@ -166,8 +168,8 @@ TYPED_TEST(ArrayFamilyTest, InsertPositions) {
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {0, {7, 8, 0, 1, 2}},  {1, {0, 7, 8, 1, 2}},  {3, {0, 1, 2, 7, 8}},
-        {4, {0, 1, 2, 7, 8}},  {1000, {0, 1, 2, 7, 8}},
+        {0, {7, 8, 0, 1, 2}}, {1, {0, 7, 8, 1, 2}},    {3, {0, 1, 2, 7, 8}},
+        {4, {0, 1, 2, 7, 8}}, {1000, {0, 1, 2, 7, 8}},
     };
     auto ins = this->Elems({7, 8});
     for (const Case& c : cases) {
@@ -184,9 +186,14 @@ TYPED_TEST(ArrayFamilyTest, DeleteClipsItsArguments) {
         std::vector<int> left;
     };
     const Case cases[] = {
-        {2, 100, 3, {0, 1}},      {2, 4, 3, {0, 1}},      {5, 1, 0, {0, 1, 2, 3, 4}},
-        {9, 1, 0, {0, 1, 2, 3, 4}}, {0, 0, 0, {0, 1, 2, 3, 4}}, {1, 2, 2, {0, 3, 4}},
-        {0, 5, 5, {}},            {4, 1, 1, {0, 1, 2, 3}},
+        {2, 100, 3, {0, 1}},
+        {2, 4, 3, {0, 1}},
+        {5, 1, 0, {0, 1, 2, 3, 4}},
+        {9, 1, 0, {0, 1, 2, 3, 4}},
+        {0, 0, 0, {0, 1, 2, 3, 4}},
+        {1, 2, 2, {0, 3, 4}},
+        {0, 5, 5, {}},
+        {4, 1, 1, {0, 1, 2, 3}},
     };
     for (const Case& c : cases) {
         typename TypeParam::Arr a;
@@ -341,7 +348,7 @@ TYPED_TEST(ArrayFamilyTest, MovedFromArrayStaysUsable) {
 // Object-family specifics: construction, destruction and their order.
 
 class ObjectArrayTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Tracked::Reset(); }
     void TearDown() override { EXPECT_EQ(Tracked::live, 0); }
 };

@@ -172,8 +172,8 @@ TEST(IndexKeysTexts, LongTextsAreCutAtTheFieldWidth) {
     q.SetChainId(longText.c_str());
     q.SetResName(longText.c_str());
     const Case cases[] = {
-        {"_ISIndex name", 9, is.GetName()},     {"_SIIndex name", 9, si.GetName()},
-        {"_SIndex name", 49, s.GetName()},      {"_SEQNUM resNum", 5, q.GetResNum()},
+        {"_ISIndex name", 9, is.GetName()},      {"_SIIndex name", 9, si.GetName()},
+        {"_SIndex name", 49, s.GetName()},       {"_SEQNUM resNum", 5, q.GetResNum()},
         {"_SEQNUM chainId", 99, q.GetChainId()}, {"_SEQNUM resName", 4, q.GetResName()},
     };
     for (const Case& c : cases) EXPECT_EQ(c.stored, std::string(c.kept, 'x')) << c.what;
@@ -227,7 +227,7 @@ TEST(IndexKeysCopy, AssignmentCopiesEveryField) {
 
 TEST(IndexKeysInTree, ResidueListingWalksInTextOrder) {
     BTreeObj<_SEQNUM> t;
-    const char* rows[][3] = {{"B", "1", "GLY"}, {"A", "9", "ALA"}, {"A", "10", "SER"},
+    const char* rows[][3] = {{"B", "1", "GLY"}, {"A", "9", "ALA"},    {"A", "10", "SER"},
                              {"A", "9", "VAL"}, {"A", "100A", "LYS"}, {"A", "100", "THR"}};
     for (auto& r : rows) t.Insert(Seq(r[0], r[1], r[2]));
     std::vector<std::string> walk;
