@@ -1,0 +1,388 @@
+// Dictionary conformance check of a data file object against a dictionary
+// file object holding DDL2 definition tables; findings go to
+// "Diagnostics.log" (appended).
+#include <regex.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cif/CifNames.h"
+#include "table/CifFileObjBase.h"
+#include "table/ISTable.h"
+
+namespace {
+
+std::string cell_text(const ISTable& t, int column, int row) {
+    CifString out;
+    if (column < 0 || t.GetCell(out, column, row) != 0) return std::string();
+    return std::string(out.Text(), out.Length());
+}
+
+bool is_null_text(const std::string& v) { return v.empty() || v == "." || v == "?"; }
+
+CifStringArray names(std::initializer_list<const char*> list) {
+    CifStringArray a;
+    for (const char* n : list) a.Add(CifString(n));
+    return a;
+}
+
+std::vector<int> search(ISTable* t, const CifStringArray& values, const CifStringArray& columns) {
+    std::vector<int> rows;
+    if (t == nullptr) return rows;
+    int code = 0;
+    std::unique_ptr<RowList> found(t->Search(values, columns, &code));
+    if (!found || code < kTblWarningLimit) return rows;
+    for (uint32_t i = 0; i < found->Count(); ++i) rows.push_back((*found)[i]);
+    return rows;
+}
+
+void log_line(std::ostream& log, const std::string& line) {
+    log << line << '\n';
+    log.flush();
+}
+
+std::string block_name(CifFileObjBase* file, int index) {
+    char* n = file->GetBlockName(index);
+    std::string s = n ? n : "";
+    delete[] n;
+    return s;
+}
+
+std::vector<std::string> block_names(CifFileObjBase* file) {
+    std::vector<std::string> out;
+    int count = 0;
+    char** list = file->GetBlockNames(count);
+    for (int i = 0; list && i < count; ++i) {
+        out.emplace_back(list[i] ? list[i] : "");
+        delete[] list[i];
+    }
+    delete[] list;
+    return out;
+}
+
+std::vector<std::string> table_names(CifFileObjBase* file, const std::string& block) {
+    std::vector<std::string> out;
+    int count = 0;
+    char** list = file->GetTableNames(block.c_str(), count);
+    for (int i = 0; list && i < count; ++i) {
+        out.emplace_back(list[i] ? list[i] : "");
+        delete[] list[i];
+    }
+    delete[] list;
+    return out;
+}
+
+// The pattern of one type code, compiled once for the whole check. The
+// anchored form answers "does the whole value match" quickly; the plain form
+// finds the matched part for the message when it does not.
+struct TypePattern {
+    bool compiled = false;
+    bool anchored = false;
+    regex_t plain{};
+    regex_t whole{};
+    TypePattern() = default;
+    TypePattern(const TypePattern&) = delete;
+    TypePattern& operator=(const TypePattern&) = delete;
+    ~TypePattern() {
+        if (compiled) regfree(&plain);
+        if (anchored) regfree(&whole);
+    }
+};
+
+struct Range {
+    std::string min, max;
+};
+
+bool range_accepts(const Range& range, const std::string& v, bool isFloat) {
+    const bool hasMin = !is_null_text(range.min);
+    const bool hasMax = !is_null_text(range.max);
+    if (isFloat) {
+        const double x = std::strtod(v.c_str(), nullptr);
+        const double lo = hasMin ? std::strtod(range.min.c_str(), nullptr) : 0;
+        const double hi = hasMax ? std::strtod(range.max.c_str(), nullptr) : 0;
+        if (hasMin && hasMax) return lo == hi ? x == lo : (x > lo && x < hi);
+        if (hasMin) return x > lo;
+        if (hasMax) return x < hi;
+        return true;
+    }
+    const long x = std::strtol(v.c_str(), nullptr, 10);
+    const long lo = hasMin ? std::strtol(range.min.c_str(), nullptr, 10) : 0;
+    const long hi = hasMax ? std::strtol(range.max.c_str(), nullptr, 10) : 0;
+    if (hasMin && hasMax) return lo == hi ? x == lo : (x > lo && x < hi);
+    if (hasMin) return x > lo;
+    if (hasMax) return x < hi;
+    return true;
+}
+
+bool enumeration_accepts(const std::vector<std::string>& values, const std::string& v, const std::string& code) {
+    if (code == "float") {
+        const double x = std::strtod(v.c_str(), nullptr);
+        for (const std::string& e : values)
+            if (std::strtod(e.c_str(), nullptr) == x) return true;
+        return false;
+    }
+    if (code == "int") {
+        const long x = std::strtol(v.c_str(), nullptr, 10);
+        for (const std::string& e : values)
+            if (std::strtol(e.c_str(), nullptr, 10) == x) return true;
+        return false;
+    }
+    for (const std::string& e : values)
+        if (e == v) return true;
+    return false;
+}
+
+}  // namespace
+
+void CifFileObjBase::UnescapeConstruct(const CifString& source, CifString& destination) {
+    const char* s = source.Text();
+    const uint32_t n = source.Length();
+    std::string out;
+    out.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        if (s[i] == '\\' && i + 1 < n) {
+            const char next = s[i + 1];
+            if (next == 'n') { out += '\n'; ++i; continue; }
+            if (next == 't') { out += '\t'; ++i; continue; }
+            if (next == '\\') { out += '\\'; ++i; continue; }
+        }
+        out += s[i];
+    }
+    destination = CifString(out.c_str(), static_cast<uint32_t>(out.size()), 1);
+}
+
+int CifFileObjBase::DataChecking(CifFileObjBase* dictionary) {
+    std::ofstream log("Diagnostics.log", std::ios::out | std::ios::app);
+    const int mandatory = CheckMandatoryCategories(this, dictionary, log);
+    const int values = CheckItemValues(this, dictionary, log);
+    log.close();
+    // Both findings count: missing categories and bad values each fail.
+    return (mandatory == 1 && values == 1) ? 1 : 0;
+}
+
+int CifFileObjBase::CheckMandatoryCategories(CifFileObjBase* data, CifFileObjBase* dictionary,
+                                              std::ostream& log) {
+    if (data == nullptr || dictionary == nullptr) return 0;
+    const std::vector<std::string> dictBlocks = block_names(dictionary);
+    if (dictBlocks.size() > 1)
+        log_line(log, "WARNING - dictionary has " + std::to_string(dictBlocks.size()) + " datablocks");
+    ISTable* category = dictBlocks.empty() ? nullptr : dictionary->GetTable(dictBlocks[0].c_str(), "category");
+    if (category == nullptr) {
+        log_line(log, "ERROR - dictionary table category is missing");
+        return 0;
+    }
+    category->CreateIndex(CifString("index0"), names({"mandatory_code"}), 0);
+    const int idColumn = category->GetColumnIndex("id");
+    int result = 1;
+    const std::vector<std::string> blocks = block_names(data);
+    for (int row : search(category, names({"yes"}), names({"mandatory_code"}))) {
+        const std::string id = cell_text(*category, idColumn, row);
+        for (const std::string& b : blocks) {
+            if (!data->IsTablePresent(b.c_str(), id.c_str())) {
+                log_line(log, "ERROR - table " + id + " is mandatory, but is missing");
+                result = 0;
+            }
+        }
+    }
+    return result;
+}
+
+int CifFileObjBase::CheckItemValues(CifFileObjBase* data, CifFileObjBase* dictionary, std::ostream& log) {
+    if (data == nullptr || dictionary == nullptr) return 0;
+    // The definition tables of the dictionary's current block (its first
+    // block when it has no current one).
+    const char* current = dictionary->GetCurrentBlock();
+    const std::string dictBlock = current && *current ? std::string(current) : block_name(dictionary, 0);
+    ISTable* tables[7] = {};
+    static const char* const kNames[7] = {"item",           "item_linked",      "item_type",   "item_type_list",
+                                          "item_range",     "item_enumeration", "category_key"};
+    int result = 1;
+    for (int i = 0; i < 7; ++i) {
+        tables[i] = dictionary->GetTable(dictBlock.c_str(), kNames[i]);
+        if (tables[i] == nullptr) {
+            log_line(log, std::string("ERROR - dictionary table ") + kNames[i] + " is missing");
+            result = 0;
+        }
+    }
+    if (result == 0) return 0;
+    ISTable& item = *tables[0];
+    ISTable& linked = *tables[1];
+    ISTable& itemType = *tables[2];
+    ISTable& typeList = *tables[3];
+    ISTable& range = *tables[4];
+    ISTable& enumeration = *tables[5];
+    ISTable& categoryKey = *tables[6];
+
+    linked.CreateIndex(CifString("index0"), names({"child_name"}), 0);
+    item.CreateIndex(CifString("index0"), names({"category_id", "mandatory_code"}), 0);
+    const int itemName = item.GetColumnIndex("name");
+    const int linkedParent = linked.GetColumnIndex("parent_name");
+    const int typeCode = itemType.GetColumnIndex("code");
+    const int listConstruct = typeList.GetColumnIndex("construct");
+    const int rangeMin = range.GetColumnIndex("minimum");
+    const int rangeMax = range.GetColumnIndex("maximum");
+    const int enumValue = enumeration.GetColumnIndex("value");
+    const int keyName = categoryKey.GetColumnIndex("name");
+
+    // Each type's pattern is compiled once for the whole check.
+    std::map<std::string, std::unique_ptr<TypePattern>> patterns;
+    auto pattern_of = [&](const std::string& code) -> TypePattern& {
+        auto it = patterns.find(code);
+        if (it != patterns.end()) return *it->second;
+        auto p = std::make_unique<TypePattern>();
+        const std::vector<int> rows = search(&typeList, names({code.c_str()}), names({"code"}));
+        if (!rows.empty()) {
+            CifString construct;
+            typeList.GetCell(construct, listConstruct, rows[0]);
+            CifString unescaped;
+            UnescapeConstruct(construct, unescaped);
+            const std::string text(unescaped.Text(), unescaped.Length());
+            p->compiled = regcomp(&p->plain, text.c_str(), REG_EXTENDED) == 0;
+            if (p->compiled) {
+                const std::string whole = "^(" + text + ")$";
+                p->anchored = regcomp(&p->whole, whole.c_str(), REG_EXTENDED | REG_NOSUB) == 0;
+            }
+        }
+        TypePattern& ref = *p;
+        patterns.emplace(code, std::move(p));
+        return ref;
+    };
+
+    for (const std::string& b : block_names(data)) {
+        for (const std::string& t : table_names(data, b)) {
+            ISTable* table = data->GetTable(b.c_str(), t.c_str());
+            if (table == nullptr) continue;
+
+            // Category keys.
+            const std::vector<int> keyRows = search(&categoryKey, names({t.c_str()}), names({"id"}));
+            if (!keyRows.empty()) {
+                CifStringArray keyColumns;
+                for (int r : keyRows) {
+                    std::string part;
+                    get_item_name(part, cell_text(categoryKey, keyName, r));
+                    keyColumns.Add(CifString(part.c_str()));
+                }
+                table->CheckKeys(keyColumns, log, 1);
+                log.flush();
+            }
+
+            // Mandatory items.
+            for (int r : search(&item, names({t.c_str(), "yes"}), names({"category_id", "mandatory_code"}))) {
+                const std::string name = cell_text(item, itemName, r);
+                std::string part;
+                get_item_name(part, name);
+                if (table->GetColumnIndex(part.c_str()) < 0) {
+                    log_line(log, "ERROR - Mandatory item " + name + " is not in datablock " + b);
+                    result = 0;
+                }
+            }
+
+            for (int col = 0; col < table->NumColumns(); ++col) {
+                const CifString& columnName = table->ColumnName(col);
+                const std::string n = "_" + t + "." + std::string(columnName.Text(), columnName.Length());
+                const CifStringArray nValue = names({n.c_str()});
+
+                // Parent link.
+                ISTable* parent = nullptr;
+                std::string p, parentItem;
+                int code = 0;
+                const int linkRow = linked.FindFirst(nValue, names({"child_name"}), &code);
+                if (linkRow >= 0) {
+                    p = cell_text(linked, linkedParent, linkRow);
+                    std::string c;
+                    get_category_name(c, p);
+                    get_item_name(parentItem, p);
+                    if (data->IsTablePresent(b.c_str(), c.c_str())) {
+                        parent = data->GetTable(b.c_str(), c.c_str());
+                        if (parent && parent->FindIndex(CifString(parentItem.c_str())) < 0)
+                            parent->CreateIndex(CifString(parentItem.c_str()), names({parentItem.c_str()}), 0);
+                    } else {
+                        log_line(log, "WARNING - Item " + n + " has parent item " + p + " but table " + c +
+                                          " is NOT present in the file");
+                    }
+                }
+
+                // Type, ranges, enumeration.
+                std::string typeName;
+                bool hasType = false;
+                const std::vector<int> typeRows = search(&itemType, nValue, names({"name"}));
+                if (!typeRows.empty()) {
+                    hasType = true;
+                    typeName = cell_text(itemType, typeCode, typeRows[0]);
+                }
+                TypePattern* pattern = hasType ? &pattern_of(typeName) : nullptr;
+                std::vector<Range> ranges;
+                for (int r : search(&range, nValue, names({"name"})))
+                    ranges.push_back({cell_text(range, rangeMin, r), cell_text(range, rangeMax, r)});
+                std::vector<std::string> enums;
+                for (int r : search(&enumeration, nValue, names({"name"}))) enums.push_back(cell_text(enumeration, enumValue, r));
+
+                if (!parent && !hasType) continue;
+                const CifStringArray parentColumn = names({parentItem.c_str()});
+                for (int r = 0; r < table->NumRows(); ++r) {
+                    if (table->IsRowDeleted(r)) continue;
+                    CifString cellValue;
+                    if (table->GetCell(cellValue, col, r) != 0) continue;
+                    const std::string v(cellValue.Text(), cellValue.Length());
+                    if (is_null_text(v)) continue;
+                    const std::string rowText = std::to_string(r);
+
+                    if (parent) {
+                        int pc = 0;
+                        CifStringArray value;
+                        value.Add(cellValue);
+                        if (!parent->IsPresent(value, parentColumn, &pc)) {
+                            log_line(log, "ERROR - Value " + v + " for " + n + " is NOT defined in parent item " + p);
+                            result = 0;
+                        }
+                    }
+                    if (!hasType) continue;
+
+                    if (pattern->compiled) {
+                        const bool whole = pattern->anchored && regexec(&pattern->whole, v.c_str(), 0, nullptr, 0) == 0;
+                        if (!whole) {
+                            regmatch_t m[1];
+                            if (regexec(&pattern->plain, v.c_str(), 1, m, 0) != 0) {
+                                log_line(log, "ERROR - value " + v + " for " + n + " does not match the pattern (row " +
+                                                  rowText + ")");
+                                result = 0;
+                            } else if (static_cast<size_t>(m[0].rm_eo - m[0].rm_so) != v.size() && typeName != "text") {
+                                log_line(log, "ERROR - value " + v + " for " + n + " does not match the pattern (row " +
+                                                  rowText + ")");
+                                log_line(log, "ERROR - for " + n + " only " +
+                                                  v.substr(static_cast<size_t>(m[0].rm_so),
+                                                           static_cast<size_t>(m[0].rm_eo - m[0].rm_so)) +
+                                                  " is matched (row " + rowText + ")");
+                                result = 0;
+                            }
+                        }
+                    }
+                    if (!ranges.empty() && (typeName == "float" || typeName == "int")) {
+                        bool accepted = false;
+                        for (const Range& rg : ranges)
+                            if (range_accepts(rg, v, typeName == "float")) {
+                                accepted = true;
+                                break;
+                            }
+                        if (!accepted) {
+                            log_line(log, "ERROR - for " + n + " " + v + " is NOT in a range (row " + rowText + ")");
+                            result = 0;
+                        }
+                    }
+                    if (!enums.empty() && !enumeration_accepts(enums, v, typeName)) {
+                        log_line(log, "ERROR - for " + n + " " + v + " is NOT defined in the enumeration list (row " +
+                                          rowText + ")");
+                        result = 0;
+                    }
+                }
+            }
+        }
+    }
+    return result;
+}
