@@ -308,7 +308,8 @@ int open_error_log(const char* program_name, const char* file_name) {
                   program_name != nullptr ? program_name : "Unknown");
     if (g_log != nullptr) close_error_log();
     if (file_name != nullptr) {
-        g_log = std::fopen(file_name, "a");
+        // "e" (close-on-exec): child programs must not inherit the log.
+        g_log = std::fopen(file_name, "ae");
         if (g_log == nullptr) return 0;
         g_log_fd = fileno(g_log);
         remember_utc_offset(g_open_time);
