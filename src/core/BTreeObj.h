@@ -190,8 +190,9 @@ class BTreeObj {
             Clear();
             return;
         }
-        const int s = Unlink(p);
-        RecomputeHeights(root);
+        int changed = -1;
+        const int s = Unlink(p, changed);
+        RepairPath(changed);
         Rebalance(s);
     }
 
@@ -200,8 +201,9 @@ class BTreeObj {
     void UpdateNode(const T& key) {
         if (current == -1) return;
         const int p = current;
-        const int s = Unlink(p);
-        RecomputeHeights(root);
+        int changed = -1;
+        const int s = Unlink(p, changed);
+        RepairPath(changed);
         Rebalance(s);
         current = p;
         if (root == -1) {
@@ -267,32 +269,13 @@ class BTreeObj {
         }
     }
 
-    // Rebuilds every height of the subtree under n, children before parents
-    // (iterative, so a degenerate tree cannot exhaust the stack).
-    void RecomputeHeights(int n) {
-        if (n == -1) return;
-        auto firstInPostOrder = [this](int c) {
-            for (;;) {
-                if (N(c).left != -1) {
-                    c = N(c).left;
-                } else if (N(c).right != -1) {
-                    c = N(c).right;
-                } else {
-                    return c;
-                }
-            }
-        };
-        int c = firstInPostOrder(n);
-        for (;;) {
-            N(c).height = 1 + std::max(H(N(c).left), H(N(c).right));
-            if (c == n) return;
-            const int par = N(c).parent;
-            if (N(par).left == c && N(par).right != -1) {
-                c = firstInPostOrder(N(par).right);
-            } else {
-                c = par;
-            }
-        }
+    void SetHeight(int n) { N(n).height = 1 + std::max(H(N(n).left), H(N(n).right)); }
+
+    // Recomputes every height from n up to the root, without stopping early:
+    // after an unlink, a node on this path may hold a height that happens to
+    // be right for itself while its parent's is not.
+    void RepairPath(int n) {
+        for (; n != -1; n = N(n).parent) SetHeight(n);
     }
 
     // Points the link of parent `par` that held `from` at `to`.
@@ -350,37 +333,46 @@ class BTreeObj {
             a = N(a).parent;
         }
         if (a == -1) return;
-        const bool atRoot = (a == root);
-        int top = atRoot ? a : N(a).parent;
+        // Every height was exact before the rotation, so only the rotated
+        // nodes (bottom-up) and the ancestors above them can change.
+        int top;
         if (d == 2) {
             const int r = N(a).right;
             if (H(N(r).left) > H(N(r).right)) {
+                top = N(r).left;
                 RotateRightLeft(a);
+                SetHeight(a);
+                SetHeight(r);
             } else {
+                top = r;
                 RotateLeft(a);
+                SetHeight(a);
             }
         } else {
             const int l = N(a).left;
             if (H(N(l).right) > H(N(l).left)) {
+                top = N(l).right;
                 RotateLeftRight(a);
+                SetHeight(l);
+                SetHeight(a);
             } else {
+                top = l;
                 RotateRight(a);
+                SetHeight(a);
             }
         }
-        // A rotation at the root moves every node under the new root; repairing
-        // from the old root would leave the new root's other child stale.
-        if (atRoot) top = root;
-        RecomputeHeights(N(top).left);
-        RecomputeHeights(N(top).right);
-        FixHeights(top);
+        SetHeight(top);
+        FixHeights(N(top).parent);
     }
 
     // Takes p out of the tree (its own links go stale) and answers the node
-    // from which to rebalance, or -1 when p was the only node.
-    int Unlink(int p) {
+    // from which to rebalance, or -1 when p was the only node. `changed` is
+    // set to the lowest node whose subtree lost p (-1 when none).
+    int Unlink(int p, int& changed) {
         const int par = N(p).parent;
         const int l = N(p).left;
         const int r = N(p).right;
+        changed = par;
         if (l == -1 && r == -1) {
             if (par == -1) {
                 root = current = -1;
@@ -404,8 +396,10 @@ class BTreeObj {
         }
         // Two children: the in-order predecessor takes p's place.
         const int q = Rightmost(l);
+        changed = q;
         if (q != l) {
             const int qp = N(q).parent;
+            changed = qp;
             N(qp).right = N(q).left;
             if (N(q).left != -1) N(N(q).left).parent = qp;
             N(q).left = l;
