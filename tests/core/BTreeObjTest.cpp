@@ -295,6 +295,12 @@ TEST(BTreeObjShape, Deletions) {
         {{1, 2}, 1, "2", 2},
         // Largest record: the cursor goes back.
         {{1, 2, 3}, 3, "2(1,-)", 2},
+        // Two children: rebalancing starts at the parent of the removed
+        // node, above the predecessor, so 1 stays right-heavy by 2.
+        {{5, 1, 6, 7, 2, 4, 3}, 2, "5(1(-,4(3,-)),6(-,7))", 3},
+        // One rotation per call: the double rotation under 5 shortens its
+        // left side and 5 is left right-heavy by 2.
+        {{10, 9, 6, 5, 8, 7, 1, 2, 4, 3, 11, 12}, 1, "5(3(2,4),8(6(-,7),10(9,11(-,12))))", 2},
     };
     for (const Case& c : cases) {
         Tree t;
@@ -303,7 +309,7 @@ TEST(BTreeObjShape, Deletions) {
         t.DeleteCurrent();
         EXPECT_EQ(Shape(t), c.shape) << "removing " << c.remove;
         EXPECT_EQ(t.GetCurrent().value, c.cursorValue) << "removing " << c.remove;
-        CheckStructure(t, 1);
+        CheckStructure(t, 2);
     }
 }
 
