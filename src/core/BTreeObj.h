@@ -6,6 +6,11 @@
 // search lands on the first of them. Deleting marks the position deleted and
 // unlinks its node; the slot stays until Clear.
 //
+// Each change makes at most one single or double rotation, at the first node
+// above the change whose sides differ in height by exactly 2. That keeps
+// insertions balanced; after deletions and re-keyings the tree may stay out
+// of strict balance. Stored heights are always exact.
+//
 // T needs copy construction, assignment, and operator< and operator== (either
 // returning int or bool).
 #pragma once
