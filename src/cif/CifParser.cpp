@@ -109,7 +109,31 @@ bool CifParser::Accepted(const std::string& category) const {
     return filter_.AcceptCategory(category.c_str()) && filter_.AcceptBlock(block_.c_str());
 }
 
+void CifParser::FlushChunk() {
+    if (chunkRows_ > 0 && pending_) {
+        for (int j = 0; j < chunkColumns_; ++j) {
+            CifString* cells = chunk_.data() + static_cast<size_t>(j) * kChunkRows;
+            pending_->AddColumnValues(CifArray<CifString>(cells, static_cast<uint32_t>(chunkRows_)), j);
+            for (int r = 0; r < chunkRows_; ++r) cells[r] = CifString();
+        }
+    }
+    chunkFirstRow_ += chunkRows_;
+    chunkRows_ = 0;
+}
+
+void CifParser::StoreLoopValue(int column, int row) {
+    if (!loopBuffered_) {
+        pending_->UpdateCell(CurrentValue(), column, row);
+        return;
+    }
+    if (column >= chunkColumns_) return;
+    chunk_[static_cast<size_t>(column) * kChunkRows + static_cast<size_t>(row - chunkFirstRow_)] =
+        CurrentValue();
+}
+
 void CifParser::HandOver() {
+    FlushChunk();
+    loopBuffered_ = true;
     if (pending_ && target_ != nullptr) {
         // The target owns the table from here on.
         target_->WriteTable(pending_.release(), block_.c_str(), pendingName_.c_str());
@@ -200,6 +224,10 @@ void CifParser::ResetLoop() {
 
 void CifParser::BeginLoop() {
     inLoop_ = true;
+    // Rows gathered so far belong to the previous loop's table; a loop that
+    // starts no table of its own fills cells one by one.
+    FlushChunk();
+    loopBuffered_ = true;
     std::string category;
     get_category_name(category, itemName_);
     if (!Accepted(category)) {
@@ -212,6 +240,10 @@ void CifParser::BeginLoop() {
     }
     StartTable(category);
     loopRows_ = 0;
+    loopBuffered_ = true;
+    chunkFirstRow_ = 0;
+    chunkRows_ = 0;
+    chunkColumns_ = 0;
     RegisterLoopName();
 }
 
@@ -244,6 +276,11 @@ void CifParser::RegisterLoopName() {
     }
     columnMap_[nameCount_] = position;
     ++nameCount_;
+    if (position > 0 && loopBuffered_ && chunkRows_ == 0 && position > chunkColumns_) {
+        chunkColumns_ = position;
+        if (chunk_.size() < static_cast<size_t>(chunkColumns_) * kChunkRows)
+            chunk_.resize(static_cast<size_t>(chunkColumns_) * kChunkRows);
+    }
 }
 
 void CifParser::AddLoopValue() {
@@ -252,9 +289,14 @@ void CifParser::AddLoopValue() {
     if (column > 0 && pending_) {
         if (column == 1) {
             ++loopRows_;
-            pending_->AddRow();
+            if (!loopBuffered_) {
+                pending_->AddRow();
+            } else {
+                if (chunkRows_ == kChunkRows) FlushChunk();
+                ++chunkRows_;
+            }
         }
-        if (loopRows_ > 0) pending_->UpdateCell(CurrentValue(), column - 1, loopRows_ - 1);
+        if (loopRows_ > 0) StoreLoopValue(column - 1, loopRows_ - 1);
     }
     if (++valuePosition_ == nameCount_) valuePosition_ = 0;
 }

@@ -73,6 +73,10 @@ public:
 private:
     void FlushTable();
     void HandOver();
+    // Loop values are gathered column by column in chunks of rows and
+    // appended to the pending table a chunk at a time.
+    void StoreLoopValue(int column, int row);
+    void FlushChunk();
     void StartTable(const std::string& category);
     bool Accepted(const std::string& category) const;
     void RegisterLoopName();
@@ -97,6 +101,13 @@ private:
     int loopRows_ = 0;
     int itemColumns_ = 0;
     std::vector<int> columnMap_;
+
+    static constexpr int kChunkRows = 1024;
+    bool loopBuffered_ = false;  // the current loop fills a table of its own
+    int chunkFirstRow_ = 0;      // table row of the chunk's first row
+    int chunkRows_ = 0;          // rows started in the chunk
+    int chunkColumns_ = 0;
+    std::vector<CifString> chunk_;  // column-major, kChunkRows cells a column
 
     // Current statement value: plain text, or a shared "." / "?" string.
     const char* valueText_ = nullptr;

@@ -58,7 +58,10 @@ public:
     // Scanner actions (called by the generated scanner only).
     // Rule for a ";" line: returns 1 when it closed a field, else 0.
     int ScanTextField(const char* text, int length);
-    void ScanWhiteSpace(const char* text, int length);
+    void ScanWhiteSpace(const char* text, int length) {
+        for (int i = 0; i < length; ++i) line_ += text[i] == '\n';
+        if (inTextField_) text_.append(text, length);
+    }
     // At the end of input: kCifUnfinishedTextToken after an open field, else 0.
     int ScanEndOfInput();
     void AppendText(const char* text, int length) { text_.append(text, length); }
