@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <iostream>
 
 void TblIndexObj::NodeWithData::Print() const {
@@ -30,21 +29,41 @@ void TblIndexObj::Clear() {
     staleKnown_ = false;
 }
 
+namespace {
+
+// tolower of every byte, taken once: the key comparison runs in the
+// innermost loop of every descent.
+struct LowerTable {
+    unsigned char map[256];
+    LowerTable() {
+        for (int c = 0; c < 256; ++c) map[c] = static_cast<unsigned char>(std::tolower(c) & 0xff);
+    }
+};
+
+const unsigned char* Lower() {
+    static const LowerTable table;
+    return table.map;
+}
+
+}  // namespace
+
 int TblIndexObj::CompareKeys(const CifString& a, const CifString& b) const {
     if (caseFlag != 1) return a.Compare(b) < 0 ? 1 : 0;
     // Lower-cased copies cut at the first zero byte, compared unsigned with
     // a proper prefix first; done in place to spare two allocations.
-    const char* ta = a.Text();
-    const char* tb = b.Text();
-    const size_t la = strnlen(ta, a.Length());
-    const size_t lb = strnlen(tb, b.Length());
-    const size_t m = std::min(la, lb);
-    for (size_t i = 0; i < m; ++i) {
-        const int ca = std::tolower(static_cast<unsigned char>(ta[i])) & 0xff;
-        const int cb = std::tolower(static_cast<unsigned char>(tb[i])) & 0xff;
+    const unsigned char* lower = Lower();
+    const unsigned char* ta = reinterpret_cast<const unsigned char*>(a.Text());
+    const unsigned char* tb = reinterpret_cast<const unsigned char*>(b.Text());
+    const uint32_t la = a.Length();
+    const uint32_t lb = b.Length();
+    for (uint32_t i = 0;; ++i) {
+        const bool endA = i >= la || ta[i] == 0;
+        const bool endB = i >= lb || tb[i] == 0;
+        if (endA || endB) return (endA && !endB) ? 1 : 0;
+        const unsigned char ca = lower[ta[i]];
+        const unsigned char cb = lower[tb[i]];
         if (ca != cb) return ca < cb ? 1 : 0;
     }
-    return la < lb ? 1 : 0;
 }
 
 int TblIndexObj::Computed(int slot) const {
@@ -175,6 +194,7 @@ void TblIndexObj::FixHeightsUp(int from) {
 void TblIndexObj::RecomputeSubtree(int top) {
     if (top == -1 || stale_.empty()) return;
     std::vector<int32_t> inside;
+    if (top == root) inside.swap(stale_);  // every linked node is under the root
     for (auto it = stale_.begin(); it != stale_.end();) {
         int s = *it;
         uint32_t guard = nodes.Count();
