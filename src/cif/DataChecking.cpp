@@ -195,10 +195,10 @@ int CifFileObjBase::CheckMandatoryCategories(CifFileObjBase* data, CifFileObjBas
 
 int CifFileObjBase::CheckItemValues(CifFileObjBase* data, CifFileObjBase* dictionary, std::ostream& log) {
     if (data == nullptr || dictionary == nullptr) return 0;
-    // The definition tables of the dictionary's current block (its first
-    // block when it has no current one).
-    const char* current = dictionary->GetCurrentBlock();
-    const std::string dictBlock = current && *current ? std::string(current) : block_name(dictionary, 0);
+    // The definition tables of the dictionary's first block: that is its
+    // current block when it is read from a table file, and a text parse of
+    // several dictionaries leaves the last one current, not the first.
+    const std::string dictBlock = block_name(dictionary, 0);
     ISTable* tables[7] = {};
     static const char* const kNames[7] = {"item",           "item_linked",      "item_type",   "item_type_list",
                                           "item_range",     "item_enumeration", "category_key"};

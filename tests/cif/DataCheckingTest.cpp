@@ -1,0 +1,129 @@
+// Conformance of CIF data files to a dictionary: "Diagnostics.log".
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "DicTestSupport.h"
+#include "cif/CifFileObj.h"
+
+namespace {
+
+class DataCheckingTest : public ::testing::Test {
+protected:
+    DicTempDir dir;
+    std::unique_ptr<DICFileObj> ddl = DicLoadDdl(DicDataPath("mini_ddl.dic"));
+    DicParsed dic = DicParse(DicDataPath("check.dic"), ddl.get());
+
+    // Checks a data file; returns the result, the log in *log.
+    int Check(const std::string& cif, std::string* log) {
+        CifFileObj data("data.odb", 2);
+        char* messages = nullptr;
+        EXPECT_EQ(data.ParseCif(cif.c_str(), &messages), 0);
+        EXPECT_EQ(messages, nullptr) << messages;
+        delete[] messages;
+        std::filesystem::remove("Diagnostics.log");
+        const int result = data.DataChecking(dic.file.get());
+        *log = DicReadFile("Diagnostics.log");
+        return result;
+    }
+};
+
+TEST_F(DataCheckingTest, DictionaryFixtureReadsCleanly) { EXPECT_EQ(dic.messages, ""); }
+
+// Each data fixture NAME.cif gives exactly NAME.golden
+// (VALIDATION_UPDATE_GOLDEN=1 rewrites them).
+TEST_F(DataCheckingTest, Fixtures) {
+    struct Case {
+        const char* name;
+        int result;
+    };
+    // check_ok: every check passes, "." and "?" are never checked, bounds
+    // and enumerations compare as numbers; check_bad: a key repeated,
+    // mandatory item and category missing, parents absent or missing, type
+    // pattern refused or matched in part, range bounds (exclusive, equal,
+    // minimum only), enumerations, a pattern that does not compile.
+    for (const Case& c : {Case{"check_ok", 1}, Case{"check_bad", 0}}) {
+        std::string log;
+        EXPECT_EQ(Check(DicDataPath(std::string(c.name) + ".cif"), &log), c.result) << c.name;
+        const std::string golden = DicDataPath(std::string(c.name) + ".golden");
+        if (std::getenv("VALIDATION_UPDATE_GOLDEN")) DicWriteFile(golden, log);
+        EXPECT_EQ(log, DicReadFile(golden)) << c.name;
+    }
+}
+
+TEST_F(DataCheckingTest, LogIsAppendedAndSecondDictionaryBlockIsNamed) {
+    // A second dictionary block in the same object.
+    char* messages = nullptr;
+    ISTable* contents = nullptr;
+    dic.file->ParseDictionary(DicDataPath("frames.dic").c_str(), ddl.get(), &contents, &messages);
+    delete[] messages;
+    delete contents;
+    DicWriteFile("Diagnostics.log", "earlier\n");
+    CifFileObj data("data.odb", 2);
+    ASSERT_EQ(data.ParseCif(DicDataPath("check_ok.cif").c_str(), &messages), 0);
+    EXPECT_EQ(data.DataChecking(dic.file.get()), 1);
+    EXPECT_EQ(DicReadFile("Diagnostics.log"), "earlier\nWARNING - dictionary has 2 datablocks\n");
+}
+
+TEST_F(DataCheckingTest, DictionaryWithoutDefinitionTablesIsReported) {
+    DICFileObj empty("empty.odb", 2);
+    CifFileObj data("data.odb", 2);
+    char* messages = nullptr;
+    ASSERT_EQ(data.ParseCif(DicDataPath("check_ok.cif").c_str(), &messages), 0);
+    EXPECT_EQ(data.DataChecking(&empty), 0);
+    EXPECT_NE(DicReadFile("Diagnostics.log").find("ERROR - dictionary table category is missing"), std::string::npos);
+}
+
+TEST(UnescapeConstruct, Escapes) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    CifFileObjBase file("x.odb", 2);
+    for (const Case& c : {Case{"a\\nb", "a\nb"}, Case{"a\\tb", "a\tb"}, Case{"a\\\\b", "a\\b"},
+                          Case{"a\\\\tb", "a\\tb"}, Case{"\\.x\\", "\\.x\\"}, Case{"", ""}}) {
+        CifString out;
+        file.UnescapeConstruct(CifString(c.in), out);
+        EXPECT_STREQ(out.Text(), c.out) << c.in;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every mmCIF entry of Debian's biopython test set, checked against the
+// PDBx dictionary: no crash, a log for every entry.
+TEST(DataCheckingReal, BiopythonEntriesAgainstPdbx) {
+    const std::string pdb = "/usr/share/doc/python-biopython-doc/Tests/PDB";
+    const char* const ddlPath = "/usr/share/libcifpp/mmcif_ddl.dic";
+    const char* const pdbxPath = "/usr/share/libcifpp/mmcif_pdbx.dic";
+    if (!std::filesystem::exists(pdb) || !std::filesystem::exists(pdbxPath)) GTEST_SKIP();
+    DicTempDir dir;
+    auto ddl = DicLoadDdl(ddlPath);
+    DicParsed dic = DicParse(pdbxPath, ddl.get());
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(pdb)) {
+        std::string name = entry.path().filename().string();
+        if (name.find(".cif") == std::string::npos) continue;
+        std::string path = entry.path().string();
+        if (name.size() > 3 && name.substr(name.size() - 3) == ".gz") {
+            const std::string cmd = "gzip -dc '" + path + "' > entry.cif";
+            ASSERT_EQ(std::system(cmd.c_str()), 0) << name;
+            path = "entry.cif";
+        }
+        CifFileObj data("data.odb", 2);
+        char* messages = nullptr;
+        ASSERT_EQ(data.ParseCif(path.c_str(), &messages), 0) << name;
+        delete[] messages;
+        std::filesystem::remove("Diagnostics.log");
+        const int result = data.DataChecking(dic.file.get());
+        EXPECT_TRUE(result == 0 || result == 1) << name;
+        EXPECT_TRUE(std::filesystem::exists("Diagnostics.log")) << name;
+        ++checked;
+    }
+    EXPECT_GE(checked, 17);
+}
+
+}  // namespace
