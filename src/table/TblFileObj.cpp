@@ -688,7 +688,7 @@ void TblFileObj::PrintHeaderInfo() {
     const char* banner = "TblFileObj::PrintHeaderInfo*TblFileObj::PrintHeaderInfo*TblFileObj::PrintHeaderInfo";
     std::printf("%s\n%s\n", plus84.c_str(), banner);
     std::printf("File name: %s\n", fileName_ ? fileName_ : "");
-    std::printf("File mode_: %d\n", mode_);
+    std::printf("File mode: %d\n", mode_);
     std::printf("Current Data Block: %s\n", currentBlock_ ? currentBlock_ : "");
     std::printf("numBlocks = %d\n", numBlocks_);
     std::printf("numTables = %d\n", numTables_);
