@@ -195,3 +195,86 @@ TEST(ISTableSearch, BadArgumentsAndAbsentIndices) {
     EXPECT_EQ(t.IsPresentInIndex(0, Texts({"y"}), Texts({"a"}), &code), 1);
     EXPECT_EQ(t.FindFirstInIndex(0, Texts({"z"}), Ints({0}), &code), 3);
 }
+
+// The six ways to reach a search agree when they reach the same index.
+TEST(ISTableSearch, AllVariantsOfEachKindAgree) {
+    using ByNames = RowList* (ISTable::*)(const CifArray<CifString>&, const CifArray<CifString>&, int*);
+    using ByPositions = RowList* (ISTable::*)(const CifArray<CifString>&, const PCifArray<int>&, int*);
+    using InIndex = RowList* (ISTable::*)(int, const CifArray<CifString>&, const PCifArray<int>&, int*);
+    using InIndexNames = RowList* (ISTable::*)(int, const CifArray<CifString>&,
+                                               const CifArray<CifString>&, int*);
+    using ByIndexName = RowList* (ISTable::*)(const CifString&, const CifArray<CifString>&,
+                                              const PCifArray<int>&, int*);
+    using ByIndexNameNames = RowList* (ISTable::*)(const CifString&, const CifArray<CifString>&,
+                                                   const CifArray<CifString>&, int*);
+    struct Kind {
+        const char* label;
+        ByNames names;
+        ByPositions positions;
+        InIndex inIndex;
+        InIndexNames inIndexNames;
+        ByIndexName byIndexName;
+        ByIndexNameNames byIndexNameNames;
+        Rows expected;
+    };
+    const Kind kinds[] = {
+        {"equal", &ISTable::Search, &ISTable::Search, &ISTable::SearchInIndex, &ISTable::SearchInIndex,
+         &ISTable::SearchByIndexName, &ISTable::SearchByIndexName, {1, 4}},
+        {"less", &ISTable::SearchLess, &ISTable::SearchLess, &ISTable::SearchLessInIndex,
+         &ISTable::SearchLessInIndex, &ISTable::SearchLessByIndexName,
+         &ISTable::SearchLessByIndexName, {2, 0}},
+        {"less or equal", &ISTable::SearchLessOrEqual, &ISTable::SearchLessOrEqual,
+         &ISTable::SearchLessOrEqualInIndex, &ISTable::SearchLessOrEqualInIndex,
+         &ISTable::SearchLessOrEqualByIndexName, &ISTable::SearchLessOrEqualByIndexName,
+         {4, 1, 2, 0}},
+        {"greater", &ISTable::SearchGreater, &ISTable::SearchGreater, &ISTable::SearchGreaterInIndex,
+         &ISTable::SearchGreaterInIndex, &ISTable::SearchGreaterByIndexName,
+         &ISTable::SearchGreaterByIndexName, {3}},
+        {"greater or equal", &ISTable::SearchGreaterOrEqual, &ISTable::SearchGreaterOrEqual,
+         &ISTable::SearchGreaterOrEqualInIndex, &ISTable::SearchGreaterOrEqualInIndex,
+         &ISTable::SearchGreaterOrEqualByIndexName, &ISTable::SearchGreaterOrEqualByIndexName,
+         {1, 4, 3}},
+    };
+    ISTable t;
+    Letters(t);
+    t.CreateIndex(CifString("byA"), Texts({"a"}));
+    const auto values = Texts({"y"});
+    const auto names = Texts({"a"});
+    const auto positions = Ints({0});
+    const CifString idx("byA");
+    for (const Kind& k : kinds) {
+        int code = 99;
+        EXPECT_EQ(Take((t.*k.names)(values, names, &code)), k.expected) << k.label;
+        EXPECT_EQ(Take((t.*k.positions)(values, positions, &code)), k.expected) << k.label;
+        EXPECT_EQ(Take((t.*k.inIndex)(0, values, positions, &code)), k.expected) << k.label;
+        EXPECT_EQ(Take((t.*k.inIndexNames)(0, values, names, &code)), k.expected) << k.label;
+        EXPECT_EQ(Take((t.*k.byIndexName)(idx, values, positions, &code)), k.expected) << k.label;
+        EXPECT_EQ(Take((t.*k.byIndexNameNames)(idx, values, names, &code)), k.expected) << k.label;
+        EXPECT_EQ(code, 0) << k.label;
+    }
+    EXPECT_EQ(t.NumIndices(), 1);  // every variant found the one index
+    int code = 0;
+    const auto upper = Texts({"z"});
+    const Rows between{1, 4, 3};
+    EXPECT_EQ(Take(t.SearchBetween(values, upper, names, &code)), between);
+    EXPECT_EQ(Take(t.SearchBetween(values, upper, positions, &code)), between);
+    EXPECT_EQ(Take(t.SearchBetweenInIndex(0, values, upper, positions, &code)), between);
+    EXPECT_EQ(Take(t.SearchBetweenInIndex(0, values, upper, names, &code)), between);
+    EXPECT_EQ(Take(t.SearchBetweenByIndexName(idx, values, upper, positions, &code)), between);
+    EXPECT_EQ(Take(t.SearchBetweenByIndexName(idx, values, upper, names, &code)), between);
+    for (int present : {t.IsPresent(values, names, &code), t.IsPresent(values, positions, &code),
+                        t.IsPresentInIndex(0, values, positions, &code),
+                        t.IsPresentInIndex(0, values, names, &code),
+                        t.IsPresentByIndexName(idx, values, positions, &code),
+                        t.IsPresentByIndexName(idx, values, names, &code)}) {
+        EXPECT_EQ(present, 1);
+    }
+    for (int first : {t.FindFirst(values, names, &code), t.FindFirst(values, positions, &code),
+                      t.FindFirstInIndex(0, values, positions, &code),
+                      t.FindFirstInIndex(0, values, names, &code),
+                      t.FindFirstByIndexName(idx, values, positions, &code),
+                      t.FindFirstByIndexName(idx, values, names, &code)}) {
+        EXPECT_EQ(first, 1);
+    }
+    EXPECT_EQ(t.NumIndices(), 1);
+}
