@@ -139,17 +139,66 @@ std::vector<fs::path> EntryFiles() {
     return files;
 }
 
+// Plain text of an entry, decompressed into the working directory if needed.
+std::string EntryText(const fs::path& path, const ScopedTempDir& dir) {
+    if (!path.string().ends_with(".gz")) return path.string();
+    const std::string out = (dir.Path() / path.stem()).string();
+    if (!Gunzip(path.string(), out)) return std::string();
+    return out;
+}
+
+// Every table of one file equals the table of the same block and name in
+// the other, cell for cell; both hold the same number of tables.
+// The texts of a name list from a table file, which is released here.
+std::vector<std::string> TakeNames(char** list, int count) {
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) {
+        out.emplace_back(list[i] != nullptr ? list[i] : "");
+        delete[] list[i];
+    }
+    delete[] list;
+    return out;
+}
+
+void ExpectSameTables(TblFileObj& a, TblFileObj& b) {
+    int n = 0, m = 0, nb = 0;
+    char** nameList = a.GetAllTableNames(n);
+    char** idList = a.GetBlockIds(m);
+    char** otherList = b.GetAllTableNames(nb);
+    const std::vector<std::string> names = TakeNames(nameList, n);
+    const std::vector<std::string> ids = TakeNames(idList, m);
+    TakeNames(otherList, nb);
+    EXPECT_EQ(n, nb);
+    for (size_t i = 0; i < names.size() && i < ids.size(); ++i) {
+        char* blockText = a.GetBlockNameFromId(ids[i].c_str());
+        const std::string block = blockText != nullptr ? blockText : "";
+        delete[] blockText;
+        SCOPED_TRACE(block + "/" + names[i]);
+        ISTable* x = a.GetTable(block.c_str(), names[i].c_str());
+        ISTable* y = b.GetTable(block.c_str(), names[i].c_str());
+        ASSERT_NE(x, nullptr);
+        ASSERT_NE(y, nullptr);
+        ASSERT_EQ(x->NumColumns(), y->NumColumns());
+        ASSERT_EQ(x->NumRows() - x->DeletedCount(), y->NumRows() - y->DeletedCount());
+        for (int c = 0; c < x->NumColumns(); ++c) {
+            ASSERT_EQ(x->ColumnName(c).View(), y->ColumnName(c).View());
+            const CifStringArray* u = x->ColumnCells(c);
+            const CifStringArray* v = y->ColumnCells(c);
+            ASSERT_EQ(u->Count(), v->Count());
+            for (uint32_t r = 0; r < u->Count(); ++r)
+                ASSERT_EQ((*u)[r].View(), (*v)[r].View()) << "column " << c << " row " << r;
+        }
+    }
+}
+
 TEST(CifRealFiles, CountsMatchAnIndependentCount) {
     ScopedTempDir dir;
     const auto files = EntryFiles();
     ASSERT_FALSE(files.empty());
     for (const auto& path : files) {
         SCOPED_TRACE(path.string());
-        std::string cif = path.string();
-        if (cif.ends_with(".gz")) {
-            cif = (dir.Path() / path.stem()).string();
-            ASSERT_TRUE(Gunzip(path.string(), cif));
-        }
+        const std::string cif = EntryText(path, dir);
+        ASSERT_FALSE(cif.empty());
         CifFileObj file("", 2);
         char* message = nullptr;
         int errors = -1, warnings = -1;
@@ -160,6 +209,41 @@ TEST(CifRealFiles, CountsMatchAnIndependentCount) {
         EXPECT_EQ(warnings, 0);
         EXPECT_EQ(file.LastParseResult(), 0);
         EXPECT_EQ(ListTables(file, false), CountIndependently(ReadTextFile(cif)));
+    }
+}
+
+// parse -> CIF text (both orders) -> parse, and parse -> ".odb" -> read,
+// give the same tables.
+TEST(CifRealFiles, RoundTrips) {
+    ScopedTempDir dir;
+    for (const auto& path : EntryFiles()) {
+        SCOPED_TRACE(path.string());
+        const std::string cif = EntryText(path, dir);
+        ASSERT_FALSE(cif.empty());
+        CifFileObj original("round.odb", 2);
+        char* message = nullptr;
+        ASSERT_EQ(original.ParseCif(cif.c_str(), &message), 0);
+        ASSERT_EQ(message, nullptr);
+
+        for (int sorted = 0; sorted < 2; ++sorted) {
+            SCOPED_TRACE(sorted ? "name order" : "creation order");
+            ASSERT_EQ(original.Write("round.cif", sorted, 0), 1);
+            CifFileObj again("", 2);
+            EXPECT_EQ(again.ParseCif("round.cif", &message), 0);
+            EXPECT_EQ(message, nullptr) << message;
+            delete[] message;
+            message = nullptr;
+            ExpectSameTables(original, again);
+            if (!sorted) {
+                EXPECT_EQ(ListTables(again, false), ListTables(original, false));
+            }
+        }
+
+        ASSERT_EQ(original.Close(1, 0), 0);
+        TblFileObj stored("round.odb", 1);
+        ASSERT_EQ(stored.OpenStatus(), 0);
+        ExpectSameTables(original, stored);
+        EXPECT_EQ(ListTables(stored, false), ListTables(original, false));
     }
 }
 
