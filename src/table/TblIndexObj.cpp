@@ -120,7 +120,8 @@ int TblIndexObj::GetLast() {
 }
 
 int TblIndexObj::GetNext() {
-    if (root == -1) return -1;
+    // An unlinked cursor has only stale links to follow.
+    if (root == -1 || IsDeleted(current)) return -1;
     const int s = Successor(current);
     if (s == -1) return -1;
     current = s;
@@ -128,7 +129,7 @@ int TblIndexObj::GetNext() {
 }
 
 int TblIndexObj::GetPrevious() {
-    if (root == -1) return -1;
+    if (root == -1 || IsDeleted(current)) return -1;
     const int p = Predecessor(current);
     if (p == -1) return -1;
     current = p;
@@ -485,6 +486,11 @@ bool TblIndexObj::IsWellFormed() const {
     const uint32_t n = nodes.Count();
     if (nodeCount < 0 || static_cast<uint32_t>(nodeCount) > n) return false;
     if (current != -1 && !Valid(current)) return false;
+    // Stale links of unlinked nodes must stay in range too.
+    const auto inRange = [this](int32_t s) { return s == -1 || Valid(s); };
+    for (const NodeWithData& nd : nodes) {
+        if (!inRange(nd.parent) || !inRange(nd.left) || !inRange(nd.right)) return false;
+    }
     if (root == -1) return nodeCount == 0;
     if (!Valid(root) || nodes[static_cast<uint32_t>(root)].parent != -1) return false;
     std::vector<bool> seen(n, false);
@@ -496,6 +502,8 @@ bool TblIndexObj::IsWellFormed() const {
         todo.pop_back();
         ++linked;
         const NodeWithData& nd = nodes[static_cast<uint32_t>(s)];
+        // Rebalancing trusts that a node with a height has children to rotate.
+        if (nd.height < 1) return false;
         for (int c : {nd.left, nd.right}) {
             if (c == -1) continue;
             if (!Valid(c) || seen[static_cast<uint32_t>(c)]) return false;

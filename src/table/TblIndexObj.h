@@ -87,9 +87,10 @@ public:
     int Reserved1() const { return reserved1; }
     int Reserved2() const { return reserved2; }
 
-    // True when the links can be walked safely: every link in range, parent
-    // and child links agree, no cycle, and nodeCount nodes are linked. Trees
-    // read from files are checked with it before use.
+    // True when the tree can be walked and changed safely: every link (also
+    // the stale ones of unlinked nodes) in range, parent and child links
+    // agree, no cycle, linked heights at least 1, and nodeCount nodes
+    // linked. Trees read from files are checked with it before use.
     bool IsWellFormed() const;
 
     // Serialisation (ISTableIO.cpp). ReadObject fills a tree that is empty

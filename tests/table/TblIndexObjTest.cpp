@@ -202,6 +202,11 @@ TEST(TblIndexObj, CopyKeepsUnlinkedSlots) {
     EXPECT_EQ(copy.Slots(), 5u);
     EXPECT_EQ(InOrder(copy), (std::vector<std::string>{"1", "2", "3", "4"}));
     EXPECT_STREQ(copy.Key(4).Text(), "5");
+    // An unlinked slot as cursor has only stale links: no walk from it.
+    copy.SetCurrent(4);
+    EXPECT_EQ(copy.GetNext(), -1);
+    EXPECT_EQ(copy.GetPrevious(), -1);
+    EXPECT_EQ(copy.IsCurrentDeleted(), 1);
 }
 
 TEST(TblIndexObj, PrintListsLinkedNodesInOrder) {
