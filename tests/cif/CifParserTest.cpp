@@ -251,3 +251,66 @@ TEST(CifFileObjParse, SecondFileAddsToTheSameObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// Loops longer than the reader's row chunks, ending in a short row.
+TEST(CifParserTables, LongLoops) {
+    ScopedTempDir dir;
+    for (int rows : {1023, 1024, 1025, 2048, 3001}) {
+        SCOPED_TRACE(rows);
+        std::string text = "data_x\nloop_ _big.a _big.b _big.c\n";
+        for (int r = 0; r < rows; ++r)
+            text += std::to_string(r) + " 'v " + std::to_string(r) + "' " + (r % 7 == 0 ? "." : "?") + "\n";
+        text += "last tail\n_after.x 1\n";
+        WriteTextFile("in.cif", text);
+        CifFileObj file("", 2);
+        char* message = nullptr;
+        EXPECT_EQ(file.ParseCif("in.cif", &message), 0);
+        ASSERT_NE(message, nullptr);
+        EXPECT_STREQ(message,
+                     ("Warning - Number of data values is not exact multiples of the number of data "
+                      "names   (look above line " + std::to_string(rows + 4) + ")\n").c_str());
+        delete[] message;
+        const ISTable* t = file.GetTable("x", "big");
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->NumRows(), rows + 1);
+        EXPECT_EQ(t->DeletedCount(), 0);
+        for (int r = 0; r < rows; ++r) {
+            CifString a, b, c;
+            t->GetCell(a, 0, r);
+            t->GetCell(b, 1, r);
+            t->GetCell(c, 2, r);
+            ASSERT_EQ(a.View(), std::to_string(r));
+            ASSERT_EQ(b.View(), "v " + std::to_string(r));
+            ASSERT_EQ(c.View(), r % 7 == 0 ? "." : "?");
+        }
+        CifString a, b, c;
+        EXPECT_EQ(t->GetCell(a, 0, rows), 0);
+        EXPECT_EQ(a.View(), "last");
+        t->GetCell(b, 1, rows);
+        EXPECT_EQ(b.View(), "tail");
+        t->GetCell(c, 2, rows);
+        EXPECT_EQ(c.View(), "");
+        EXPECT_NE(file.GetTable("x", "after"), nullptr);
+    }
+}
+
+// A failing read is a parse error, not the end of the process.
+TEST(CifParserTables, UnreadableInputIsAnError) {
+    ScopedTempDir dir;
+    std::filesystem::create_directory("adir");
+    CifFileObj file("", 2);
+    char* message = nullptr;
+    int errors = 0, warnings = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(file.ParseCif("adir", &message, errors, warnings), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "input in flex scanner failed\n");
+    ASSERT_NE(message, nullptr);
+    EXPECT_STREQ(message, "ERROR - input in flex scanner failed at line 1\n");
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(file.LastParseResult(), 1);
+    delete[] message;
+}
+
+}  // namespace
