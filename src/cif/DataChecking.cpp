@@ -3,6 +3,7 @@
 // "Diagnostics.log" (appended).
 #include <regex.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -10,6 +11,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cif/CifNames.h"
@@ -254,6 +257,7 @@ int CifFileObjBase::CheckItemValues(CifFileObjBase* data, CifFileObjBase* dictio
         return ref;
     };
 
+    std::unordered_map<std::string, std::unordered_set<std::string>> parentSets;
     for (const std::string& b : block_names(data)) {
         for (const std::string& t : table_names(data, b)) {
             ISTable* table = data->GetTable(b.c_str(), t.c_str());
@@ -288,20 +292,34 @@ int CifFileObjBase::CheckItemValues(CifFileObjBase* data, CifFileObjBase* dictio
                 const std::string n = "_" + t + "." + std::string(columnName.Text(), columnName.Length());
                 const CifStringArray nValue = names({n.c_str()});
 
-                // Parent link.
-                ISTable* parent = nullptr;
-                std::string p, parentItem;
+                // Parent link. The parent's values are gathered once per
+                // (block, table, column) into a set: as good as an index for
+                // the text columns a parse builds, and it leaves no 200k-row
+                // index behind for each child item that points at atom_site.
+                const std::unordered_set<std::string>* parentValues = nullptr;
+                std::string p;
                 int code = 0;
                 const int linkRow = linked.FindFirst(nValue, names({"child_name"}), &code);
                 if (linkRow >= 0) {
                     p = cell_text(linked, linkedParent, linkRow);
-                    std::string c;
+                    std::string c, parentItem;
                     get_category_name(c, p);
                     get_item_name(parentItem, p);
                     if (data->IsTablePresent(b.c_str(), c.c_str())) {
-                        parent = data->GetTable(b.c_str(), c.c_str());
-                        if (parent && parent->FindIndex(CifString(parentItem.c_str())) < 0)
-                            parent->CreateIndex(CifString(parentItem.c_str()), names({parentItem.c_str()}), 0);
+                        const std::string key = b + '\n' + c + '\n' + parentItem;
+                        auto found = parentSets.find(key);
+                        if (found == parentSets.end()) {
+                            std::unordered_set<std::string> values;
+                            ISTable* parent = data->GetTable(b.c_str(), c.c_str());
+                            const int pc = parent ? parent->GetColumnIndex(parentItem.c_str()) : -1;
+                            const CifStringArray* pcells = pc >= 0 ? parent->ColumnCells(pc) : nullptr;
+                            for (int r = 0; pcells && r < parent->NumRows() && r < static_cast<int>(pcells->Count()); ++r)
+                                if (!parent->IsRowDeleted(r))
+                                    values.emplace((*pcells)[static_cast<uint32_t>(r)].Text(),
+                                                   (*pcells)[static_cast<uint32_t>(r)].Length());
+                            found = parentSets.emplace(key, std::move(values)).first;
+                        }
+                        parentValues = &found->second;
                     } else {
                         log_line(log, "WARNING - Item " + n + " has parent item " + p + " but table " + c +
                                           " is NOT present in the file");
@@ -323,42 +341,52 @@ int CifFileObjBase::CheckItemValues(CifFileObjBase* data, CifFileObjBase* dictio
                 std::vector<std::string> enums;
                 for (int r : search(&enumeration, nValue, names({"name"}))) enums.push_back(cell_text(enumeration, enumValue, r));
 
-                if (!parent && !hasType) continue;
-                const CifStringArray parentColumn = names({parentItem.c_str()});
-                for (int r = 0; r < table->NumRows(); ++r) {
+                if (!parentValues && !hasType) continue;
+                // Values repeat a lot within a column (residue names, chain
+                // ids): whole-value pattern verdicts are remembered per column
+                // (up to a bound).
+                std::unordered_map<std::string, bool> wholeMatch;
+                constexpr size_t kVerdictLimit = 1u << 16;
+                const CifStringArray* cells = table->ColumnCells(col);
+                if (cells == nullptr) continue;
+                const int rowsHere = std::min(table->NumRows(), static_cast<int>(cells->Count()));
+                for (int r = 0; r < rowsHere; ++r) {
                     if (table->IsRowDeleted(r)) continue;
-                    CifString cellValue;
-                    if (table->GetCell(cellValue, col, r) != 0) continue;
+                    const CifString& cellValue = (*cells)[static_cast<uint32_t>(r)];
                     const std::string v(cellValue.Text(), cellValue.Length());
                     if (is_null_text(v)) continue;
-                    const std::string rowText = std::to_string(r);
+                    auto rowText = [r] { return std::to_string(r); };
 
-                    if (parent) {
-                        int pc = 0;
-                        CifStringArray value;
-                        value.Add(cellValue);
-                        if (!parent->IsPresent(value, parentColumn, &pc)) {
-                            log_line(log, "ERROR - Value " + v + " for " + n + " is NOT defined in parent item " + p);
-                            result = 0;
-                        }
+                    if (parentValues && parentValues->count(v) == 0) {
+                        log_line(log, "ERROR - Value " + v + " for " + n + " is NOT defined in parent item " + p);
+                        result = 0;
                     }
                     if (!hasType) continue;
 
                     if (pattern->compiled) {
-                        const bool whole = pattern->anchored && regexec(&pattern->whole, v.c_str(), 0, nullptr, 0) == 0;
+                        bool whole = false;
+                        if (pattern->anchored) {
+                            auto known = wholeMatch.find(v);
+                            if (known != wholeMatch.end()) {
+                                whole = known->second;
+                            } else {
+                                whole = regexec(&pattern->whole, v.c_str(), 0, nullptr, 0) == 0;
+                                if (wholeMatch.size() < kVerdictLimit) wholeMatch.emplace(v, whole);
+                            }
+                        }
                         if (!whole) {
                             regmatch_t m[1];
                             if (regexec(&pattern->plain, v.c_str(), 1, m, 0) != 0) {
                                 log_line(log, "ERROR - value " + v + " for " + n + " does not match the pattern (row " +
-                                                  rowText + ")");
+                                                  rowText() + ")");
                                 result = 0;
                             } else if (static_cast<size_t>(m[0].rm_eo - m[0].rm_so) != v.size() && typeName != "text") {
                                 log_line(log, "ERROR - value " + v + " for " + n + " does not match the pattern (row " +
-                                                  rowText + ")");
+                                                  rowText() + ")");
                                 log_line(log, "ERROR - for " + n + " only " +
                                                   v.substr(static_cast<size_t>(m[0].rm_so),
                                                            static_cast<size_t>(m[0].rm_eo - m[0].rm_so)) +
-                                                  " is matched (row " + rowText + ")");
+                                                  " is matched (row " + rowText() + ")");
                                 result = 0;
                             }
                         }
@@ -371,13 +399,13 @@ int CifFileObjBase::CheckItemValues(CifFileObjBase* data, CifFileObjBase* dictio
                                 break;
                             }
                         if (!accepted) {
-                            log_line(log, "ERROR - for " + n + " " + v + " is NOT in a range (row " + rowText + ")");
+                            log_line(log, "ERROR - for " + n + " " + v + " is NOT in a range (row " + rowText() + ")");
                             result = 0;
                         }
                     }
                     if (!enums.empty() && !enumeration_accepts(enums, v, typeName)) {
                         log_line(log, "ERROR - for " + n + " " + v + " is NOT defined in the enumeration list (row " +
-                                          rowText + ")");
+                                          rowText() + ")");
                         result = 0;
                     }
                 }
