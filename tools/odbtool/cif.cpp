@@ -30,7 +30,7 @@ void print_listing(TblFileObj& file, bool cells) {
                 if (c > 0) line += '\t';
                 const CifStringArray* column = t->ColumnCells(c);
                 if (column != nullptr && static_cast<uint32_t>(r) < column->Count())
-                    line.append((*column)[static_cast<uint32_t>(r)].View());
+                    line += (*column)[static_cast<uint32_t>(r)].Text();
             }
             line += '\n';
             std::fwrite(line.data(), 1, line.size(), stdout);
