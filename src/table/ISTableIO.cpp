@@ -309,11 +309,12 @@ int ISTable::ReadLayout2(int& item, FileNavigator* nav) {
         columns[static_cast<size_t>(j)] = std::move(cells);
     }
 
+    // One mark per row: the marks are what bounds the row count.
     std::vector<unsigned> marks = in.UWords();
-    if (!in.ok() || (!marks.empty() && marks.size() != static_cast<size_t>(rows))) return kInternalError;
+    if (!in.ok() || marks.size() != static_cast<size_t>(rows)) return kInternalError;
     int marked = 0;
     for (int row = 0; row < rows; ++row) {
-        const unsigned m = marks.empty() ? 0u : marks[row];
+        const unsigned m = marks[static_cast<size_t>(row)];
         if (m > 1) return kInternalError;
         marked += static_cast<int>(m);
         rowMarks.Add(m);
@@ -424,6 +425,10 @@ int ISTable::ReadLayout0(int& item, FileNavigator* nav) {
     std::vector<std::unique_ptr<CifStringArray>> cells;
     int r = ReadLegacyBody(in, shape, names, words, flags, cells);
     if (r != 0) return r;
+    // No row marks are stored here: the longest column bounds the row count.
+    size_t longest = 0;
+    for (const auto& col : cells) longest = std::max<size_t>(longest, col->Count());
+    if (static_cast<size_t>(shape.rows) > longest + 1) return kInternalError;
     const int c = shape.columns;
     numColumns = c;
     numRows = shape.rows;

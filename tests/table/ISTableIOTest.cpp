@@ -172,15 +172,15 @@ void Text(FileNavigator& n, const char* s) {
 }
 
 // Layout 1 (legacy == 1) or layout 0 of a two-column, three-row table.
-void WriteLegacy(FileNavigator& n, int legacy, int wordA, int wordB) {
+void WriteLegacy(FileNavigator& n, int legacy, int wordA, int wordB, int rows = 3) {
     Text(n, legacy == 1 ? "old_table $$$1" : "old_table");
     if (legacy == 1) {
         Word(n, 3);
         WriteWords(n, {1});
     }
     Word(n, 2);  // C
-    Word(n, 3);  // R
-    Word(n, 5);  // capacity
+    Word(n, rows);  // R
+    Word(n, 5);     // capacity
     Word(n, wordA);
     Word(n, wordB);
     WriteWords(n, {7, 7});
@@ -242,6 +242,14 @@ TEST_F(ISTableIOTest, LegacyLayoutsReadWithLiveRowsAndNoIndices) {
         EXPECT_EQ(Cell(t, 1, 1), "");
         EXPECT_EQ(t.KeyColumns().Count(), legacy == 1 ? 1u : 0u);
         for (int r = 0; r < 3; ++r) EXPECT_EQ(t.IsRowDeleted(r), 0);
+        nav.CloseFile();
+
+        // A row count far beyond the cells is damage, not a reason to
+        // allocate row marks by the billion.
+        Store([&](FileNavigator& n) { WriteLegacy(n, legacy, 1, 1, 0x7ffffff0); });
+        ISTable huge;
+        EXPECT_EQ(huge.ReadObject(0, &nav), -406);
+        EXPECT_EQ(huge.NumRows(), 0);
         nav.CloseFile();
 
         // Index words that are not positive end the read.

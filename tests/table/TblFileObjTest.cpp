@@ -363,6 +363,13 @@ TEST_F(TblFileObjTest, DamagedTableOfContentsAndTables) {
     TblFileObj bad2("obj.odb", 1);
     EXPECT_EQ(bad2.OpenStatus(), FN_HEADER_INCONSISTENT);
 
+    // A file cut short loses its index and header consistency.
+    const auto whole = ReadBytes("d.odb");
+    WriteBytes("cut.odb", std::vector<unsigned char>(whole.begin(), whole.begin() + whole.size() / 2));
+    TblFileObj cut("cut.odb", 1);
+    EXPECT_LT(cut.OpenStatus(), 0);
+    EXPECT_EQ(cut.GetTable("b", "t"), nullptr);
+
     std::filesystem::copy_file("d.odb", "tbl.odb");
     rewrite("tbl.odb", [](FileNavigator& nav) {
         int id;
@@ -375,4 +382,54 @@ TEST_F(TblFileObjTest, DamagedTableOfContentsAndTables) {
     EXPECT_EQ(status, TBL_TABLE_READ);
     ASSERT_NE(f.GetTable("b", "u", &status), nullptr);
     EXPECT_EQ(status, 0);
+}
+
+TEST_F(TblFileObjTest, RandomDamageNeverCrashes) {
+    {
+        TblFileObj f("seed.odb", 2);
+        for (int i = 0; i < 4; ++i)
+            f.WriteTable(SmallTable("t", 40 + i, i % 2 == 0), i < 2 ? "b1" : "b2", ("t" + std::to_string(i)).c_str());
+        ASSERT_EQ(f.Close(1, 0), 0);
+    }
+    const auto good = ReadBytes("seed.odb");
+    const size_t dataEnd = (WordAt(good, 0)) * size_t{BLKSIZE};
+    uint32_t state = 2463534242u;
+    auto next = [&state]() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    int opened = 0;
+    for (int round = 0; round < 300; ++round) {
+        auto bytes = good;
+        const int flips = 1 + static_cast<int>(next() % 4);
+        for (int k = 0; k < flips; ++k) {
+            // Mostly words of the data area, where counts and links live.
+            const size_t pos = BLKSIZE + (next() % (dataEnd - BLKSIZE)) / 4 * 4;
+            const uint32_t choices[] = {0, 1, 0xffffffffu, 0x7fffffffu, next() % 64, next()};
+            PutWord(bytes, pos, choices[next() % 6]);
+        }
+        if (round % 25 == 24) bytes.resize(next() % bytes.size());
+        WriteBytes("fuzz.odb", bytes);
+        TblFileObj f("fuzz.odb", 1);
+        if (f.OpenStatus() != 0) continue;
+        ++opened;
+        const auto& data = f.TableDirectory().GetData();
+        for (uint32_t p = 0; p < data.Count(); ++p) {
+            int status = 0;
+            ISTable* t = f.GetTableByKey(data[p].key, &status);
+            if (t == nullptr) continue;
+            // A table that reads back must be whole enough to use.
+            for (int r = 0; r < t->NumRows(); ++r) {
+                CifStringArray* row = t->GetRow(r);
+                delete row;
+            }
+            for (int i = 0; i < t->NumIndices(); ++i) {
+                CifStringArray* col = t->GetColumnInIndexOrder(0, t->IndexName(i));
+                delete col;
+            }
+        }
+    }
+    EXPECT_GT(opened, 0);
 }
