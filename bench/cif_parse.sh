@@ -53,21 +53,29 @@ if ! "$odbtool" cif "$work/big.cif" >"$work/listing.txt" 2>"$work/messages.txt";
 fi
 grep -P "\tatom_site\t" "$work/listing.txt" || true
 
-best=""
-for run in $(seq $runs); do
-    start=$(date +%s.%N)
-    /usr/bin/time -v "$odbtool" cif "$work/big.cif" >/dev/null 2>"$work/time.txt"
-    end=$(date +%s.%N)
-    secs=$(echo "$end - $start" | bc -l)
-    rss_kb=$(awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' "$work/time.txt")
-    printf "run %d: %.3f s, peak RSS %d KB\n" "$run" "$secs" "$rss_kb"
-    if [ -z "$best" ] || [ "$(echo "$secs < $best" | bc -l)" = 1 ]; then
-        best=$secs
-        best_rss=$rss_kb
-    fi
-done
+# One configuration: best wall time of $runs runs, with its peak RSS.
+measure() {
+    local label=$1 tunables=$2 best="" best_rss=0
+    for run in $(seq $runs); do
+        local start end secs rss_kb
+        start=$(date +%s.%N)
+        GLIBC_TUNABLES=$tunables /usr/bin/time -v "$odbtool" cif "$work/big.cif" >/dev/null 2>"$work/time.txt"
+        end=$(date +%s.%N)
+        secs=$(echo "$end - $start" | bc -l)
+        rss_kb=$(awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' "$work/time.txt")
+        if [ -z "$best" ] || [ "$(echo "$secs < $best" | bc -l)" = 1 ]; then
+            best=$secs
+            best_rss=$rss_kb
+        fi
+    done
+    printf "%-28s %6.1f MB/s (best of %d, %.2f s)   peak RSS %6.1f MB = %.2f x file size\n" "$label" \
+        "$(echo "$bytes / 1000000 / $best" | bc -l)" "$runs" "$best" "$(echo "$best_rss / 1024" | bc -l)" \
+        "$(echo "$best_rss * 1024 / $bytes" | bc -l)"
+}
 
-mbps=$(echo "$bytes / 1000000 / $best" | bc -l)
-ratio=$(echo "$best_rss * 1024 / $bytes" | bc -l)
-printf "throughput: %.1f MB/s (best of %d; target >= 60)\n" "$mbps" "$runs"
-printf "peak RSS: %.1f MB = %.2f x file size (target <= 6)\n" "$(echo "$best_rss / 1024" | bc -l)" "$ratio"
+echo "targets: >= 60 MB/s, peak RSS <= 6 x file size"
+measure "default malloc:" ""
+# Freed blocks kept for reuse and the heap on huge pages: shows how much of
+# the time goes to first-touch page faults on this machine.
+measure "malloc keeping memory:" \
+    "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=4294967295:glibc.malloc.trim_threshold=4294967295"
