@@ -7,8 +7,9 @@
 // row (slot n is row n) keyed by the row's canonical key text. Deleted rows
 // stay in place, unlinked from every tree, until PurgeDeletedRows.
 //
-// Every index tree has exactly one slot per row at all times: operations that
-// shift rows rebuild the indices instead of leaving them out of step.
+// Every index tree has exactly one slot per row at all times (a cleared index
+// holds none until it is defined again): operations that shift rows rebuild
+// the indices instead of leaving them out of step.
 #pragma once
 
 #include <cstdint>

@@ -25,6 +25,9 @@ void STable::SetName(const char* newName) {
 }
 
 void STable::Reset() {
+    // Meant for fresh objects and the end of Delete; the names go too, so
+    // that a misplaced Reset cannot leave names without columns.
+    columnNames.Clear();
     name.Clear();
     numColumns = 0;
     numRows = 0;
