@@ -155,6 +155,7 @@ int BlockFile::Open(const char* path, int flags) {
     fileBlocks = numBlocks;
     cachedBlock = -1;
     dirty = false;
+    writeStatus = 0;
     return 0;
 }
 
@@ -182,6 +183,7 @@ int BlockFile::ReadBlock(int n) {
         ssize_t r = ::pread(fd, buffer + got, BLKSIZE - got, base + static_cast<off_t>(got));
         if (r < 0) {
             if (errno == EINTR) continue;
+            std::memset(buffer, 0, BLKSIZE);
             return -1;
         }
         if (r == 0) break;
@@ -202,10 +204,14 @@ int BlockFile::WriteAt(int n, const char* data) {
         ssize_t r = ::pwrite(fd, data + done, BLKSIZE - done, base + static_cast<off_t>(done));
         if (r < 0) {
             if (errno == EINTR) continue;
-            return -1;
+            break;
         }
-        if (r == 0) return -1;
+        if (r == 0) break;
         done += static_cast<size_t>(r);
+    }
+    if (done < static_cast<size_t>(BLKSIZE)) {
+        if (writeStatus == 0) writeStatus = FN_WRITE_ERROR;
+        return -1;
     }
     if (n + 1 > fileBlocks) fileBlocks = n + 1;
     if (n + 1 > numBlocks) numBlocks = n + 1;
@@ -494,6 +500,7 @@ int FileNavigator::CloseFile() {
         }
     }
     // A read-mode file is left as it was, whatever was refused meanwhile.
+    Note(_blockFile.WriteStatus());
     int status = _mode == 1 ? 0 : _firstError;
     Close();
     return status;

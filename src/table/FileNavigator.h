@@ -113,6 +113,9 @@ public:
     int CachedBlock() const { return cachedBlock; }
     // Blocks present in the file itself (the held-back block may lie beyond).
     int FileBlocks() const { return fileBlocks; }
+    // The first failed block write since Open (0 when none), whoever
+    // caused it: a held-back block may be written by a read.
+    int WriteStatus() const { return writeStatus; }
 
 private:
     int WriteAt(int n, const char* data);
@@ -122,6 +125,7 @@ private:
     int cachedBlock;
     int fileBlocks;
     bool dirty;
+    int writeStatus = 0;
     char buffer[BLKSIZE];
 };
 

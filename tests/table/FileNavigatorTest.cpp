@@ -532,6 +532,10 @@ TEST_F(FileNavigatorTest, TraceLogOnlyWhenVerbose) {
     ASSERT_EQ(nav.ReadFileHeader(), 0);
     nav.PrintError(-60);
     nav.PrintItems();
+    nav.PrintIndex();
+    int err;
+    std::free(nav.GetString(0, err));
+    nav.PrintBuffer();
     nav.CloseFile();
 
     std::ifstream in("FileNavigator.log");
@@ -546,6 +550,15 @@ TEST_F(FileNavigatorTest, TraceLogOnlyWhenVerbose) {
     ASSERT_NE(second, std::string::npos);
     EXPECT_LT(first, second);
     EXPECT_NE(log.find("   String[6] = traced\n"), std::string::npos);
+    EXPECT_NE(log.find("File Navigator Index\n_filename:         one.odb\n_mode:             1\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("FileNavigator Position 0 blockNumber 1 offset      0 length      10 vLength     12 "
+                       "dataType    2\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("+eod+eod+eod+eod+eod+eod+eod+eod+eod+eod+eod+eod+eod+eod+eod+eod+eod+\n"), std::string::npos);
+    // The buffer dump: byte 4 is 't', shown as itself and as its value.
+    EXPECT_NE(log.find("t (x116) r (x114) "), std::string::npos);
+    EXPECT_NE(log.find("\n" + std::string(59, '+') + "\n"), std::string::npos);
 }
 
 TEST_F(FileNavigatorTest, WriteLockExcludesOtherProcessesUntilClose) {
