@@ -406,3 +406,63 @@ TEST(ISTableIndexProperty, RandomRowOperationsKeepEveryIndexInStep) {
         }
     }
 }
+
+// Every operation, with arguments in and out of range, in random order: the
+// table keeps one mark per row, counts its marks, and every defined index
+// keeps one slot per row with the live rows linked.
+TEST(ISTableIndexProperty, AnyOperationKeepsTheTableConsistent) {
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        std::mt19937 rng(seed);
+        ISTable t("fuzz");
+        t.AddColumn("a", kColText | kColCaseInsensitive);
+        t.AddColumn("b", kColInteger);
+        t.AddColumn("c");
+        t.CreateIndexByPositions(CifString("i0"), Ints({0}), 0);
+        t.CreateIndexByPositions(CifString("i1"), Ints({1, 2}), 1);
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n + 3)) - 1; };
+        auto val = [&]() { return CifString(std::to_string(rng() % 5).c_str()); };
+        int made = 0;
+        for (int step = 0; step < 300; ++step) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
+            const int rows = t.NumRows();
+            const int cols = t.NumColumns();
+            switch (rng() % 22) {
+                case 0: case 1: t.AddRow(); break;
+                case 2: case 3: t.UpdateCell(val(), pick(cols), pick(rows)); break;
+                case 4: t.FillRow(Texts({"1", "2", "3"}), pick(rows)); break;
+                case 5: t.InsertRow(pick(rows)); break;
+                case 6: t.MarkRowDeleted(pick(rows)); break;
+                case 7: t.DeleteRow(pick(rows)); break;
+                case 8: t.PurgeDeletedRows(); break;
+                case 9: t.AddColumnValue(val(), pick(cols)); break;
+                case 10: t.FillColumn(Texts({"x", "y"}), pick(cols)); break;
+                case 11: t.ClearColumn(pick(cols)); break;
+                case 12: t.EmptyColumn(pick(cols)); break;
+                case 13: if (cols > 1) t.DeleteColumn(pick(cols)); break;
+                case 14: t.AddColumn(("n" + std::to_string(made++)).c_str(), static_cast<unsigned char>(rng())); break;
+                case 15: t.InsertColumn(("m" + std::to_string(made++)).c_str(), pick(cols)); break;
+                case 16: t.DeleteCell(pick(cols), pick(rows), static_cast<int>(rng() % 2)); break;
+                case 17: t.AppendValueToRow(val(), pick(rows)); break;
+                case 18: t.AppendValuesToRow(Texts({"p", "q"}), pick(rows)); break;
+                case 19: t.ClearRow(pick(rows)); break;
+                case 20: t.CreateIndexByPositions(CifString("i2"), Ints({pick(cols)}), rng() % 2); break;
+                default: {
+                    int code = 0;
+                    delete t.SearchGreaterOrEqual(Texts({"1"}), Ints({pick(cols)}), &code);
+                    delete t.Search(Texts({"2"}), Ints({pick(cols)}), &code);
+                    break;
+                }
+            }
+            ASSERT_GE(t.NumRows(), 0);
+            int marked = 0;
+            for (int r = 0; r < t.NumRows(); ++r) marked += t.IsRowDeleted(r);
+            ASSERT_EQ(marked, t.DeletedCount());
+            for (int i = 0; i < t.NumIndices(); ++i) {
+                if (t.IndexColumnList(i).Count() == 0) continue;
+                ASSERT_EQ(t.IndexTree(i).Slots(), static_cast<uint32_t>(t.NumRows())) << i;
+                ASSERT_EQ(t.IndexTree(i).NodeCount(), t.NumRows() - t.DeletedCount()) << i;
+                ASSERT_TRUE(t.IndexTree(i).IsWellFormed()) << i;
+            }
+        }
+    }
+}
