@@ -211,6 +211,22 @@ TEST(ISTableIndex, DeletingAllRowsThenAddingKeepsSlots) {
     EXPECT_EQ(code, -211);
 }
 
+// A rebuild inserts and at once unlinks the deleted rows; the live row after
+// them must keep its own slot.
+TEST(ISTableIndex, RebuildOverLeadingDeletedRows) {
+    ISTable t;
+    Fill(t, {"k"}, {{"a"}, {"b"}, {"c"}});
+    t.CreateIndex(CifString("i"), Texts({"k"}));
+    t.MarkRowDeleted(0);
+    t.MarkRowDeleted(1);
+    EXPECT_EQ(t.RebuildIndex(CifString("i")), 0);
+    EXPECT_EQ(t.IndexTree(0).Slots(), 3u);
+    int code = 0;
+    EXPECT_EQ(Take(t.SearchByIndexName(CifString("i"), Texts({"c"}), Ints({0}), &code)),
+              std::vector<int>{2});
+    EXPECT_EQ(code, 0);
+}
+
 TEST(ISTableIndex, FillAndClearColumnKeepIndicesUsable) {
     ISTable t;
     Fill(t, {"k", "v"}, {{"a", "1"}, {"b", "2"}});
