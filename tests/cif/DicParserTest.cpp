@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <filesystem>
 #include <sstream>
 
 #include "DicTestSupport.h"
@@ -130,6 +131,73 @@ TEST_F(DicFileObjTest, DuplicateKeyRowsAreRemoved) {
     dic.RemoveDuplicateKeyRows(ddl.get());
     EXPECT_EQ(DicRows(dic, "d", "item_type"), (std::vector<std::string>{"name=_a.x|code=int", "name=_a.y|code=code"}));
     EXPECT_EQ(DicRows(dic, "d", "no_key").size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DicParserEdges, NullTargetParsesNothing) {
+    DicTempDir dir;
+    DicWriteFile("t.dic", "data_x\n_dictionary.title x\n");
+    FILE* f = std::fopen("t.dic", "r");
+    ASSERT_NE(f, nullptr);
+    ISTable contents;
+    {
+        DICParser parser(f, nullptr, nullptr, &contents, nullptr);
+        EXPECT_EQ(parser.Parse(), -1);
+        EXPECT_EQ(dic_current_parser, &parser);
+    }
+    EXPECT_EQ(dic_current_parser, nullptr);
+    std::fclose(f);
+}
+
+TEST(DicParserEdges, LongNamesAreKeptWhole) {
+    DicTempDir dir;
+    auto ddl = DicLoadDdl(DicDataPath("mini_ddl.dic"));
+    const std::string block(300, 'b');
+    const std::string category(250, 'c');
+    const std::string item = "_" + category + "." + std::string(200, 'i');
+    DicWriteFile("t.dic", "data_" + block + "\nsave_" + category + "\n_category.id " + category +
+                              "\nsave_\nsave_" + item + "\n_item.mandatory_code no\n_item_type.code " +
+                              std::string(5000, 'v') + "\nsave_\n");
+    DicParsed p = DicParse("t.dic", ddl.get());
+    EXPECT_EQ(p.messages, "");
+    EXPECT_EQ(DicRows(*p.file, block, "category"),
+              (std::vector<std::string>{"id=" + category + "|implicit_key=" + block}));
+    EXPECT_EQ(DicRows(*p.file, block, "item"),
+              (std::vector<std::string>{"mandatory_code=no|name=" + item + "|category_id=" + category}));
+}
+
+// Any prefix of a real dictionary is read without a crash (run under the
+// sanitizers): open frames, open text fields and broken loops at the cut.
+TEST(DicParserEdges, TruncatedDictionaryPrefixes) {
+    const char* const pdbx = "/usr/share/libcifpp/mmcif_pdbx.dic";
+    if (!std::filesystem::exists(pdbx)) GTEST_SKIP();
+    DicTempDir dir;
+    auto ddl = DicLoadDdl(DicDataPath("mini_ddl.dic"));
+    const std::string text = DicReadFile(pdbx).substr(0, 400000);
+    unsigned seed = 12345;
+    for (int i = 0; i < 40; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const size_t cut = (seed >> 8) % text.size();
+        DicWriteFile("cut.dic", text.substr(0, cut));
+        DicParsed p = DicParse("cut.dic", ddl.get());
+        EXPECT_EQ(p.status, 0) << cut;
+    }
+}
+
+TEST(DicWriterEdges, BlockWithoutCategoriesWritesBlockTablesOnly) {
+    DicTempDir dir;
+    auto ddl = DicLoadDdl(DicDataPath("mini_ddl.dic"));
+    DicWriteFile("t.dic", "data_x\n_dictionary.title x\nloop_\n_item_type_list.code\n_item_type_list.construct\n"
+                          "int '[0-9]+'\ncode 'a b'\n");
+    DicParsed p = DicParse("t.dic", ddl.get());
+    std::ostringstream out;
+    EXPECT_EQ(p.file->WriteDictionary(out, ddl.get(), p.contents.get()), 1);
+    EXPECT_EQ(out.str(),
+              "data_x\n# \n_dictionary.title   x \n# \nloop_\n_item_type_list.code \n_item_type_list.construct \n"
+              "int  [0-9]+ \ncode 'a b'  \n");  // the last column is padded too
 }
 
 }  // namespace
