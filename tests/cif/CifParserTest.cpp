@@ -314,3 +314,34 @@ TEST(CifParserTables, UnreadableInputIsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CifParserTables, LoopsWithManyNames) {
+    ScopedTempDir dir;
+    const int names = 250;
+    std::string text = "data_x\nloop_\n";
+    for (int i = 0; i < names; ++i) text += "_wide.c" + std::to_string(i) + "\n";
+    for (int row = 0; row < 3; ++row) {
+        for (int i = 0; i < names; ++i) text += std::to_string(row * 1000 + i) + " ";
+        text += "\n";
+    }
+    WriteTextFile("in.cif", text);
+    CifFileObj file("", 2);
+    char* message = nullptr;
+    EXPECT_EQ(file.ParseCif("in.cif", &message), 0);
+    EXPECT_EQ(message, nullptr);
+    const ISTable* t = file.GetTable("x", "wide");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->NumColumns(), names);
+    ASSERT_EQ(t->NumRows(), 3);
+    for (int row = 0; row < 3; ++row) {
+        for (int i = 0; i < names; i += 37) {
+            CifString v;
+            t->GetCell(v, i, row);
+            EXPECT_EQ(v.View(), std::to_string(row * 1000 + i));
+        }
+    }
+}
+
+}  // namespace
