@@ -13,11 +13,7 @@
 #include "table/TblFileObj.h"
 
 static const std::string& InputPath() {
-    static const std::string path = [] {
-        std::string p = "/tmp/odb_fuzz_input." + std::to_string(::getpid()) + ".odb";
-        std::atexit([] { ::unlink(InputPath().c_str()); });
-        return p;
-    }();
+    static const std::string path = "/tmp/odb_fuzz_input." + std::to_string(::getpid()) + ".odb";
     return path;
 }
 
@@ -54,5 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (int i = 0; i < t->NumIndices(); ++i) delete t->GetColumnInIndexOrder(0, t->IndexName(i));
         }
     }
+    file.Free();
+    ::unlink(InputPath().c_str());
     return 0;
 }
