@@ -201,3 +201,25 @@ TEST(DicWriterEdges, BlockWithoutCategoriesWritesBlockTablesOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A category written in another case than the DDL's takes the DDL's name;
+// its rows join the table of that name.
+TEST(DicParserEdges, CategoryNameAdoptedFromDdl) {
+    DicTempDir dir;
+    auto ddl = DicLoadDdl(DicDataPath("mini_ddl.dic"));
+    DicWriteFile("t.dic",
+                 "data_a\nsave_one\n_category.id one\nsave_\n"
+                 "save_two\n_CATEGORY.id two\n_CATEGORY.mandatory_code no\nsave_\n"
+                 "save_three\n_Category.id three\nsave_\n");
+    DicParsed p = DicParse("t.dic", ddl.get());
+    EXPECT_EQ(p.messages, "");
+    EXPECT_EQ(DicTableNames(*p.file, "a"), (std::vector<std::string>{"category"}));
+    EXPECT_EQ(DicRows(*p.file, "a", "category"),
+              (std::vector<std::string>{"id=one|implicit_key=a|mandatory_code=?",
+                                        "id=two|implicit_key=a|mandatory_code=no",
+                                        "id=three|implicit_key=a|mandatory_code="}));
+}
+
+}  // namespace
