@@ -74,7 +74,6 @@ void CifParser::Init() {
     inLoop_ = false;
     nameCount_ = valuePosition_ = loopColumns_ = blockCount_ = loopRows_ = itemColumns_ = 0;
     columnMap_.assign(100, -1);
-    rowScratch_.Clear();
     target_ = nullptr;
     pending_.reset();
     pendingName_.clear();
@@ -122,10 +121,6 @@ void CifParser::FlushChunk() {
 }
 
 void CifParser::StoreLoopValue(int column, int row) {
-    if (!loopBuffered_) {
-        pending_->UpdateCell(CurrentValue(), column, row);
-        return;
-    }
     if (column >= chunkColumns_) return;
     chunk_[static_cast<size_t>(column) * kChunkRows + static_cast<size_t>(row - chunkFirstRow_)] =
         CurrentValue();
@@ -133,7 +128,7 @@ void CifParser::StoreLoopValue(int column, int row) {
 
 void CifParser::HandOver() {
     FlushChunk();
-    loopBuffered_ = true;
+    loopOwnsTable_ = false;
     if (pending_ && target_ != nullptr) {
         // The target owns the table from here on.
         target_->WriteTable(pending_.release(), block_.c_str(), pendingName_.c_str());
@@ -224,10 +219,9 @@ void CifParser::ResetLoop() {
 
 void CifParser::BeginLoop() {
     inLoop_ = true;
-    // Rows gathered so far belong to the previous loop's table; a loop that
-    // starts no table of its own fills cells one by one.
+    // Rows gathered so far belong to the previous loop's table.
     FlushChunk();
-    loopBuffered_ = true;
+    loopOwnsTable_ = false;
     std::string category;
     get_category_name(category, itemName_);
     if (!Accepted(category)) {
@@ -240,7 +234,7 @@ void CifParser::BeginLoop() {
     }
     StartTable(category);
     loopRows_ = 0;
-    loopBuffered_ = true;
+    loopOwnsTable_ = true;
     chunkFirstRow_ = 0;
     chunkRows_ = 0;
     chunkColumns_ = 0;
@@ -263,8 +257,10 @@ void CifParser::RegisterLoopName() {
     get_category_name(category, itemName_);
     const bool hasItem = get_item_name(item, itemName_) != 0;
     int position = -1;
-    if (category == category_ && hasItem && pending_) {
-        if (pending_->GetColumnIndex(item.c_str()) >= 0) {
+    if (category == category_ && hasItem) {
+        if (!loopOwnsTable_ || !pending_) {
+            // A loop whose first name was dropped keeps nothing.
+        } else if (pending_->GetColumnIndex(item.c_str()) >= 0) {
             Warn("Warning - Duplicate item name " + itemName_ + " at line " + LineText());
         } else {
             position = pending_->AddColumn(item.c_str(), kTextColumn) + 1;
@@ -276,7 +272,7 @@ void CifParser::RegisterLoopName() {
     }
     columnMap_[nameCount_] = position;
     ++nameCount_;
-    if (position > 0 && loopBuffered_ && chunkRows_ == 0 && position > chunkColumns_) {
+    if (position > 0 && chunkRows_ == 0 && position > chunkColumns_) {
         chunkColumns_ = position;
         if (chunk_.size() < static_cast<size_t>(chunkColumns_) * kChunkRows)
             chunk_.resize(static_cast<size_t>(chunkColumns_) * kChunkRows);
@@ -286,15 +282,13 @@ void CifParser::RegisterLoopName() {
 void CifParser::AddLoopValue() {
     if (nameCount_ == 0 || !Accepted(category_)) return;
     const int column = columnMap_[valuePosition_];
-    if (column > 0 && pending_) {
+    // The values of a loop that started no table of its own (a duplicated
+    // category) are dropped.
+    if (column > 0 && loopOwnsTable_ && pending_) {
         if (column == 1) {
             ++loopRows_;
-            if (!loopBuffered_) {
-                pending_->AddRow();
-            } else {
-                if (chunkRows_ == kChunkRows) FlushChunk();
-                ++chunkRows_;
-            }
+            if (chunkRows_ == kChunkRows) FlushChunk();
+            ++chunkRows_;
         }
         if (loopRows_ > 0) StoreLoopValue(column - 1, loopRows_ - 1);
     }

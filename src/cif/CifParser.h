@@ -103,7 +103,7 @@ private:
     std::vector<int> columnMap_;
 
     static constexpr int kChunkRows = 1024;
-    bool loopBuffered_ = false;  // the current loop fills a table of its own
+    bool loopOwnsTable_ = false;  // the current loop started a table of its own
     int chunkFirstRow_ = 0;      // table row of the chunk's first row
     int chunkRows_ = 0;          // rows started in the chunk
     int chunkColumns_ = 0;
@@ -114,7 +114,6 @@ private:
     int valueLength_ = 0;
     const CifString* valueString_ = nullptr;
 
-    ReVarCifArray<CifString> rowScratch_;
     std::string itemName_;
     std::string category_;
     std::string block_;
