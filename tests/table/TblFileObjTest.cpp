@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "FileNavigatorTestSupport.h"
@@ -432,4 +435,33 @@ TEST_F(TblFileObjTest, RandomDamageNeverCrashes) {
         }
     }
     EXPECT_GT(opened, 0);
+}
+
+TEST_F(TblFileObjTest, ProcessDyingInUpdateModeLeavesTheOldFileReadable) {
+    {
+        TblFileObj f("crash.odb", 2);
+        for (int i = 0; i < 3; ++i) f.WriteTable(SmallTable("t", 100, true), "b", ("t" + std::to_string(i)).c_str());
+        ASSERT_EQ(f.Close(1, 0), 0);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // New tables reach the disk block by block; the process then dies
+        // without closing, as in a crash.
+        auto* f = new TblFileObj("crash.odb", 3);
+        f->WriteTable(SmallTable("t", 3000, true), "b", "t1");
+        for (int i = 0; i < 5; ++i) f->WriteTable(SmallTable("n", 2000, true), "b", ("n" + std::to_string(i)).c_str());
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    TblFileObj f("crash.odb", 1);
+    ASSERT_EQ(f.OpenStatus(), 0);
+    EXPECT_EQ(f.GetNumTables(), 3);
+    for (int i = 0; i < 3; ++i) {
+        ISTable* t = f.GetTable("b", ("t" + std::to_string(i)).c_str());
+        ASSERT_NE(t, nullptr) << i;
+        EXPECT_EQ(t->NumRows(), 100);
+    }
 }
