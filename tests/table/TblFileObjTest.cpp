@@ -317,13 +317,17 @@ TEST_F(TblFileObjTest, CompactRewritesTheFileInPlace) {
         ASSERT_EQ(f.Close(0, 0), 0);
     }
     const auto grown = std::filesystem::file_size("c.odb");
+    // Someone else's file of the obvious temporary name is left alone.
+    WriteBytes("c.odb.tmp", {'k', 'e', 'e', 'p'});
     {
         TblFileObj f("c.odb", 3);
         ASSERT_EQ(f.Close(0, 1), 0);
     }
     EXPECT_LT(std::filesystem::file_size("c.odb"), grown);
+    EXPECT_EQ(ReadBytes("c.odb.tmp"), (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
     int leftovers = 0;
-    for (auto& e : std::filesystem::directory_iterator(".")) leftovers += e.path().filename() != "c.odb";
+    for (auto& e : std::filesystem::directory_iterator("."))
+        leftovers += e.path().filename() != "c.odb" && e.path().filename() != "c.odb.tmp";
     EXPECT_EQ(leftovers, 0);
     TblFileObj f("c.odb", 1);
     ASSERT_EQ(f.OpenStatus(), 0);
