@@ -58,7 +58,11 @@ int ParseFilter::AcceptCategory(const char* name) const {
 int ParseFilter::AcceptBlock(const char* name) const { return accept(blocks, excludeBlocks, name); }
 
 CifParser::CifParser(FILE* input, CifFileObjBase* target, int* verbose, const ParseFilter& filter)
-    : input_(input), dotValue_("."), unknownValue_("?"), filter_(filter) {
+    : input_(input),
+      dotValue_("."),
+      unknownValue_("?"),
+      filter_(filter),
+      keepAll_(filter.blocks.Count() == 0 && filter.categories.Count() == 0) {
     Init();
     target_ = target;
     OpenLog("CifParser.log", verbose);
@@ -105,6 +109,7 @@ void CifParser::Error(const char* message) {
 }
 
 bool CifParser::Accepted(const std::string& category) const {
+    if (keepAll_) return true;
     return filter_.AcceptCategory(category.c_str()) && filter_.AcceptBlock(block_.c_str());
 }
 

@@ -91,6 +91,7 @@ private:
     CifString unknownValue_;
     CifFileObjBase* target_ = nullptr;
     ParseFilter filter_;
+    bool keepAll_;  // a filter with empty lists keeps everything
     std::unique_ptr<ISTable> pending_;
     std::string pendingName_;
     bool inLoop_ = false;
