@@ -6,10 +6,35 @@
 #include <functional>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 namespace array_storage {
 
 inline constexpr uint64_t kMaxSlots = std::numeric_limits<uint32_t>::max();
+
+// A type is relocatable when moving an object to another address as raw bytes
+// (and forgetting the old bytes) is the same as move-constructing it there and
+// destroying the source: it holds no pointer into itself and nothing points at
+// it. Trivially copyable types are; other types opt in by specialising this.
+template <class T>
+struct Relocatable : std::bool_constant<std::is_trivially_copyable_v<T>> {};
+
+template <class T>
+inline constexpr bool kRelocatable = Relocatable<T>::value;
+
+// Storage of relocatable types can grow without copying: small buffers come
+// from malloc and grow with realloc; large ones are page mappings that grow
+// by remapping and ask the kernel for huge pages, since a big table column is
+// touched page by page as it fills and 4 KB faults would dominate the cost.
+template <class T>
+inline constexpr bool kReallocatable =
+    kRelocatable<T> && alignof(T) <= alignof(std::max_align_t);
+
+// Byte-level storage behind the reallocatable path; null on failure, and a
+// failed RawReallocate leaves the old block untouched.
+void* RawAllocate(std::size_t bytes) noexcept;
+void* RawReallocate(void* p, std::size_t bytes) noexcept;
+void RawRelease(void* p) noexcept;
 
 // Uninitialised room for n elements, or null when n is 0 or no memory can be
 // had. Never throws: a refused growth leaves the array as it was.
@@ -17,17 +42,29 @@ template <class T>
 T* Allocate(uint32_t n) noexcept {
     if (n == 0) return nullptr;
     const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(T);
-    if constexpr (alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+    if constexpr (kReallocatable<T>) {
+        return static_cast<T*>(RawAllocate(bytes));
+    } else if constexpr (alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
         return static_cast<T*>(::operator new[](bytes, std::align_val_t{alignof(T)}, std::nothrow));
     } else {
         return static_cast<T*>(::operator new[](bytes, std::nothrow));
     }
 }
 
+// Moves the elements' bytes to storage for n_new elements (n_new > 0); the old
+// storage is gone on success and untouched on failure (null result).
+template <class T>
+    requires kReallocatable<T>
+T* Reallocate(T* p, uint32_t n_new) noexcept {
+    return static_cast<T*>(RawReallocate(p, static_cast<std::size_t>(n_new) * sizeof(T)));
+}
+
 template <class T>
 void Release(T* p) noexcept {
     if (p == nullptr) return;
-    if constexpr (alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+    if constexpr (kReallocatable<T>) {
+        RawRelease(p);
+    } else if constexpr (alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
         ::operator delete[](static_cast<void*>(p), std::align_val_t{alignof(T)});
     } else {
         ::operator delete[](static_cast<void*>(p));

@@ -159,7 +159,7 @@ class VarCifArray : public CifArray<T> {
     void MoveSlots(uint32_t from, uint32_t to, uint32_t n) noexcept {
         if (n == 0 || from == to) return;
         T* d = this->data;
-        if constexpr (std::is_trivially_copyable_v<T>) {
+        if constexpr (array_storage::kRelocatable<T>) {
             std::memmove(static_cast<void*>(d + to), static_cast<const void*>(d + from),
                          static_cast<std::size_t>(n) * sizeof(T));
         } else if (to > from) {
@@ -172,7 +172,7 @@ class VarCifArray : public CifArray<T> {
     // Moves n live elements from src into raw storage at dst.
     static void RelocateInto(T* dst, T* src, uint32_t n) noexcept {
         if (n == 0) return;
-        if constexpr (std::is_trivially_copyable_v<T>) {
+        if constexpr (array_storage::kRelocatable<T>) {
             std::memcpy(static_cast<void*>(dst), static_cast<const void*>(src),
                         static_cast<std::size_t>(n) * sizeof(T));
         } else {
@@ -336,6 +336,9 @@ class ReVarCifArray : public DymVarCifArray<T> {
     // storage can be had.
     uint32_t Resize(uint32_t newCapacity, bool keep) {
         if (increment == 0) return 0;
+        if constexpr (array_storage::kReallocatable<T>) {
+            if (keep && this->data != nullptr && newCapacity != 0) return Reallocate(newCapacity);
+        }
         T* fresh = array_storage::Allocate<T>(newCapacity);
         if (fresh == nullptr && newCapacity != 0) return 0;
         this->capacity = newCapacity;
@@ -365,6 +368,26 @@ class ReVarCifArray : public DymVarCifArray<T> {
     }
 
   private:
+    // Resize with keep for relocatable elements: the surviving elements move
+    // with their storage, by page remapping for large buffers.
+    uint32_t Reallocate(uint32_t newCapacity)
+        requires array_storage::kReallocatable<T>
+    {
+        if (newCapacity < this->count) {
+            // Elements that no longer fit are destroyed while they still exist.
+            this->DestroyRange(newCapacity, this->count);
+            this->count = newCapacity;
+            T* fresh = array_storage::Reallocate(this->data, newCapacity);
+            if (fresh != nullptr) this->data = fresh;  // else the larger block stays
+        } else {
+            T* fresh = array_storage::Reallocate(this->data, newCapacity);
+            if (fresh == nullptr) return 0;
+            this->data = fresh;
+        }
+        this->capacity = newCapacity;
+        return 1;
+    }
+
     // A growth that would pass 2^32 - 1 slots is cut to what still fits.
     uint32_t ClipGrowth(uint64_t by) const noexcept {
         const uint64_t room = array_storage::kMaxSlots - this->capacity;

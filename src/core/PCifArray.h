@@ -248,6 +248,16 @@ class ReVarPCifArray : public DymVarPCifArray<T> {
 
     uint32_t Resize(uint32_t newCapacity, bool keep) noexcept {
         if (increment == 0) return 0;
+        if constexpr (array_storage::kReallocatable<T>) {
+            if (keep && this->data != nullptr && newCapacity != 0) {
+                T* grown = array_storage::Reallocate(this->data, newCapacity);
+                if (grown == nullptr) return 0;
+                this->data = grown;
+                this->capacity = newCapacity;
+                if (this->count > newCapacity) this->count = newCapacity;
+                return 1;
+            }
+        }
         T* fresh = array_storage::Allocate<T>(newCapacity);
         if (fresh == nullptr && newCapacity != 0) return 0;
         this->capacity = newCapacity;

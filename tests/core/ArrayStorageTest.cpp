@@ -1,0 +1,109 @@
+// Growth of relocatable elements moves their bytes (realloc for small
+// buffers, page remapping for large ones): these cases cross every boundary
+// between the two kinds of storage and check that nothing is lost, leaked or
+// left behind on the way.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/ArrayStorage.h"
+#include "core/CifArray.h"
+#include "core/CifString.h"
+#include "core/PCifArray.h"
+
+namespace {
+
+static_assert(array_storage::kRelocatable<CifString>);
+static_assert(array_storage::kRelocatable<int>);
+static_assert(!array_storage::kRelocatable<std::string>);
+
+std::string Text(uint32_t i) {
+    // Every seventh text is too long to sit inside the string object.
+    return i % 7 == 0 ? "a long cell value number " + std::to_string(i) : std::to_string(i);
+}
+
+TEST(ArrayStorageTest, CifStringsSurviveGrowthThroughLargeStorage) {
+    ReVarCifArray<CifString> a;
+    const uint32_t n = 300000;  // several MB: well past the switch to mapped storage
+    for (uint32_t i = 0; i < n; ++i) ASSERT_EQ(a.Add(CifString(Text(i).c_str())), 1u);
+    ASSERT_EQ(a.Count(), n);
+    for (uint32_t i = 0; i < n; i += 997) ASSERT_STREQ(a[i].Text(), Text(i).c_str()) << i;
+    EXPECT_STREQ(a[n - 1].Text(), Text(n - 1).c_str());
+}
+
+TEST(ArrayStorageTest, SharedHeapTextsKeepTheirCountsAcrossGrowth) {
+    CifString shared("a value long enough to live in a shared heap block");
+    {
+        ReVarCifArray<CifString> a;
+        for (int i = 0; i < 200000; ++i) a.Add(shared);
+        // A change through the array must not reach the original.
+        a[12345].ToUpper();
+        EXPECT_STREQ(shared.Text(), "a value long enough to live in a shared heap block");
+        EXPECT_STREQ(a[12345].Text(), "A VALUE LONG ENOUGH TO LIVE IN A SHARED HEAP BLOCK");
+        EXPECT_STREQ(a[199999].Text(), shared.Text());
+    }
+    // All copies are gone again; the original still owns valid text.
+    shared.ToLower();
+    EXPECT_STREQ(shared.Text(), "a value long enough to live in a shared heap block");
+}
+
+TEST(ArrayStorageTest, ResizeShrinksLargeStorageAndDestroysTheRest) {
+    ReVarCifArray<CifString> a;
+    for (uint32_t i = 0; i < 200000; ++i) a.Add(CifString(Text(i).c_str()));
+    ASSERT_EQ(a.Resize(100000, true), 1u);
+    EXPECT_EQ(a.Count(), 100000u);
+    EXPECT_EQ(a.Capacity(), 100000u);
+    EXPECT_STREQ(a[99999].Text(), Text(99999).c_str());
+    // Back below the mapped size, then up again.
+    ASSERT_EQ(a.Resize(10, true), 1u);
+    EXPECT_EQ(a.Count(), 10u);
+    for (uint32_t i = 10; i < 150000; ++i) a.Add(CifString(Text(i).c_str()));
+    EXPECT_STREQ(a[7].Text(), Text(7).c_str());
+    EXPECT_STREQ(a[149999].Text(), Text(149999).c_str());
+}
+
+TEST(ArrayStorageTest, MiddleInsertsShiftRelocatableElements) {
+    ReVarCifArray<CifString> a;
+    for (uint32_t i = 0; i < 100000; ++i) a.Add(CifString(Text(i).c_str()));
+    const CifString extra[] = {CifString("x"), CifString("a rather longer inserted value")};
+    ASSERT_EQ(a.Insert(50000, extra, 2), 2u);
+    EXPECT_STREQ(a[49999].Text(), Text(49999).c_str());
+    EXPECT_STREQ(a[50000].Text(), "x");
+    EXPECT_STREQ(a[50001].Text(), "a rather longer inserted value");
+    EXPECT_STREQ(a[50002].Text(), Text(50000).c_str());
+    ASSERT_EQ(a.Delete(50000, 2), 2u);
+    EXPECT_STREQ(a[50000].Text(), Text(50000).c_str());
+}
+
+TEST(ArrayStorageTest, PlainValuesSurviveGrowthAndShrink) {
+    ReVarPCifArray<int> a;
+    const int n = 2000000;
+    for (int i = 0; i < n; ++i) ASSERT_EQ(a.Add(i), 1u);
+    for (int i = 0; i < n; i += 4099) ASSERT_EQ(a[i], i);
+    ASSERT_EQ(a.Resize(1000, true), 1u);
+    EXPECT_EQ(a.Count(), 1000u);
+    EXPECT_EQ(a[999], 999);
+}
+
+TEST(ArrayStorageTest, RawBlocksAcrossTheStorageKinds) {
+    // Sizes on both sides of the switch, grown and shrunk, keep their bytes.
+    const std::size_t sizes[] = {16, 4096, (1u << 20) - 1, 1u << 20, 3u << 20, 5u << 20, 64, 1};
+    auto* p = static_cast<unsigned char*>(array_storage::RawAllocate(8));
+    ASSERT_NE(p, nullptr);
+    for (std::size_t i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(i + 1);
+    std::size_t have = 8;
+    for (std::size_t size : sizes) {
+        p = static_cast<unsigned char*>(array_storage::RawReallocate(p, size));
+        ASSERT_NE(p, nullptr) << size;
+        const std::size_t kept = std::min(have, size);
+        for (std::size_t i = 0; i < std::min<std::size_t>(kept, 8); ++i) {
+            ASSERT_EQ(p[i], i + 1) << size;
+        }
+        if (size > 8) p[size - 1] = 0xab;  // the whole block is writable
+        have = size;
+    }
+    array_storage::RawRelease(p);
+    array_storage::RawRelease(nullptr);
+}
+
+}  // namespace
