@@ -10,9 +10,11 @@
 //
 // Spare slots are raw storage: an element exists only from the moment it is
 // copy-constructed into a slot. Shifts and growth relocate elements by move
-// construction followed by destruction of the source (a byte move for
-// trivially copyable types), so element types may hold pointers into
-// themselves. Moving an element must not throw.
+// construction followed by destruction of the source, so element types may
+// hold pointers into themselves; types declared relocatable (trivially
+// copyable ones, and those that specialise array_storage::Relocatable) move
+// as bytes, and their storage grows without copying. Moving an element must
+// not throw.
 //
 // A growable array keeps its growth step in `increment`; every growth replaces
 // the step by the amount grown and grows by at least twice the old step, so
