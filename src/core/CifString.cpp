@@ -22,25 +22,31 @@ uint32_t checked_size(uint64_t size) {
 
 // ---- storage ---------------------------------------------------------------
 
-CifString::Block* CifString::AllocateBlock(uint32_t capacity) {
+CifString::Block* CifString::AllocateBlock(uint32_t capacity, uint32_t increment) {
     // Zero-filled: Fill and Resize expose whatever the block held.
     void* raw = std::calloc(1, sizeof(Block) + static_cast<size_t>(capacity) + 1);
     if (raw == nullptr) fatal_error_exit(0);
     Block* block = static_cast<Block*>(raw);
     block->refs = 1;
+    block->capacity = capacity;
+    block->increment = increment;
     return block;
+}
+
+void CifString::InitStorage(uint32_t capacity, uint32_t increment) {
+    std::memset(raw_, 0, sizeof raw_);
+    if (FitsInline(capacity, increment)) {
+        raw_[kMetaByte] = static_cast<unsigned char>(capacity << 4);
+        raw_[kTagByte] = static_cast<unsigned char>(increment);
+    } else {
+        Block* block = AllocateBlock(capacity, increment);
+        std::memcpy(raw_, &block, sizeof block);
+    }
 }
 
 void CifString::Init(uint32_t size, uint32_t increment) {
     if (size == 0) size = 1;  // room for the terminator at least
-    capacity_ = size - 1;
-    length_ = 0;
-    increment_ = increment;
-    if (IsInline()) {
-        std::memset(store_.small, 0, sizeof store_.small);
-    } else {
-        store_.block = AllocateBlock(capacity_);
-    }
+    InitStorage(size - 1, increment);
 }
 
 void CifString::FreeBlock(Block* block) {
@@ -49,91 +55,92 @@ void CifString::FreeBlock(Block* block) {
 
 // ---- construction ----------------------------------------------------------
 
+namespace {
+
+// Size for n characters: n + 1 rounded up to the increment.
+uint32_t size_for(uint32_t n, uint32_t increment) {
+    uint64_t size = static_cast<uint64_t>(n) + 1;
+    if (increment != 0) size = (size + increment - 1) / increment * increment;
+    return checked_size(size);
+}
+
+}  // namespace
+
 CifString::CifString(uint32_t size, uint32_t increment) {
     Init(size, increment);
 }
 
+// The constructors below make room for the whole text, so an insert into the
+// fresh storage is a plain copy.
 CifString::CifString(const char* text, uint32_t increment) {
     size_t n = text != nullptr ? std::strlen(text) : 0;
-    uint64_t size = static_cast<uint64_t>(n) + 1;
-    if (increment != 0) size = (size + increment - 1) / increment * increment;
-    Init(checked_size(size), increment);
-    Insert(0, text, static_cast<uint32_t>(n), 1);
+    Init(size_for(checked_size(n), increment), increment);
+    if (n != 0) std::memcpy(MutableText(), text, n);
+    SetLength(static_cast<uint32_t>(n));
 }
 
 CifString::CifString(const char* text, uint32_t length, uint32_t increment) {
     if (text == nullptr) length = 0;
-    uint64_t size = static_cast<uint64_t>(length) + 1;
-    if (increment != 0) size = (size + increment - 1) / increment * increment;
-    Init(checked_size(size), increment);
-    Insert(0, text, length, 1);
+    Init(size_for(length, increment), increment);
+    if (length != 0) std::memcpy(MutableText(), text, length);
+    SetLength(length);
 }
 
 CifString::CifString(const CifString& source, uint32_t position, uint32_t count,
                      uint32_t increment) {
-    if (position > source.length_) position = source.length_;
-    if (count > source.length_ - position) count = source.length_ - position;
+    uint32_t source_length = source.Length();
+    if (position > source_length) position = source_length;
+    if (count > source_length - position) count = source_length - position;
     Init(checked_size(static_cast<uint64_t>(count) + 1), increment);
-    Insert(0, source.Text() + position, count, 1);
-}
-
-CifString& CifString::operator=(const CifString& other) noexcept {
-    if (&other == this) return *this;
-    if (!other.IsInline()) ++other.store_.block->refs;  // before Release: may be ours
-    Release();
-    store_ = other.store_;
-    capacity_ = other.capacity_;
-    length_ = other.length_;
-    increment_ = other.increment_;
-    return *this;
-}
-
-CifString& CifString::operator=(CifString&& other) noexcept {
-    if (&other == this) return *this;
-    Release();
-    StealFrom(other);
-    return *this;
+    if (count != 0) std::memcpy(MutableText(), source.Text() + position, count);
+    SetLength(count);
 }
 
 void CifString::Assign(const CifString* other) {
     if (other == nullptr || other == this) return;
     // Only the length goes to 0: a shared buffer keeps its text for the
     // other strings, and MakeUnique then copies nothing.
-    length_ = 0;
-    Insert(0, other->Text(), other->length_, 1);
+    SetLength(0);
+    Insert(0, other->Text(), other->Length(), 1);
 }
 
 CifString CifString::Copy() const {
-    CifString copy(checked_size(static_cast<uint64_t>(capacity_) + 1), increment_);
-    copy.Insert(0, Text(), length_, 1);
+    CifString copy(checked_size(static_cast<uint64_t>(Capacity()) + 1), Increment());
+    copy.Insert(0, Text(), Length(), 1);
     return copy;
 }
 
 // ---- changing operations ---------------------------------------------------
 
 int CifString::MakeUnique() {
-    if (IsInline() || store_.block->refs == 1) return 1;
+    if (IsInline() || HeapBlock()->refs == 1) return 1;
     // A fresh default string receiving the text: its capacity and increment
     // become this string's.
     CifString fresh(1, 1);
-    fresh.Insert(0, Text(), length_, 1);
+    fresh.Insert(0, Text(), Length(), 1);
     Release();
     StealFrom(fresh);
     return 1;
 }
 
-int CifString::Resize(uint32_t new_size, int keep) {
-    if (increment_ == 0) return 0;
+void CifString::Reshape(uint32_t new_size, uint32_t increment, int keep) {
     if (new_size == 0) new_size = 1;
-    CifString fresh(new_size, increment_);
+    CifString fresh(new_size, increment);
     if (keep) {
-        uint32_t kept = length_ < fresh.capacity_ ? length_ : fresh.capacity_;
+        uint32_t capacity = fresh.Capacity();
+        uint32_t kept = Length() < capacity ? Length() : capacity;
         std::memcpy(fresh.MutableText(), Text(), kept);
-        fresh.length_ = kept;
         fresh.MutableText()[kept] = '\0';
+        fresh.SetLength(kept);
     }
     Release();
     StealFrom(fresh);
+}
+
+int CifString::Resize(uint32_t new_size, int keep) {
+    uint32_t increment = Increment();
+    if (increment == 0) return 0;
+    Reshape(new_size, increment, keep);
     return 1;
 }
 
@@ -144,84 +151,91 @@ uint32_t CifString::Insert(uint32_t position, const char* source, uint32_t n, in
     std::string own;
     uintptr_t from = reinterpret_cast<uintptr_t>(source);
     uintptr_t text = reinterpret_cast<uintptr_t>(Text());
-    if (n != 0 && from >= text && from <= text + capacity_) {
+    if (n != 0 && from >= text && from <= text + Capacity()) {
         own.assign(source, n);
         source = own.data();
     }
 
     if (!MakeUnique()) return 0;
 
+    uint32_t capacity = Capacity();
+    uint32_t length = Length();
     if (insert) {
-        uint32_t room = capacity_ - length_;
-        if (n > room && increment_ != 0) {
+        uint32_t increment = Increment();
+        uint32_t room = capacity - length;
+        if (n > room && increment != 0) {
             uint64_t missing = n - room;
-            uint64_t step = missing > 2ull * increment_ ? missing : 2ull * increment_;
-            step = (step + increment_ - 1) / increment_ * increment_;
-            increment_ = increment_ > UINT32_MAX / 2 ? increment_ : increment_ * 2;
-            Resize(checked_size(static_cast<uint64_t>(capacity_) + step + 1), 1);
+            uint64_t step = missing > 2ull * increment ? missing : 2ull * increment;
+            step = (step + increment - 1) / increment * increment;
+            uint32_t doubled = increment > UINT32_MAX / 2 ? increment : increment * 2;
+            Reshape(checked_size(static_cast<uint64_t>(capacity) + step + 1), doubled, 1);
+            capacity = Capacity();
         }
     }
 
-    if (position > length_) position = length_;
+    if (position > length) position = length;
     char* dst = MutableText();
     if (insert) {
-        if (n > capacity_ - length_) n = capacity_ - length_;
-        if (position < length_)
-            std::memmove(dst + position + n, dst + position, length_ - position);
+        if (n > capacity - length) n = capacity - length;
+        if (position < length) std::memmove(dst + position + n, dst + position, length - position);
     } else {
-        if (n > capacity_ - position) n = capacity_ - position;
+        if (n > capacity - position) n = capacity - position;
     }
     if (n != 0) std::memcpy(dst + position, source, n);
     if (insert) {
-        length_ += n;
-    } else if (position + n > length_) {
-        length_ = position + n;
+        length += n;
+    } else if (position + n > length) {
+        length = position + n;
     }
-    dst[length_] = '\0';
+    dst[length] = '\0';
+    SetLength(length);
     return n;
 }
 
 uint32_t CifString::Remove(uint32_t position, uint32_t n) {
     if (!MakeUnique()) return 0;
-    if (n == 0 || position >= length_) return 0;
-    if (n > length_ - position) n = length_ - position;
+    uint32_t length = Length();
+    if (n == 0 || position >= length) return 0;
+    if (n > length - position) n = length - position;
     char* dst = MutableText();
-    std::memmove(dst + position, dst + position + n, length_ - position - n);
-    length_ -= n;
-    dst[length_] = '\0';
+    std::memmove(dst + position, dst + position + n, length - position - n);
+    length -= n;
+    dst[length] = '\0';
+    SetLength(length);
     return n;
 }
 
 void CifString::Clear() {
     if (!MakeUnique()) return;
-    length_ = 0;
+    SetLength(0);
     MutableText()[0] = '\0';
 }
 
 void CifString::Fill(const char* pattern, uint32_t pattern_length, uint32_t position,
                      uint32_t count) {
     if (!MakeUnique()) return;
-    if (capacity_ == 0 || pattern_length == 0 || pattern == nullptr) return;
-    if (count == 0) count = capacity_;
-    if (position >= capacity_) position = capacity_ - 1;
-    if (count > capacity_ - position) count = capacity_ - position;
+    uint32_t capacity = Capacity();
+    if (capacity == 0 || pattern_length == 0 || pattern == nullptr) return;
+    if (count == 0) count = capacity;
+    if (position >= capacity) position = capacity - 1;
+    if (count > capacity - position) count = capacity - position;
     char* dst = MutableText();
     for (uint32_t i = 0; i < count; ++i) dst[position + i] = pattern[i % pattern_length];
-    length_ = position + count;
-    dst[length_] = '\0';
+    dst[position + count] = '\0';
+    SetLength(position + count);
 }
 
 void CifString::ToLower() {
     if (!MakeUnique()) return;
     char* dst = MutableText();
-    for (uint32_t i = 0; i < length_; ++i)
+    for (uint32_t i = 0, n = Length(); i < n; ++i)
         dst[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(dst[i])));
 }
 
 void CifString::ToUpper() {
     if (!MakeUnique()) return;
     char* dst = MutableText();
-    for (uint32_t i = 0; i < length_; ++i)
+    for (uint32_t i = 0, n = Length(); i < n; ++i)
         dst[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(dst[i])));
 }
 
@@ -229,30 +243,30 @@ void CifString::SqueezeWhiteSpace() {
     if (!MakeUnique()) return;
     char* dst = MutableText();
     uint32_t out = 0;
-    for (uint32_t i = 0; i < length_; ++i) {
+    for (uint32_t i = 0, n = Length(); i < n; ++i) {
         char c = dst[i];
         if (c != ' ' && c != '\t' && c != '\n') dst[out++] = c;
     }
-    length_ = out;
-    dst[length_] = '\0';
+    dst[out] = '\0';
+    SetLength(out);
 }
 
 uint32_t CifString::Append(long value) {
     char buf[32];
     int n = std::snprintf(buf, sizeof buf, "%ld", value);
-    return Insert(length_, buf, static_cast<uint32_t>(n), 1);
+    return Insert(Length(), buf, static_cast<uint32_t>(n), 1);
 }
 
 uint32_t CifString::Append(long long value) {
     char buf[32];
     int n = std::snprintf(buf, sizeof buf, "%lld", value);
-    return Insert(length_, buf, static_cast<uint32_t>(n), 1);
+    return Insert(Length(), buf, static_cast<uint32_t>(n), 1);
 }
 
 uint32_t CifString::Append(int value) {
     char buf[16];
     int n = std::snprintf(buf, sizeof buf, "%d", value);
-    return Insert(length_, buf, static_cast<uint32_t>(n), 1);
+    return Insert(Length(), buf, static_cast<uint32_t>(n), 1);
 }
 
 uint32_t CifString::Append(double value) {
@@ -261,7 +275,7 @@ uint32_t CifString::Append(double value) {
     int n = std::snprintf(buf, sizeof buf, "%lf", value);
     if (n < 0) return 0;
     if (static_cast<size_t>(n) >= sizeof buf) n = sizeof buf - 1;
-    return Insert(length_, buf, static_cast<uint32_t>(n), 1);
+    return Insert(Length(), buf, static_cast<uint32_t>(n), 1);
 }
 
 // ---- queries ---------------------------------------------------------------
@@ -269,19 +283,19 @@ uint32_t CifString::Append(double value) {
 uint32_t CifString::CountLines() const {
     const char* text = Text();
     uint32_t lines = 0;
-    for (uint32_t i = 0; i < length_; ++i)
+    for (uint32_t i = 0; i < Length(); ++i)
         if (text[i] == '\n') ++lines;
     return lines;
 }
 
 int CifString::Compare(const CifString& other) const {
-    return Compare(other, length_ > other.length_ ? length_ : other.length_);
+    return Compare(other, Length() > other.Length() ? Length() : other.Length());
 }
 
 int CifString::Compare(const CifString& other, uint32_t count) const {
     const unsigned char* a = reinterpret_cast<const unsigned char*>(Text());
     const unsigned char* b = reinterpret_cast<const unsigned char*>(other.Text());
-    uint32_t m = length_ < other.length_ ? length_ : other.length_;
+    uint32_t m = Length() < other.Length() ? Length() : other.Length();
     uint32_t span = m < count ? m : count;
     if (span != 0) {
         int c = std::memcmp(a, b, span);
@@ -340,8 +354,8 @@ int wildcard_match(const char* t, uint32_t tl, const char* p, uint32_t pl, char 
 }  // namespace
 
 int CifString::CompareNoCase(const CifString& other) const {
-    uint32_t longer = length_ > other.length_ ? length_ : other.length_;
-    return compare_no_case(Text(), length_, other.Text(), other.length_, longer);
+    uint32_t longer = Length() > other.Length() ? Length() : other.Length();
+    return compare_no_case(Text(), Length(), other.Text(), other.Length(), longer);
 }
 
 int str_compare_no_case(const char* a, const char* b) {
@@ -361,7 +375,7 @@ int str_compare_no_case(const char* a, const char* b, uint32_t count) {
 }
 
 int CifString::WildcardMatch(const CifString& pattern, char wildcard) const {
-    return wildcard_match(Text(), length_, pattern.Text(), pattern.length_, wildcard);
+    return wildcard_match(Text(), Length(), pattern.Text(), pattern.Length(), wildcard);
 }
 
 int CifString::WildcardMatchNoCase(const CifString& pattern, char wildcard) const {
@@ -382,7 +396,7 @@ CifString operator+(const CifString& a, const CifString& b) {
 // ---- files -----------------------------------------------------------------
 
 void CifString::Write(FILE* file) const {
-    std::fprintf(file, " %d %s\n", static_cast<int>(length_), Text());
+    std::fprintf(file, " %d %s\n", static_cast<int>(Length()), Text());
 }
 
 void CifString::Read(FILE* file) {
@@ -399,6 +413,6 @@ void CifString::Read(FILE* file) {
         bytes.append(chunk, got);
         if (got < ask) break;
     }
-    length_ = 0;
+    SetLength(0);
     Insert(0, bytes.data(), static_cast<uint32_t>(bytes.size()), 1);
 }

@@ -2,24 +2,38 @@
 //
 // Copies share one reference-counted heap buffer and every changing
 // operation separates the string first, so a change is never visible through
-// another string. Short values (capacity up to kInlineCapacity) live inside
-// the object instead; they are copied rather than shared, which no caller can
-// tell apart except by the capacity a changed copy ends up with.
+// another string. Short values (capacity up to kInlineCapacity, increment
+// 1..255) live inside the object instead; they are copied rather than shared,
+// which no caller can tell apart except by the capacity a changed copy ends
+// up with.
 //
 // The logical capacity and the growth increment follow fixed rules (see
 // Insert), whatever the physical storage: an increment of 0 fixes the
 // capacity and an insert then writes only what fits. Running out of memory is
 // fatal (the fatal-error exit), never a silently shortened text.
+//
+// The object is 16 bytes (a table holds millions of them) and holds no
+// pointer into itself, so arrays may move it as raw bytes. Its two forms:
+//   inline: bytes 0-13 the text and its zero, byte 14 the length (low four
+//           bits) and capacity (high four bits), byte 15 the increment;
+//   heap:   bytes 0-7 the block pointer, bytes 8-11 the length, byte 15 zero.
+// Strings sharing a block always have the same capacity and increment (every
+// change separates first), so those live in the block next to the count.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
+
+#include "core/ArrayStorage.h"
 
 class CifString {
   public:
     // Longest text kept inside the object (one more byte holds the zero).
-    static constexpr uint32_t kInlineCapacity = 15;
+    static constexpr uint32_t kInlineCapacity = 13;
+    // Largest increment an inline string can record.
+    static constexpr uint32_t kInlineIncrementMax = 255;
 
     // Empty string with room for size - 1 characters.
     explicit CifString(uint32_t size = 1, uint32_t increment = 1);
@@ -32,24 +46,36 @@ class CifString {
 
     // Sharing copies; cheap enough to stay inline for tables of millions of
     // cells.
-    CifString(const CifString& other) noexcept
-        : store_(other.store_),
-          capacity_(other.capacity_),
-          length_(other.length_),
-          increment_(other.increment_) {
-        if (!IsInline()) ++store_.block->refs;
+    CifString(const CifString& other) noexcept {
+        std::memcpy(raw_, other.raw_, sizeof raw_);
+        if (!IsInline()) ++HeapBlock()->refs;
     }
     CifString(CifString&& other) noexcept { StealFrom(other); }
-    CifString& operator=(const CifString& other) noexcept;
-    CifString& operator=(CifString&& other) noexcept;
+    CifString& operator=(const CifString& other) noexcept {
+        if (&other == this) return *this;
+        if (!other.IsInline()) ++other.HeapBlock()->refs;  // before Release: may be ours
+        Release();
+        std::memcpy(raw_, other.raw_, sizeof raw_);
+        return *this;
+    }
+    CifString& operator=(CifString&& other) noexcept {
+        if (&other == this) return *this;
+        Release();
+        StealFrom(other);
+        return *this;
+    }
     ~CifString() { Release(); }
 
     // Plain accessors; the text is always zero-terminated at Length().
-    const char* Text() const { return IsInline() ? store_.small : BlockText(store_.block); }
-    uint32_t Length() const { return length_; }
-    uint32_t Capacity() const { return capacity_; }
-    uint32_t Increment() const { return increment_; }
-    std::string_view View() const { return std::string_view(Text(), length_); }
+    const char* Text() const {
+        return IsInline() ? reinterpret_cast<const char*>(raw_) : BlockText(HeapBlock());
+    }
+    uint32_t Length() const { return IsInline() ? raw_[kMetaByte] & 0x0Fu : HeapLength(); }
+    uint32_t Capacity() const {
+        return IsInline() ? static_cast<uint32_t>(raw_[kMetaByte] >> 4) : HeapBlock()->capacity;
+    }
+    uint32_t Increment() const { return IsInline() ? raw_[kTagByte] : HeapBlock()->increment; }
+    std::string_view View() const { return std::string_view(Text(), Length()); }
 
     // Deep copy of *other into this string's own buffer; null: no change.
     void Assign(const CifString* other);
@@ -102,42 +128,77 @@ class CifString {
     void Read(FILE* file);
 
   private:
+    // Header of a heap buffer; the characters follow it.
     struct Block {
         int32_t refs;
+        uint32_t capacity;
+        uint32_t increment;
     };
     static char* BlockText(Block* block) { return reinterpret_cast<char*>(block + 1); }
 
-    // Inline storage is used exactly when the capacity fits and the string is
-    // growable; fixed-capacity strings keep the shared-buffer behaviour.
-    bool IsInline() const { return capacity_ <= kInlineCapacity && increment_ != 0; }
-    char* MutableText() { return IsInline() ? store_.small : BlockText(store_.block); }
+    static constexpr size_t kLengthOffset = sizeof(Block*);  // heap form
+    static constexpr size_t kMetaByte = kInlineCapacity + 1;  // inline form
+    static constexpr size_t kTagByte = 15;                     // 0: heap form
 
+    // Inline storage is used exactly when the capacity and increment fit;
+    // fixed-capacity strings keep the shared-buffer behaviour.
+    static bool FitsInline(uint32_t capacity, uint32_t increment) {
+        return capacity <= kInlineCapacity && increment != 0 && increment <= kInlineIncrementMax;
+    }
+    bool IsInline() const { return raw_[kTagByte] != 0; }
+    Block* HeapBlock() const {
+        Block* block;
+        std::memcpy(&block, raw_, sizeof block);
+        return block;
+    }
+    uint32_t HeapLength() const {
+        uint32_t length;
+        std::memcpy(&length, raw_ + kLengthOffset, sizeof length);
+        return length;
+    }
+    char* MutableText() {
+        return IsInline() ? reinterpret_cast<char*>(raw_) : BlockText(HeapBlock());
+    }
+    void SetLength(uint32_t length) {
+        if (IsInline()) {
+            raw_[kMetaByte] = static_cast<unsigned char>((raw_[kMetaByte] & 0xF0u) | length);
+        } else {
+            std::memcpy(raw_ + kLengthOffset, &length, sizeof length);
+        }
+    }
+
+    // Empty string of that capacity and increment on zero-filled storage.
+    void InitStorage(uint32_t capacity, uint32_t increment);
     void Init(uint32_t size, uint32_t increment);
+    // Moves the text to new storage for new_size with that increment.
+    void Reshape(uint32_t new_size, uint32_t increment, int keep);
     void Release() {
-        if (!IsInline() && --store_.block->refs == 0) FreeBlock(store_.block);
+        if (!IsInline()) {
+            Block* block = HeapBlock();
+            if (--block->refs == 0) FreeBlock(block);
+        }
+    }
+    // The empty default string: capacity 0, increment 1.
+    void SetEmpty() {
+        std::memset(raw_, 0, sizeof raw_);
+        raw_[kTagByte] = 1;
     }
     void StealFrom(CifString& other) {
-        store_ = other.store_;
-        capacity_ = other.capacity_;
-        length_ = other.length_;
-        increment_ = other.increment_;
-        // The source is left a valid empty default string.
-        other.capacity_ = 0;
-        other.length_ = 0;
-        other.increment_ = 1;
-        other.store_.small[0] = '\0';
+        std::memcpy(raw_, other.raw_, sizeof raw_);
+        other.SetEmpty();  // the source is left a valid empty string
     }
     static void FreeBlock(Block* block);
-    static Block* AllocateBlock(uint32_t capacity);
+    static Block* AllocateBlock(uint32_t capacity, uint32_t increment);
 
-    union Storage {
-        Block* block;
-        char small[kInlineCapacity + 1];
-    } store_;
-    uint32_t capacity_;
-    uint32_t length_;
-    uint32_t increment_;
+    alignas(8) unsigned char raw_[16];
 };
+
+static_assert(sizeof(CifString) == 16, "a table cell must stay 16 bytes");
+
+// Arrays may move CifStrings as raw bytes: the inline text is reached
+// through `this`, never through a stored pointer into the object.
+template <>
+struct array_storage::Relocatable<CifString> : std::true_type {};
 
 // a's text followed by b's.
 CifString operator+(const CifString& a, const CifString& b);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -568,6 +569,140 @@ TEST(CifStringFile, RoundTrip) {
     }
     std::fclose(in);
     std::free(data);
+}
+
+// ---- storage forms -----------------------------------------------------------------
+
+bool held_in_object(const CifString& s) {
+    const char* begin = reinterpret_cast<const char*>(&s);
+    return s.Text() >= begin && s.Text() < begin + sizeof s;
+}
+
+// Capacity and increment follow the same rules on both sides of the limits
+// of the in-object form (13 characters, increment 1..255).
+TEST(CifStringForms, ShapesAcrossTheInlineLimits) {
+    struct Case {
+        const char* name;
+        std::function<CifString()> make;
+        uint32_t length;
+        uint32_t capacity;
+        uint32_t increment;
+        bool in_object;
+    };
+    const std::string s13(13, 'q');
+    const std::string s14(14, 'q');
+    const std::vector<Case> cases = {
+        {"13 characters", [&] { return CifString(s13.c_str()); }, 13, 13, 1, true},
+        {"14 characters", [&] { return CifString(s14.c_str()); }, 14, 14, 1, false},
+        {"size 14", [] { return CifString(14, 1); }, 0, 13, 1, true},
+        {"size 15", [] { return CifString(15, 1); }, 0, 14, 1, false},
+        {"increment 255", [] { return CifString(4, 255); }, 0, 3, 255, true},
+        {"increment 256", [] { return CifString(4, 256); }, 0, 3, 256, false},
+        {"large increment", [] { return CifString(4, 1u << 30); }, 0, 3, 1u << 30, false},
+        {"short fixed", [] { return CifString("ab", 0u); }, 2, 2, 0, false},
+        {"rounded past the limit", [] { return CifString("abcdefghij", 7); }, 10, 13, 7, true},
+        {"rounded further", [] { return CifString("abcdefghijklmn", 7); }, 14, 20, 7, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CifString s = c.make();
+        EXPECT_EQ(s.Length(), c.length);
+        EXPECT_EQ(s.Capacity(), c.capacity);
+        EXPECT_EQ(s.Increment(), c.increment);
+        EXPECT_EQ(held_in_object(s), c.in_object);
+        EXPECT_EQ(s.Text()[s.Length()], '\0');
+        // Every length up to the capacity reads back, and the capacity stays.
+        for (uint32_t n = 0; n <= c.capacity && n < 40; ++n) {
+            CifString t = c.make();
+            t.Clear();
+            std::string text(n, static_cast<char>('a' + n % 26));
+            EXPECT_EQ(t.Insert(0, text.data(), n), n);
+            EXPECT_EQ(str(t), text);
+            EXPECT_EQ(t.Capacity(), c.capacity);
+            EXPECT_EQ(t.Increment(), c.increment);
+        }
+    }
+}
+
+TEST(CifStringForms, GrowthOutOfTheObjectAndBack) {
+    // A large increment sets the step even from a tiny capacity.
+    CifString big_step(4, 1000);
+    EXPECT_EQ(big_step.Insert(0, "abcde", 5), 5u);
+    EXPECT_EQ(big_step.Capacity(), 2003u);
+    EXPECT_EQ(big_step.Increment(), 2000u);
+
+    CifString edge(1, 255);
+    EXPECT_EQ(edge.Insert(0, "ab", 2), 2u);
+    EXPECT_EQ(edge.Capacity(), 510u);
+    EXPECT_EQ(edge.Increment(), 510u);
+    EXPECT_FALSE(held_in_object(edge));
+
+    // One character past the limit moves the text out; shrinking moves it
+    // back, keeping what fits.
+    CifString s("abcdefghijklm");
+    ASSERT_TRUE(held_in_object(s));
+    EXPECT_EQ(s.Insert(13, "n", 1), 1u);
+    EXPECT_EQ(str(s), "abcdefghijklmn");
+    EXPECT_EQ(s.Capacity(), 15u);
+    EXPECT_EQ(s.Increment(), 2u);
+    EXPECT_FALSE(held_in_object(s));
+    EXPECT_EQ(s.Resize(6, 1), 1);
+    EXPECT_EQ(str(s), "abcde");
+    EXPECT_EQ(s.Capacity(), 5u);
+    EXPECT_EQ(s.Increment(), 2u);
+    EXPECT_TRUE(held_in_object(s));
+    EXPECT_EQ(s.Insert(0, "-", 1), 1u);  // grows by 2 * 2
+    EXPECT_EQ(str(s), "-abcde");
+    EXPECT_EQ(s.Capacity(), 9u);
+    EXPECT_EQ(s.Increment(), 4u);
+}
+
+TEST(CifStringForms, SeparatingASharedLongStringMayBringItInside) {
+    CifString a(30, 1);
+    a.Insert(0, "abc", 3);
+    CifString b(a);
+    EXPECT_EQ(a.Text(), b.Text());
+    EXPECT_EQ(b.Insert(3, "d", 1), 1u);
+    // The fresh buffer holds max(length, 2) = 3 characters, so 'd' grows it.
+    EXPECT_EQ(str(b), "abcd");
+    EXPECT_EQ(b.Capacity(), 7u);
+    EXPECT_EQ(b.Increment(), 4u);
+    EXPECT_TRUE(held_in_object(b));
+    EXPECT_EQ(str(a), "abc");
+    EXPECT_EQ(a.Capacity(), 29u);
+    EXPECT_EQ(a.Increment(), 1u);
+}
+
+TEST(CifStringForms, FillAndOverwriteStayWithinTheCapacity) {
+    CifString s(14, 1);  // capacity 13, the largest held in the object
+    s.Fill("ab", 2, 0, 0);
+    EXPECT_EQ(str(s), "abababababab" "a");
+    EXPECT_EQ(s.Capacity(), 13u);
+    EXPECT_EQ(s.Insert(12, "XYZ", 3, 0), 1u);
+    EXPECT_EQ(str(s), "abababababab" "X");
+    EXPECT_EQ(s.Remove(0, 12), 12u);
+    EXPECT_EQ(str(s), "X");
+    EXPECT_EQ(s.Capacity(), 13u);
+}
+
+// Arrays move strings as raw bytes and forget the source; the moved string
+// must work at its new address, whichever form it has.
+TEST(CifStringForms, RelocatedAsRawBytes) {
+    for (const char* start : {"short", kLong}) {
+        SCOPED_TRACE(start);
+        alignas(CifString) unsigned char first[sizeof(CifString)];
+        alignas(CifString) unsigned char second[sizeof(CifString)];
+        CifString* s = new (first) CifString(start);
+        CifString keep(*s);  // shares a long text's buffer
+        std::memcpy(second, first, sizeof(CifString));
+        std::memset(first, 0xAB, sizeof first);
+        CifString* moved = std::launder(reinterpret_cast<CifString*>(second));
+        EXPECT_EQ(str(*moved), start);
+        moved->Append(7);
+        EXPECT_EQ(str(*moved), std::string(start) + "7");
+        EXPECT_EQ(str(keep), start);
+        moved->~CifString();
+    }
 }
 
 // ---- fatal conditions --------------------------------------------------------------
