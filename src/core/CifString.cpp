@@ -66,10 +66,6 @@ uint32_t size_for(uint32_t n, uint32_t increment) {
 
 }  // namespace
 
-CifString::CifString(uint32_t size, uint32_t increment) {
-    Init(size, increment);
-}
-
 // The constructors below make room for the whole text, so an insert into the
 // fresh storage is a plain copy.
 CifString::CifString(const char* text, uint32_t increment) {
@@ -79,7 +75,7 @@ CifString::CifString(const char* text, uint32_t increment) {
     SetLength(static_cast<uint32_t>(n));
 }
 
-CifString::CifString(const char* text, uint32_t length, uint32_t increment) {
+void CifString::InitCopy(const char* text, uint32_t length, uint32_t increment) {
     if (text == nullptr) length = 0;
     Init(size_for(length, increment), increment);
     if (length != 0) std::memcpy(MutableText(), text, length);

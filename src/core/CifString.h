@@ -36,11 +36,27 @@ class CifString {
     static constexpr uint32_t kInlineIncrementMax = 255;
 
     // Empty string with room for size - 1 characters.
-    explicit CifString(uint32_t size = 1, uint32_t increment = 1);
+    explicit CifString(uint32_t size = 1, uint32_t increment = 1) {
+        if (size <= 1 && increment == 1) {
+            SetEmpty();  // the default, made for every emptied cell
+        } else {
+            Init(size, increment);
+        }
+    }
     // Copy of a zero-terminated text (null counts as empty).
     CifString(const char* text, uint32_t increment = 1);  // NOLINT: implicit on purpose
-    // Copy of exactly length bytes of an array (zero bytes included).
-    CifString(const char* text, uint32_t length, uint32_t increment);
+    // Copy of exactly length bytes of an array (zero bytes included). Every
+    // cell a reader makes comes through here, mostly short with increment 1.
+    CifString(const char* text, uint32_t length, uint32_t increment) {
+        if (increment == 1 && length <= kInlineCapacity && text != nullptr) {
+            std::memset(raw_, 0, sizeof raw_);
+            std::memcpy(raw_, text, length);
+            raw_[kMetaByte] = static_cast<unsigned char>((length << 4) | length);
+            raw_[kTagByte] = 1;
+        } else {
+            InitCopy(text, length, increment);
+        }
+    }
     // Substring: position and count are clipped to the source.
     CifString(const CifString& source, uint32_t position, uint32_t count, uint32_t increment);
 
@@ -170,6 +186,7 @@ class CifString {
     // Empty string of that capacity and increment on zero-filled storage.
     void InitStorage(uint32_t capacity, uint32_t increment);
     void Init(uint32_t size, uint32_t increment);
+    void InitCopy(const char* text, uint32_t length, uint32_t increment);
     // Moves the text to new storage for new_size with that increment.
     void Reshape(uint32_t new_size, uint32_t increment, int keep);
     void Release() {

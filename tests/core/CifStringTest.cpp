@@ -593,20 +593,24 @@ TEST(CifStringForms, ShapesAcrossTheInlineLimits) {
     const std::string s14(14, 'q');
     const std::vector<Case> cases = {
         {"13 characters", [&] { return CifString(s13.c_str()); }, 13, 13, 1, true},
+        {"13 bytes", [&] { return CifString(s13.data(), 13, 1); }, 13, 13, 1, true},
+        {"14 bytes", [&] { return CifString(s14.data(), 14, 1); }, 14, 14, 1, false},
+        {"13 bytes, increment 2", [&] { return CifString(s13.data(), 13, 2); }, 13, 13, 2, true},
+        {"null array", [] { return CifString(nullptr, 5, 1); }, 0, 0, 1, true},
         {"14 characters", [&] { return CifString(s14.c_str()); }, 14, 14, 1, false},
         {"size 14", [] { return CifString(14, 1); }, 0, 13, 1, true},
         {"size 15", [] { return CifString(15, 1); }, 0, 14, 1, false},
         {"increment 255", [] { return CifString(4, 255); }, 0, 3, 255, true},
         {"increment 256", [] { return CifString(4, 256); }, 0, 3, 256, false},
         {"large increment", [] { return CifString(4, 1u << 30); }, 0, 3, 1u << 30, false},
-        {"short fixed", [] { return CifString("ab", 0u); }, 2, 2, 0, false},
-        {"rounded past the limit", [] { return CifString("abcdefghij", 7); }, 10, 13, 7, true},
-        {"rounded further", [] { return CifString("abcdefghijklmn", 7); }, 14, 20, 7, false},
+        {"short fixed", [] { return CifString("qq", 0u); }, 2, 2, 0, false},
+        {"rounded past the limit", [] { return CifString("qqqqqqqqqq", 7); }, 10, 13, 7, true},
+        {"rounded further", [] { return CifString("qqqqqqqqqqqqqq", 7); }, 14, 20, 7, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CifString s = c.make();
-        EXPECT_EQ(s.Length(), c.length);
+        EXPECT_EQ(str(s), std::string(c.length, 'q'));
         EXPECT_EQ(s.Capacity(), c.capacity);
         EXPECT_EQ(s.Increment(), c.increment);
         EXPECT_EQ(held_in_object(s), c.in_object);
