@@ -703,6 +703,14 @@ int FileNavigator::WriteUWordAtIndex(unsigned value, int index) {
     return Note(WriteEncoding(index, FN_UWORD, enc, 4));
 }
 
+// A word list is stored as its count followed by the words.
+template <typename T>
+void FileNavigator::EncodeWords(const T* values, unsigned count) {
+    _scratch.resize(4 + 4 * size_t{count});
+    Put32(_scratch.data(), count);
+    for (unsigned i = 0; i < count; ++i) Put32(_scratch.data() + 4 + 4 * i, static_cast<uint32_t>(values[i]));
+}
+
 int FileNavigator::WriteWordsAtIndex(const int* values, unsigned count, int index) {
     if (!IsOpen()) return Note(FN_NOT_OPEN);
     if (_mode == 1) return Note(FN_READ_MODE);
@@ -714,9 +722,7 @@ int FileNavigator::WriteWordsAtIndex(const int* values, unsigned count, int inde
            << "WriteWordsAtIndex index = " << index << " _nextDataItemIndex " << _nextDataItemIndex << "\n"
            << "numWords    = " << count << "\n";
     }
-    _scratch.resize(4 + 4 * size_t{count});
-    Put32(_scratch.data(), count);
-    for (unsigned i = 0; i < count; ++i) Put32(_scratch.data() + 4 + 4 * i, static_cast<uint32_t>(values[i]));
+    EncodeWords(values, count);
     return Note(WriteEncoding(index, FN_WORDS, _scratch.data(), static_cast<unsigned>(_scratch.size())));
 }
 
@@ -734,53 +740,42 @@ int FileNavigator::WriteUWordsAtIndex(const unsigned* values, unsigned count, in
            << "WriteUWordsAtIndex index = " << index << " _nextDataItemIndex " << _nextDataItemIndex << "\n"
            << "numWords    = " << count << "\n";
     }
-    _scratch.resize(4 + 4 * size_t{count});
-    Put32(_scratch.data(), count);
-    for (unsigned i = 0; i < count; ++i) Put32(_scratch.data() + 4 + 4 * i, values[i]);
+    EncodeWords(values, count);
     return Note(WriteEncoding(index, FN_UWORDS, _scratch.data(), static_cast<unsigned>(_scratch.size())));
 }
 
-int FileNavigator::WriteString(const char* text, int& newIndex) {
+// Writes a new item after the last one; newIndex is set only on success.
+template <typename Write>
+int FileNavigator::Append(int& newIndex, Write write) {
     const int at = _nextDataItemIndex;
-    int r = WriteStringAtIndex(text, at);
+    int r = write(at);
     if (r == 0) newIndex = at;
     return r;
+}
+
+int FileNavigator::WriteString(const char* text, int& newIndex) {
+    return Append(newIndex, [&](int at) { return WriteStringAtIndex(text, at); });
 }
 
 int FileNavigator::WriteStrings(const char* const* texts, unsigned count, int& newIndex, unsigned* lengths,
                                 unsigned totalLength) {
-    const int at = _nextDataItemIndex;
-    int r = WriteStringsAtIndex(texts, count, at, lengths, totalLength);
-    if (r == 0) newIndex = at;
-    return r;
+    return Append(newIndex, [&](int at) { return WriteStringsAtIndex(texts, count, at, lengths, totalLength); });
 }
 
 int FileNavigator::WriteWord(int value, int& newIndex) {
-    const int at = _nextDataItemIndex;
-    int r = WriteWordAtIndex(value, at);
-    if (r == 0) newIndex = at;
-    return r;
+    return Append(newIndex, [&](int at) { return WriteWordAtIndex(value, at); });
 }
 
 int FileNavigator::WriteWords(const int* values, unsigned count, int& newIndex) {
-    const int at = _nextDataItemIndex;
-    int r = WriteWordsAtIndex(values, count, at);
-    if (r == 0) newIndex = at;
-    return r;
+    return Append(newIndex, [&](int at) { return WriteWordsAtIndex(values, count, at); });
 }
 
 int FileNavigator::WriteUWord(unsigned value, int& newIndex) {
-    const int at = _nextDataItemIndex;
-    int r = WriteUWordAtIndex(value, at);
-    if (r == 0) newIndex = at;
-    return r;
+    return Append(newIndex, [&](int at) { return WriteUWordAtIndex(value, at); });
 }
 
 int FileNavigator::WriteUWords(const unsigned* values, unsigned count, int& newIndex) {
-    const int at = _nextDataItemIndex;
-    int r = WriteUWordsAtIndex(values, count, at);
-    if (r == 0) newIndex = at;
-    return r;
+    return Append(newIndex, [&](int at) { return WriteUWordsAtIndex(values, count, at); });
 }
 
 // ------------------------------------------------------------------ reading
@@ -892,9 +887,8 @@ char** FileNavigator::GetStrings(int index, unsigned& count, int& err) {
     return texts;
 }
 
-int FileNavigator::GetWord(int index, int& err) {
-    if (auto* t = Trace()) *t << "GetWord() index = " << index << "\n";
-    err = CheckRead(index, FN_WORD, FN_EXPECT_WORD);
+uint32_t FileNavigator::ReadWordItem(int index, unsigned type, int wrongType, int integrityCode, int& err) {
+    err = CheckRead(index, type, wrongType);
     if (err) return 0;
     const IndexEntry& e = _indices[index];
     int got = _blockFile.ReadBlock(static_cast<int>(AbsBlock(e.blockNumber)));
@@ -903,75 +897,55 @@ int FileNavigator::GetWord(int index, int& err) {
         return 0;
     }
     if (e.offset > BLKSIZE - 4) {
-        err = FN_WORD_INTEGRITY;
-        return 0;
-    }
-    return static_cast<int>(Get32(_buffer + e.offset));
-}
-
-unsigned FileNavigator::GetUWord(int index, int& err) {
-    if (auto* t = Trace()) *t << "GetUWord() index = " << index << "\n";
-    err = CheckRead(index, FN_UWORD, FN_EXPECT_UWORD);
-    if (err) return 0;
-    const IndexEntry& e = _indices[index];
-    int got = _blockFile.ReadBlock(static_cast<int>(AbsBlock(e.blockNumber)));
-    if (got < 0 || static_cast<unsigned>(got) < uint64_t{e.offset} + 4) {
-        err = FN_BYTES_SHORT;
-        return 0;
-    }
-    if (e.offset > BLKSIZE - 4) {
-        err = FN_UWORD_INTEGRITY;
+        err = integrityCode;
         return 0;
     }
     return Get32(_buffer + e.offset);
 }
 
-int* FileNavigator::GetWords(int index, unsigned& count, int& err) {
-    if (auto* t = Trace()) *t << "GetWords() index = " << index << "\n";
+int FileNavigator::GetWord(int index, int& err) {
+    if (auto* t = Trace()) *t << "GetWord() index = " << index << "\n";
+    return static_cast<int>(ReadWordItem(index, FN_WORD, FN_EXPECT_WORD, FN_WORD_INTEGRITY, err));
+}
+
+unsigned FileNavigator::GetUWord(int index, int& err) {
+    if (auto* t = Trace()) *t << "GetUWord() index = " << index << "\n";
+    return ReadWordItem(index, FN_UWORD, FN_EXPECT_UWORD, FN_UWORD_INTEGRITY, err);
+}
+
+template <typename T>
+T* FileNavigator::ReadWordsItem(int index, unsigned type, int wrongType, int integrityCode, unsigned& count,
+                                int& err) {
     count = 0;
-    err = CheckRead(index, FN_WORDS, FN_EXPECT_WORDS);
+    err = CheckRead(index, type, wrongType);
     if (err) return nullptr;
     const IndexEntry& e = _indices[index];
-    err = ReadItemBytes(e, _scratch, FN_WORDS_INTEGRITY);
+    err = ReadItemBytes(e, _scratch, integrityCode);
     if (err) return nullptr;
     const uint32_t n = Get32(_scratch.data());
     if (4 + 4 * uint64_t{n} != e.length) {
-        err = FN_WORDS_INTEGRITY;
+        err = integrityCode;
         return nullptr;
     }
     if (n == 0) return nullptr;
-    int* values = static_cast<int*>(std::malloc(sizeof(int) * uint64_t{n}));
+    auto* values = static_cast<T*>(std::malloc(sizeof(T) * uint64_t{n}));
     if (values == nullptr) {
         err = FN_ALLOC_ERROR;
         return nullptr;
     }
-    for (uint32_t i = 0; i < n; ++i) values[i] = static_cast<int>(Get32(_scratch.data() + 4 + 4 * i));
+    for (uint32_t i = 0; i < n; ++i) values[i] = static_cast<T>(Get32(_scratch.data() + 4 + 4 * i));
     count = n;
     return values;
 }
 
+int* FileNavigator::GetWords(int index, unsigned& count, int& err) {
+    if (auto* t = Trace()) *t << "GetWords() index = " << index << "\n";
+    return ReadWordsItem<int>(index, FN_WORDS, FN_EXPECT_WORDS, FN_WORDS_INTEGRITY, count, err);
+}
+
 unsigned* FileNavigator::GetUWords(int index, unsigned& count, int& err) {
     if (auto* t = Trace()) *t << "GetUWords() index = " << index << "\n";
-    count = 0;
-    err = CheckRead(index, FN_UWORDS, FN_EXPECT_UWORDS);
-    if (err) return nullptr;
-    const IndexEntry& e = _indices[index];
-    err = ReadItemBytes(e, _scratch, FN_UWORDS_INTEGRITY);
-    if (err) return nullptr;
-    const uint32_t n = Get32(_scratch.data());
-    if (4 + 4 * uint64_t{n} != e.length) {
-        err = FN_UWORDS_INTEGRITY;
-        return nullptr;
-    }
-    if (n == 0) return nullptr;
-    auto* values = static_cast<unsigned*>(std::malloc(sizeof(unsigned) * uint64_t{n}));
-    if (values == nullptr) {
-        err = FN_ALLOC_ERROR;
-        return nullptr;
-    }
-    for (uint32_t i = 0; i < n; ++i) values[i] = Get32(_scratch.data() + 4 + 4 * i);
-    count = n;
-    return values;
+    return ReadWordsItem<unsigned>(index, FN_UWORDS, FN_EXPECT_UWORDS, FN_UWORDS_INTEGRITY, count, err);
 }
 
 // ------------------------------------------------------- deleting, updating

@@ -215,6 +215,13 @@ private:
     void AppendPosition(unsigned length, unsigned& block, unsigned& offset) const;
     int EncodeStrings(const char* const* texts, unsigned count, const unsigned* lengths,
                       unsigned totalLength);
+    template <typename T>
+    void EncodeWords(const T* values, unsigned count);
+    template <typename Write>
+    int Append(int& newIndex, Write write);
+    uint32_t ReadWordItem(int index, unsigned type, int wrongType, int integrityCode, int& err);
+    template <typename T>
+    T* ReadWordsItem(int index, unsigned type, int wrongType, int integrityCode, unsigned& count, int& err);
     std::ostream* Trace();
 
     IndexInfo _indexInfo;
