@@ -380,45 +380,57 @@ int CifFileObjBase::NeedsQuotes(const CifString* value) {
     return starts_with_keyword(t, value->Length()) ? 1 : 0;
 }
 
-int CifFileObjBase::WriteValue(std::ostream& out, const CifString& value, int* column) {
-    const int width = GetLineWidth();
-    const char* nullText = GetNullValue() != nullptr ? GetNullValue() : "";
-    if (is_null(value)) {
-        if (*column + 2 < width) {
-            out << nullText << ' ';
-            *column += 2;
-        } else {
-            end_line(out);
-            out << nullText << ' ';
-            *column = 2;
-        }
-        return 1;
+namespace {
+
+void write_null(std::ostream& out, const char* nullText, int width, int* column) {
+    if (*column + 2 < width) {
+        out << nullText << ' ';
+        *column += 2;
+    } else {
+        end_line(out);
+        out << nullText << ' ';
+        *column = 2;
     }
-    const ValueForm f = value_form(value);
+}
+
+// Writes a value that is not null: as a text field when it is too long or
+// spans lines, else bare or quoted, on a fresh line (indented by indent) when
+// it would not fit. Returns what it put on the current line, 0 for a field.
+int write_value_at(std::ostream& out, const CifString& value, const ValueForm& f, int width, int indent,
+                   int* column) {
     const int length = static_cast<int>(value.Length());
+    const int quotes = f.blank ? 2 : 0;
     if (length >= width || f.newline) {
         if (*column != 0) end_line(out);
         write_text_field(out, value);
         *column = 0;
-    } else if (!f.blank) {
-        if (length + *column + 2 > width) {
-            end_line(out);
-            *column = 0;
-        }
-        out.write(value.Text(), length);
-        out.put(' ');
-        *column += length + 1;
-    } else {
-        if (length + *column + 4 > width) {
-            end_line(out);
-            *column = 0;
-        }
-        out.put('\'');
-        out.write(value.Text(), length);
-        out.write("' ", 2);
-        *column += length + 3;
+        return 0;
     }
-    return length + (f.Any() ? 2 : 0);
+    if (length + *column + 2 + quotes > width) {
+        end_line(out);
+        blanks(out, indent);
+        *column = indent;
+    }
+    if (quotes) out.put('\'');
+    out.write(value.Text(), length);
+    if (quotes) out.put('\'');
+    out.put(' ');
+    *column += length + 1 + quotes;
+    return length + 1 + quotes;
+}
+
+}  // namespace
+
+int CifFileObjBase::WriteValue(std::ostream& out, const CifString& value, int* column) {
+    const int width = GetLineWidth();
+    const char* nullText = GetNullValue() != nullptr ? GetNullValue() : "";
+    if (is_null(value)) {
+        write_null(out, nullText, width, column);
+        return 1;
+    }
+    const ValueForm f = value_form(value);
+    write_value_at(out, value, f, width, 0, column);
+    return static_cast<int>(value.Length()) + (f.Any() ? 2 : 0);
 }
 
 int CifFileObjBase::WriteLoopValue(std::ostream& out, const CifString& value, int* column, int columnWidth) {
@@ -429,50 +441,15 @@ int CifFileObjBase::WriteLoopValue(std::ostream& out, const CifString& value, in
         *column = kIndent;
     }
     if (is_null(value)) {
-        const char* nullText = GetNullValue() != nullptr ? GetNullValue() : "";
-        if (*column + 2 < width) {
-            out << nullText << ' ';
-            *column += 2;
-        } else {
-            end_line(out);
-            out << nullText << ' ';
-            *column = 2;
-        }
+        write_null(out, GetNullValue() != nullptr ? GetNullValue() : "", width, column);
         return 1;
     }
     const ValueForm f = value_form(value);
-    const int length = static_cast<int>(value.Length());
-    int written = 0;
-    if (length >= width || f.newline) {
-        if (*column != 0) end_line(out);
-        write_text_field(out, value);
-        *column = 0;
-    } else if (!f.blank) {
-        if (length + *column + 2 > width) {
-            end_line(out);
-            blanks(out, kIndent);
-            *column = kIndent;
-        }
-        out.write(value.Text(), length);
-        out.put(' ');
-        *column += length + 1;
-        written = length + 1;
-    } else {
-        if (length + *column + 4 > width) {
-            end_line(out);
-            blanks(out, kIndent);
-            *column = kIndent;
-        }
-        out.put('\'');
-        out.write(value.Text(), length);
-        out.write("' ", 2);
-        *column += length + 3;
-        written = length + 3;
-    }
+    const int written = write_value_at(out, value, f, width, kIndent, column);
     if (*column > kIndent) {
         const int fill = columnWidth + 2 - written;
         if (fill > 0) blanks(out, fill);
         *column += fill;
     }
-    return length + (f.Any() ? 2 : 0);
+    return static_cast<int>(value.Length()) + (f.Any() ? 2 : 0);
 }
