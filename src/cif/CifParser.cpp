@@ -174,20 +174,27 @@ void CifParser::SetInapplicable() { valueString_ = &dotValue_; }
 
 void CifParser::SetUnknown() { valueString_ = &unknownValue_; }
 
+// The category of the current item name, false when it gets no table: a
+// filtered one is still remembered so that its values are passed over, one
+// the block holds already is reported.
+bool CifParser::TakeCategory(std::string& category) {
+    get_category_name(category, itemName_);
+    if (!Accepted(category)) {
+        category_ = category;
+        return false;
+    }
+    if (target_->IsTablePresent(block_.c_str(), category.c_str())) {
+        Warn("Warning - Duplicate category name " + category + " at line " + LineText());
+        return false;
+    }
+    return true;
+}
+
 void CifParser::AddItemValue() {
     nameCount_ = 1;
     valuePosition_ = 0;
     std::string category;
-    get_category_name(category, itemName_);
-
-    if (!Accepted(category)) {
-        category_ = category;
-        return;
-    }
-    if (target_->IsTablePresent(block_.c_str(), category.c_str())) {
-        Warn("Warning - Duplicate category name " + category + " at line " + LineText());
-        return;
-    }
+    if (!TakeCategory(category)) return;
     if (category != category_ || inLoop_) {
         HandOver();
         if (category == category_) {
@@ -228,15 +235,7 @@ void CifParser::BeginLoop() {
     FlushChunk();
     loopOwnsTable_ = false;
     std::string category;
-    get_category_name(category, itemName_);
-    if (!Accepted(category)) {
-        category_ = category;
-        return;
-    }
-    if (target_->IsTablePresent(block_.c_str(), category.c_str())) {
-        Warn("Warning - Duplicate category name " + category + " at line " + LineText());
-        return;
-    }
+    if (!TakeCategory(category)) return;
     StartTable(category);
     loopRows_ = 0;
     loopOwnsTable_ = true;

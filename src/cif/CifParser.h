@@ -79,6 +79,7 @@ private:
     void FlushChunk();
     void StartTable(const std::string& category);
     bool Accepted(const std::string& category) const;
+    bool TakeCategory(std::string& category);
     void RegisterLoopName();
     // The value of the current statement as a cell.
     CifString CurrentValue() const;
