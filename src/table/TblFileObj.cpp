@@ -380,41 +380,32 @@ int TblFileObj::IsTablePresent(const char* block, const char* tableName) {
     return FindTableByName(block, tableName) >= 0 ? 1 : 0;
 }
 
-char** TblFileObj::GetTableKeys(int& count) const {
+// Copies of one field of every live directory record, of those of block
+// index blockId only when it is not null.
+char** TblFileObj::ListLive(char* TableInfo::*field, const char* blockId, int& count) const {
     std::vector<const char*> out;
     const auto& data = tables_.GetData();
-    for (uint32_t p = 0; p < data.Count(); ++p)
-        if (Live(static_cast<int>(p))) out.push_back(data[p].key);
+    for (uint32_t p = 0; p < data.Count(); ++p) {
+        if (!Live(static_cast<int>(p))) continue;
+        if (blockId && !(data[p].blockId && std::strcmp(data[p].blockId, blockId) == 0)) continue;
+        out.push_back(data[p].*field);
+    }
     return NewList(out, count);
 }
 
-char** TblFileObj::GetAllTableNames(int& count) const {
-    std::vector<const char*> out;
-    const auto& data = tables_.GetData();
-    for (uint32_t p = 0; p < data.Count(); ++p)
-        if (Live(static_cast<int>(p))) out.push_back(data[p].tableName);
-    return NewList(out, count);
-}
+char** TblFileObj::GetTableKeys(int& count) const { return ListLive(&TableInfo::key, nullptr, count); }
 
-char** TblFileObj::GetBlockIds(int& count) const {
-    std::vector<const char*> out;
-    const auto& data = tables_.GetData();
-    for (uint32_t p = 0; p < data.Count(); ++p)
-        if (Live(static_cast<int>(p))) out.push_back(data[p].blockId);
-    return NewList(out, count);
-}
+char** TblFileObj::GetAllTableNames(int& count) const { return ListLive(&TableInfo::tableName, nullptr, count); }
+
+char** TblFileObj::GetBlockIds(int& count) const { return ListLive(&TableInfo::blockId, nullptr, count); }
 
 char** TblFileObj::GetTableNames(const char* block, int& count) {
     count = 0;
     char* index = GetBlockIndexString(block);
     if (index == nullptr) return nullptr;
-    std::vector<const char*> out;
-    const auto& data = tables_.GetData();
-    for (uint32_t p = 0; p < data.Count(); ++p)
-        if (Live(static_cast<int>(p)) && data[p].blockId && std::strcmp(data[p].blockId, index) == 0)
-            out.push_back(data[p].tableName);
+    char** names = ListLive(&TableInfo::tableName, index, count);
     delete[] index;
-    return NewList(out, count);
+    return names;
 }
 
 // ------------------------------------------------------------------ tables
