@@ -199,14 +199,37 @@ void CifTextWriter::Table(ISTable* table, const char* name) {
     }
 }
 
-int CifFileObjBase::Write(const char* outputName, int sortFlag, int writeEmpty) {
+namespace {
+
+// Runs a stream writer on a new file: its result, -1 when the file cannot be
+// made or written.
+template <typename WriteStream>
+int write_file(const char* outputName, WriteStream write) {
     if (outputName == nullptr) return -1;
     std::ofstream out(outputName, std::ios::out | std::ios::trunc | std::ios::binary);
     if (!out) return -1;
-    const int result = WriteStream(out, sortFlag, writeEmpty);
+    const int result = write(out);
     out.close();
     if (!out) return -1;
     return result;
+}
+
+// Positions of the first n blocks in the order of their names.
+template <typename Blocks>
+std::vector<int> blocks_by_name(const Blocks& blockData, int n) {
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int b = 0; b < n; ++b) order[static_cast<size_t>(b)] = b;
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return std::strcmp(blockData[static_cast<uint32_t>(a)].name,
+                           blockData[static_cast<uint32_t>(b)].name) < 0;
+    });
+    return order;
+}
+
+}  // namespace
+
+int CifFileObjBase::Write(const char* outputName, int sortFlag, int writeEmpty) {
+    return write_file(outputName, [&](std::ostream& out) { return WriteStream(out, sortFlag, writeEmpty); });
 }
 
 int CifFileObjBase::WriteStream(std::ostream& out, int sortFlag, int writeEmpty) {
@@ -230,12 +253,7 @@ int CifFileObjBase::WriteStreamSorted(std::ostream& out, int writeEmpty) {
     const auto& tableData = TableDirectory().GetData();
     const int nBlocks = std::min<int>(GetNumBlocks(), static_cast<int>(blockData.Count()));
 
-    std::vector<int> blockOrder(static_cast<size_t>(nBlocks));
-    for (int b = 0; b < nBlocks; ++b) blockOrder[static_cast<size_t>(b)] = b;
-    std::sort(blockOrder.begin(), blockOrder.end(), [&](int a, int b) {
-        return std::strcmp(blockData[static_cast<uint32_t>(a)].name,
-                           blockData[static_cast<uint32_t>(b)].name) < 0;
-    });
+    const std::vector<int> blockOrder = blocks_by_name(blockData, nBlocks);
     // Live tables by key: a block's tables lie together, in name order.
     std::vector<uint32_t> byKey;
     for (uint32_t p = 0; p < tableData.Count(); ++p)
@@ -289,13 +307,8 @@ int CifFileObjBase::WriteStreamInOrder(std::ostream& out, int writeEmpty) {
 
 int CifFileObjBase::WriteTablesFirst(const char* outputName, const ReVarCifArray<CifString>& tableNames,
                                      int writeEmpty) {
-    if (outputName == nullptr) return -1;
-    std::ofstream out(outputName, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!out) return -1;
-    const int result = WriteStreamTablesFirst(out, tableNames, writeEmpty);
-    out.close();
-    if (!out) return -1;
-    return result;
+    return write_file(outputName,
+                      [&](std::ostream& out) { return WriteStreamTablesFirst(out, tableNames, writeEmpty); });
 }
 
 int CifFileObjBase::WriteStreamTablesFirst(std::ostream& out, const ReVarCifArray<CifString>& tableNames,
@@ -304,12 +317,7 @@ int CifFileObjBase::WriteStreamTablesFirst(std::ostream& out, const ReVarCifArra
     const auto& blockData = BlockDirectory().GetData();
     const auto& tableData = TableDirectory().GetData();
     const int nBlocks = std::min<int>(GetNumBlocks(), static_cast<int>(blockData.Count()));
-    std::vector<int> blockOrder(static_cast<size_t>(nBlocks));
-    for (int b = 0; b < nBlocks; ++b) blockOrder[static_cast<size_t>(b)] = b;
-    std::sort(blockOrder.begin(), blockOrder.end(), [&](int a, int b) {
-        return std::strcmp(blockData[static_cast<uint32_t>(a)].name,
-                           blockData[static_cast<uint32_t>(b)].name) < 0;
-    });
+    const std::vector<int> blockOrder = blocks_by_name(blockData, nBlocks);
 
     std::vector<char> done(tableData.Count(), 0);
     uint32_t p = 0;
