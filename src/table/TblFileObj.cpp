@@ -93,13 +93,10 @@ void TblFileObj::Retire(ISTable* table) {
     if (table != nullptr) retired_.push_back(table);
 }
 
-int TblFileObj::Open(const char* name, int openMode) {
-    mode_ = openMode;
-    delete[] fileName_;
-    fileName_ = name ? NewCopy(name) : nullptr;
-    if (mode_ == 2) return 0;
+// Opens the file in that navigator mode; the navigator replaces the current
+// one only once its header is read.
+int TblFileObj::OpenNavigator(int navMode) {
     auto* nav = new FileNavigator();
-    const int navMode = mode_ == 3 ? 3 : mode_ == 4 ? 2 : 1;
     int r = nav->OpenFile(fileName_, navMode, 0);
     if (r == 0) r = nav->ReadFileHeader();
     if (r != 0) {
@@ -111,6 +108,16 @@ int TblFileObj::Open(const char* name, int openMode) {
         delete fileNav_;
     }
     fileNav_ = nav;
+    return 0;
+}
+
+int TblFileObj::Open(const char* name, int openMode) {
+    mode_ = openMode;
+    delete[] fileName_;
+    fileName_ = name ? NewCopy(name) : nullptr;
+    if (mode_ == 2) return 0;
+    const int r = OpenNavigator(mode_ == 3 ? 3 : mode_ == 4 ? 2 : 1);
+    if (r != 0) return r;
     if (mode_ == 4) return 0;
     return ReadTrailer();
 }
@@ -201,21 +208,13 @@ int TblFileObj::WriteTrailer() {
 
 int TblFileObj::Close(int writeFlag, int compactFlag) {
     if (mode_ == 2 && writeFlag) {
-        auto* nav = new FileNavigator();
-        int r = nav->OpenFile(fileName_, 2, 0);
-        if (r == 0) r = nav->ReadFileHeader();
+        const int r = OpenNavigator(2);
         if (r != 0) {
-            delete nav;
             Note(r);
             const int status = firstError_;
             firstError_ = 0;
             return status;
         }
-        if (fileNav_ != nullptr) {
-            fileNav_->CloseFile();
-            delete fileNav_;
-        }
-        fileNav_ = nav;
     }
     if (fileNav_ == nullptr) {
         const int status = firstError_;

@@ -98,6 +98,7 @@ protected:
     void Retire(ISTable* table);
     void Note(int status);
     bool Live(int position) const;
+    int OpenNavigator(int navMode);
     char** ListLive(char* TableInfo::*field, const char* blockId, int& count) const;
 
     FileNavigator* fileNav_ = nullptr;
