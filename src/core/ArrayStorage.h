@@ -12,6 +12,31 @@ namespace array_storage {
 
 inline constexpr uint64_t kMaxSlots = std::numeric_limits<uint32_t>::max();
 
+// Growth rules of the growable arrays (both families). A growth that would
+// pass 2^32 - 1 slots is cut to what still fits.
+constexpr uint32_t ClipGrowth(uint32_t capacity, uint64_t by) noexcept {
+    const uint64_t room = kMaxSlots - capacity;
+    return static_cast<uint32_t>(by < room ? by : room);
+}
+
+// Before assigning n > capacity elements: twice the step when that suffices,
+// else exactly the shortfall (even with step 0).
+constexpr uint32_t GrowthForSet(uint32_t capacity, uint32_t n, uint32_t increment) noexcept {
+    const uint64_t twice = 2 * static_cast<uint64_t>(increment);
+    return capacity + twice > n ? ClipGrowth(capacity, twice) : n - capacity;
+}
+
+// Before inserting n elements into `room` free slots (n > room): the largest
+// of the shortfall, twice the step and the step.
+constexpr uint32_t GrowthForInsert(uint32_t capacity, uint32_t room, uint32_t n,
+                                   uint32_t increment) noexcept {
+    uint64_t by = n - room;
+    const uint64_t twice = 2 * static_cast<uint64_t>(increment);
+    if (twice > by) by = twice;
+    if (increment > by) by = increment;
+    return ClipGrowth(capacity, by);
+}
+
 // A type is relocatable when moving an object to another address as raw bytes
 // (and forgetting the old bytes) is the same as move-constructing it there and
 // destroying the source: it holds no pointer into itself and nothing points at

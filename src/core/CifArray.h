@@ -289,14 +289,7 @@ class ReVarCifArray : public DymVarCifArray<T> {
             ReVarCifArray<T>::Set(copy.data(), static_cast<uint32_t>(copy.size()));
             return;
         }
-        if (this->capacity < n) {
-            const uint64_t twice = 2 * static_cast<uint64_t>(increment);
-            if (this->capacity + twice > n) {
-                Grow(ClipGrowth(twice));
-            } else {
-                Grow(n - this->capacity);
-            }
-        }
+        if (this->capacity < n) Grow(array_storage::GrowthForSet(this->capacity, n, increment));
         VarCifArray<T>::Set(src, n);
     }
 
@@ -310,11 +303,7 @@ class ReVarCifArray : public DymVarCifArray<T> {
         }
         const uint32_t room = this->capacity - this->count;
         if (n > room && increment != 0) {
-            uint64_t by = n - room;
-            const uint64_t twice = 2 * static_cast<uint64_t>(increment);
-            if (twice > by) by = twice;
-            if (increment > by) by = increment;
-            Grow(ClipGrowth(by));
+            Grow(array_storage::GrowthForInsert(this->capacity, room, n, increment));
         }
         return VarCifArray<T>::Insert(pos, src, n);
     }
@@ -388,12 +377,6 @@ class ReVarCifArray : public DymVarCifArray<T> {
         }
         this->capacity = newCapacity;
         return 1;
-    }
-
-    // A growth that would pass 2^32 - 1 slots is cut to what still fits.
-    uint32_t ClipGrowth(uint64_t by) const noexcept {
-        const uint64_t room = array_storage::kMaxSlots - this->capacity;
-        return static_cast<uint32_t>(std::min(by, room));
     }
 
     uint32_t increment;

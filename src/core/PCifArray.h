@@ -205,14 +205,7 @@ class ReVarPCifArray : public DymVarPCifArray<T> {
             ReVarPCifArray<T>::Set(copy.data(), static_cast<uint32_t>(copy.size()));
             return;
         }
-        if (this->capacity < n) {
-            const uint64_t twice = 2 * static_cast<uint64_t>(increment);
-            if (this->capacity + twice > n) {
-                Grow(ClipGrowth(twice));
-            } else {
-                Grow(n - this->capacity);
-            }
-        }
+        if (this->capacity < n) Grow(array_storage::GrowthForSet(this->capacity, n, increment));
         VarPCifArray<T>::Set(src, n);
     }
 
@@ -224,11 +217,7 @@ class ReVarPCifArray : public DymVarPCifArray<T> {
         }
         const uint32_t room = this->capacity - this->count;
         if (n > room && increment != 0) {
-            uint64_t by = n - room;
-            const uint64_t twice = 2 * static_cast<uint64_t>(increment);
-            if (twice > by) by = twice;
-            if (increment > by) by = increment;
-            Grow(ClipGrowth(by));
+            Grow(array_storage::GrowthForInsert(this->capacity, room, n, increment));
         }
         return VarPCifArray<T>::Insert(pos, src, n);
     }
@@ -275,10 +264,5 @@ class ReVarPCifArray : public DymVarPCifArray<T> {
     }
 
   private:
-    uint32_t ClipGrowth(uint64_t by) const noexcept {
-        const uint64_t room = array_storage::kMaxSlots - this->capacity;
-        return static_cast<uint32_t>(std::min(by, room));
-    }
-
     uint32_t increment;
 };
