@@ -3,19 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cif/CifSupport.h"
 #include "core/ErrorLog.h"
 
-namespace {
-
-void replace_message(char** message, const char* text, size_t length) {
-    if (message == nullptr) return;
-    delete[] *message;
-    *message = new char[length + 1];
-    std::memcpy(*message, text, length);
-    (*message)[length] = '\0';
-}
-
-}  // namespace
+using cif_support::replace_message;
 
 CifFileObj::CifFileObj(const char* fileName, int mode, int lineWidth, const char* nullValue,
                        int* verbose)

@@ -11,24 +11,14 @@
 #include <vector>
 
 #include "cif/CifNames.h"
+#include "cif/CifSupport.h"
 #include "core/ErrorLog.h"
 #include "table/ISTable.h"
 
 namespace {
 
-void replace_message(char** message, const char* text, size_t length) {
-    if (message == nullptr) return;
-    delete[] *message;
-    *message = new char[length + 1];
-    std::memcpy(*message, text, length);
-    (*message)[length] = '\0';
-}
-
-std::string cell_text(const ISTable& t, int column, int row) {
-    CifString out;
-    if (column < 0 || t.GetCell(out, column, row) != 0) return std::string();
-    return std::string(out.Text(), out.Length());
-}
+using cif_support::cell_text;
+using cif_support::replace_message;
 
 // The names of a block's tables in byte order (the name order of the writers).
 std::vector<std::string> sorted_table_names(TblFileObj& file, const char* block) {

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "cif/CifNames.h"
+#include "cif/CifSupport.h"
 #include "cif/DICFileObj.h"
 #include "table/ISTable.h"
 
@@ -25,11 +26,7 @@ bool EqualNoCase(const std::string& a, const char* b) {
     return strcasecmp(a.c_str(), b) == 0;
 }
 
-std::string CellText(const ISTable& t, int column, int row) {
-    CifString out;
-    if (t.GetCell(out, column, row) != 0) return std::string();
-    return std::string(out.Text(), out.Length());
-}
+constexpr auto& CellText = cif_support::cell_text;
 
 std::string TableName(const ISTable& t) {
     return std::string(t.Name().Text(), t.Name().Length());

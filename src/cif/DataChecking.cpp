@@ -16,34 +16,17 @@
 #include <vector>
 
 #include "cif/CifNames.h"
+#include "cif/CifSupport.h"
 #include "table/CifFileObjBase.h"
 #include "table/ISTable.h"
 
 namespace {
 
-std::string cell_text(const ISTable& t, int column, int row) {
-    CifString out;
-    if (column < 0 || t.GetCell(out, column, row) != 0) return std::string();
-    return std::string(out.Text(), out.Length());
-}
+using cif_support::cell_text;
+using cif_support::names;
+using cif_support::search_rows;
 
 bool is_null_text(const std::string& v) { return v.empty() || v == "." || v == "?"; }
-
-CifStringArray names(std::initializer_list<const char*> list) {
-    CifStringArray a;
-    for (const char* n : list) a.Add(CifString(n));
-    return a;
-}
-
-std::vector<int> search(ISTable* t, const CifStringArray& values, const CifStringArray& columns) {
-    std::vector<int> rows;
-    if (t == nullptr) return rows;
-    int code = 0;
-    std::unique_ptr<RowList> found(t->Search(values, columns, &code));
-    if (!found || code < kTblWarningLimit) return rows;
-    for (uint32_t i = 0; i < found->Count(); ++i) rows.push_back((*found)[i]);
-    return rows;
-}
 
 void log_line(std::ostream& log, const std::string& line) {
     log << line << '\n';
@@ -184,7 +167,7 @@ int CifFileObjBase::CheckMandatoryCategories(CifFileObjBase* data, CifFileObjBas
     const int idColumn = category->GetColumnIndex("id");
     int result = 1;
     const std::vector<std::string> blocks = block_names(data);
-    for (int row : search(category, names({"yes"}), names({"mandatory_code"}))) {
+    for (int row : search_rows(category, names({"yes"}), names({"mandatory_code"}))) {
         const std::string id = cell_text(*category, idColumn, row);
         for (const std::string& b : blocks) {
             if (!data->IsTablePresent(b.c_str(), id.c_str())) {
@@ -239,7 +222,7 @@ int CifFileObjBase::CheckItemValues(CifFileObjBase* data, CifFileObjBase* dictio
         auto it = patterns.find(code);
         if (it != patterns.end()) return *it->second;
         auto p = std::make_unique<TypePattern>();
-        const std::vector<int> rows = search(&typeList, names({code.c_str()}), names({"code"}));
+        const std::vector<int> rows = search_rows(&typeList, names({code.c_str()}), names({"code"}));
         if (!rows.empty()) {
             CifString construct;
             typeList.GetCell(construct, listConstruct, rows[0]);
@@ -264,7 +247,7 @@ int CifFileObjBase::CheckItemValues(CifFileObjBase* data, CifFileObjBase* dictio
             if (table == nullptr) continue;
 
             // Category keys.
-            const std::vector<int> keyRows = search(&categoryKey, names({t.c_str()}), names({"id"}));
+            const std::vector<int> keyRows = search_rows(&categoryKey, names({t.c_str()}), names({"id"}));
             if (!keyRows.empty()) {
                 CifStringArray keyColumns;
                 for (int r : keyRows) {
@@ -277,7 +260,7 @@ int CifFileObjBase::CheckItemValues(CifFileObjBase* data, CifFileObjBase* dictio
             }
 
             // Mandatory items.
-            for (int r : search(&item, names({t.c_str(), "yes"}), names({"category_id", "mandatory_code"}))) {
+            for (int r : search_rows(&item, names({t.c_str(), "yes"}), names({"category_id", "mandatory_code"}))) {
                 const std::string name = cell_text(item, itemName, r);
                 std::string part;
                 get_item_name(part, name);
@@ -329,17 +312,17 @@ int CifFileObjBase::CheckItemValues(CifFileObjBase* data, CifFileObjBase* dictio
                 // Type, ranges, enumeration.
                 std::string typeName;
                 bool hasType = false;
-                const std::vector<int> typeRows = search(&itemType, nValue, names({"name"}));
+                const std::vector<int> typeRows = search_rows(&itemType, nValue, names({"name"}));
                 if (!typeRows.empty()) {
                     hasType = true;
                     typeName = cell_text(itemType, typeCode, typeRows[0]);
                 }
                 TypePattern* pattern = hasType ? &pattern_of(typeName) : nullptr;
                 std::vector<Range> ranges;
-                for (int r : search(&range, nValue, names({"name"})))
+                for (int r : search_rows(&range, nValue, names({"name"})))
                     ranges.push_back({cell_text(range, rangeMin, r), cell_text(range, rangeMax, r)});
                 std::vector<std::string> enums;
-                for (int r : search(&enumeration, nValue, names({"name"}))) enums.push_back(cell_text(enumeration, enumValue, r));
+                for (int r : search_rows(&enumeration, nValue, names({"name"}))) enums.push_back(cell_text(enumeration, enumValue, r));
 
                 if (!parentValues && !hasType) continue;
                 // Values repeat a lot within a column (residue names, chain

@@ -13,16 +13,15 @@
 #include <vector>
 
 #include "cif/CifNames.h"
+#include "cif/CifSupport.h"
 #include "cif/DICFileObj.h"
 #include "table/ISTable.h"
 
 namespace {
 
-std::string cell_text(const ISTable& t, int column, int row) {
-    CifString out;
-    if (column < 0 || t.GetCell(out, column, row) != 0) return std::string();
-    return std::string(out.Text(), out.Length());
-}
+using cif_support::cell_text;
+using cif_support::names;
+using cif_support::search_rows;
 
 CifString cell(const ISTable& t, int column, int row) {
     CifString out;
@@ -33,23 +32,6 @@ CifString cell(const ISTable& t, int column, int row) {
 void end_line(std::ostream& out) {
     out << '\n';
     out.flush();
-}
-
-CifStringArray names(std::initializer_list<const char*> list) {
-    CifStringArray a;
-    for (const char* n : list) a.Add(CifString(n));
-    return a;
-}
-
-// Rows found by an all-equal search, ascending; none on any failure.
-std::vector<int> search(ISTable* t, const CifStringArray& values, const CifStringArray& columns) {
-    std::vector<int> rows;
-    if (t == nullptr) return rows;
-    int code = 0;
-    std::unique_ptr<RowList> found(t->Search(values, columns, &code));
-    if (!found || code < kTblWarningLimit) return rows;
-    for (uint32_t i = 0; i < found->Count(); ++i) rows.push_back((*found)[i]);
-    return rows;
 }
 
 std::vector<int> live_rows(const ISTable& t) {
@@ -154,7 +136,7 @@ int DICFileObj::WriteDictionaryForm(std::ostream& out, CifFileObjBase* ddl, ISTa
         auto it = implicitCache.find(table);
         if (it != implicitCache.end()) return it->second;
         std::string item;
-        const std::vector<int> rows = search(ddlItem, names({table.c_str(), "implicit"}),
+        const std::vector<int> rows = search_rows(ddlItem, names({table.c_str(), "implicit"}),
                                              names({"category_id", "mandatory_code"}));
         if (!rows.empty()) get_item_name(item, cell_text(*ddlItem, ddlItem->GetColumnIndex("name"), rows[0]));
         implicitCache.emplace(table, item);
@@ -210,7 +192,7 @@ int DICFileObj::WriteDictionaryForm(std::ostream& out, CifFileObjBase* ddl, ISTa
         end_line(out);
 
         // Block-level tables, as plain CIF (empty ones in the empty form).
-        for (int r : search(contents, names({block.c_str(), "data"}), names({"dbName", "type"}))) {
+        for (int r : search_rows(contents, names({block.c_str(), "data"}), names({"dbName", "type"}))) {
             const std::string e = cell_text(*contents, catNameColumn, r);
             ISTable* t = GetTable(block.c_str(), e.c_str());
             if (t == nullptr) continue;
@@ -243,10 +225,10 @@ int DICFileObj::WriteDictionaryForm(std::ostream& out, CifFileObjBase* ddl, ISTa
 
         const int idColumn = category->GetColumnIndex("id");
         const std::vector<int> categoryLevel =
-            search(contents, names({block.c_str(), "category"}), names({"dbName", "type"}));
-        const std::vector<int> itemLevel = search(contents, names({block.c_str(), "item"}), names({"dbName", "type"}));
+            search_rows(contents, names({block.c_str(), "category"}), names({"dbName", "type"}));
+        const std::vector<int> itemLevel = search_rows(contents, names({block.c_str(), "item"}), names({"dbName", "type"}));
 
-        for (int cr : search(category, names({block.c_str()}), names({"implicit_key"}))) {
+        for (int cr : search_rows(category, names({block.c_str()}), names({"implicit_key"}))) {
             const std::string d = cell_text(*category, idColumn, cr);
             if (frames) {
                 std::string upper = d;
@@ -260,7 +242,7 @@ int DICFileObj::WriteDictionaryForm(std::ostream& out, CifFileObjBase* ddl, ISTa
                 if (t == nullptr) continue;
                 const std::string key = strcasecmp(e.c_str(), "category") == 0 ? std::string("id") : implicit_item(e);
                 if (key.empty()) continue;
-                write_rows(*t, e, search(t, names({d.c_str()}), names({key.c_str()})));
+                write_rows(*t, e, search_rows(t, names({d.c_str()}), names({key.c_str()})));
             }
             if (frames) {
                 out << "     save_";
@@ -269,7 +251,7 @@ int DICFileObj::WriteDictionaryForm(std::ostream& out, CifFileObjBase* ddl, ISTa
             end_line(out);
 
             const std::vector<int> items =
-                item ? search(item, names({d.c_str()}), names({"category_id", "mandatory_code"})) : std::vector<int>();
+                item ? search_rows(item, names({d.c_str()}), names({"category_id", "mandatory_code"})) : std::vector<int>();
             const int nameColumn = item ? item->GetColumnIndex("name") : -1;
             for (int ir : items) {
                 const std::string n = cell_text(*item, nameColumn, ir);
@@ -283,7 +265,7 @@ int DICFileObj::WriteDictionaryForm(std::ostream& out, CifFileObjBase* ddl, ISTa
                     if (t == nullptr) continue;
                     const std::string key = implicit_item(e);
                     if (key.empty()) continue;
-                    write_rows(*t, e, search(t, names({n.c_str()}), names({key.c_str()})));
+                    write_rows(*t, e, search_rows(t, names({n.c_str()}), names({key.c_str()})));
                 }
                 if (frames) {
                     out << "     save_";
