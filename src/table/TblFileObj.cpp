@@ -416,6 +416,17 @@ void TblFileObj::EnsureTableRoom() {
     }
 }
 
+void TblFileObj::KeepLoaded(int position, ISTable* table) {
+    const int memId = Record(position)->memId;
+    if (memId >= 0 && memId <= top_) {
+        ISTable*& slot = loaded_[static_cast<size_t>(memId)];
+        if (slot != table) Retire(slot);
+        slot = table;
+    } else {
+        Record(position)->memId = NewSlot(table);
+    }
+}
+
 int TblFileObj::NewSlot(ISTable* table) {
     EnsureTableRoom();
     ++top_;
@@ -495,16 +506,8 @@ int TblFileObj::WriteTable(ISTable* table, const char* block, const char* tableN
         const int pos = FindTable(key);
         delete[] key;
         if (pos >= 0) {
-            TableInfo* rec = Record(pos);
-            rec->modified = 1;
-            if (rec->memId >= 0 && rec->memId <= top_) {
-                ISTable*& slot = loaded_[static_cast<size_t>(rec->memId)];
-                if (slot != table) Retire(slot);
-                slot = table;
-            } else {
-                const int slot = NewSlot(table);
-                Record(pos)->memId = slot;
-            }
+            Record(pos)->modified = 1;
+            KeepLoaded(pos, table);
             return 1;
         }
     }
@@ -570,14 +573,7 @@ int TblFileObj::AddTable(ISTable* table, const char* block, const char* tableNam
         rec->objectId = objectId;
         rec->numItems = items;
         if (kept) {
-            if (rec->memId >= 0 && rec->memId <= top_) {
-                ISTable*& slot = loaded_[static_cast<size_t>(rec->memId)];
-                if (slot != table) Retire(slot);
-                slot = table;
-            } else {
-                const int slot = NewSlot(table);
-                Record(pos)->memId = slot;
-            }
+            KeepLoaded(pos, table);
         } else {
             if (rec->memId >= 0 && rec->memId <= top_) {
                 ISTable*& slot = loaded_[static_cast<size_t>(rec->memId)];

@@ -94,6 +94,9 @@ public:
 protected:
     TableInfo* Record(int position);
     int NewSlot(ISTable* table);
+    // Makes `table` the loaded table of directory record `position`; a
+    // different table loaded there before is retired.
+    void KeepLoaded(int position, ISTable* table);
     // Keeps a table that callers may still hold until Free.
     void Retire(ISTable* table);
     void Note(int status);
