@@ -102,7 +102,10 @@ protected:
     void Note(int status);
     bool Live(int position) const;
     int OpenNavigator(int navMode);
-    char** ListLive(char* TableInfo::*field, const char* blockId, int& count) const;
+    char** ListLive(char* TableInfo::*field, int& count) const;
+    // Files the directory record at `position` under its block.
+    void AddToBlockList(uint32_t position);
+    void RemoveFromBlockList(uint32_t position);
 
     FileNavigator* fileNav_ = nullptr;
     char* fileName_ = nullptr;
@@ -114,6 +117,9 @@ protected:
     BTreeObj<TableInfo> tables_;
     BTreeObj<BlockInfo> blocks_;
     std::vector<ISTable*> loaded_;  // numTablesAllocated_ slots
+    // Per block index, the directory positions of its tables in table
+    // order: a block's tables are listed without a walk over all tables.
+    std::vector<std::vector<uint32_t>> blockTables_;
     int top_ = -1;
 
     std::vector<ISTable*> retired_;

@@ -141,3 +141,44 @@ TEST_F(ScaleTest, ManySingleItems) {
     EXPECT_EQ(t->NumColumns(), n);
     EXPECT_LT(w.compares, 50u * n);
 }
+
+// Many data blocks, read, listed block by block and checked against a
+// dictionary: every lookup by block or table name is logarithmic.
+TEST_F(ScaleTest, ManyBlocks) {
+    const int blocks = 3000;
+    std::string text;
+    for (int b = 0; b < blocks; ++b) {
+        const std::string id = std::to_string(b);
+        text += "data_B" + id + "\n_thing.id " + id + "\n_thing.size 5\nloop_ _part.id _part.thing_id _part.label 1 " +
+                id + " x 2 " + id + " y\n";
+    }
+    auto ddl = DicLoadDdl(DicDataPath("mini_ddl.dic"));
+    DicParsed dic = DicParse(DicDataPath("check.dic"), ddl.get());
+    CifFileObj file("", 2);
+    std::string messages;
+    const Work read = Measure([&] { messages = Parse(file, text); });
+    EXPECT_EQ(messages, "");
+    EXPECT_EQ(file.GetNumBlocks(), blocks);
+    EXPECT_EQ(file.GetNumTables(), 2 * blocks);
+
+    int listed = 0;
+    const Work list = Measure([&] {
+        for (int b = 0; b < blocks; ++b) {
+            const std::string name = "B" + std::to_string(b);
+            int count = 0;
+            char** names = file.GetTableNames(name.c_str(), count);
+            for (int i = 0; i < count; ++i) delete[] names[i];
+            delete[] names;
+            listed += count;
+        }
+    });
+    EXPECT_EQ(listed, 2 * blocks);
+
+    int result = -1;
+    const Work check = Measure([&] { result = file.DataChecking(dic.file.get()); });
+    EXPECT_EQ(result, 1) << DicReadFile("Diagnostics.log");
+
+    EXPECT_LT(read.compares, 1000u * blocks);
+    EXPECT_LT(list.compares, 100u * blocks);
+    EXPECT_LT(check.compares, 1000u * blocks);
+}
