@@ -124,6 +124,25 @@ TEST(DataCheckingReal, BiopythonEntriesAgainstPdbx) {
         ++checked;
     }
     EXPECT_GE(checked, 17);
+
+    // Bond orders are written in capitals; their type is case-insensitive.
+    DicWriteFile("bonds.cif",
+                 "data_ABC\nloop_\n_chem_comp_bond.comp_id\n_chem_comp_bond.atom_id_1\n"
+                 "_chem_comp_bond.atom_id_2\n_chem_comp_bond.value_order\n"
+                 "ABC C1 C2 SING\nABC C2 O1 DOUB\nABC C2 N1 Arom\nABC N1 C3 BOND\n");
+    CifFileObj bonds("data.odb", 2);
+    char* messages = nullptr;
+    ASSERT_EQ(bonds.ParseCif("bonds.cif", &messages), 0);
+    delete[] messages;
+    std::filesystem::remove("Diagnostics.log");
+    bonds.DataChecking(dic.file.get());
+    const std::string log = DicReadFile("Diagnostics.log");
+    EXPECT_EQ(log.find("value_order SING"), std::string::npos) << log;
+    EXPECT_EQ(log.find("value_order DOUB"), std::string::npos) << log;
+    EXPECT_EQ(log.find("value_order Arom"), std::string::npos) << log;
+    EXPECT_NE(log.find("ERROR - for _chem_comp_bond.value_order BOND is NOT defined in the enumeration list (row 3)"),
+              std::string::npos)
+        << log;
 }
 
 }  // namespace
