@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -228,8 +229,13 @@ int DICFileObj::WriteDictionaryForm(std::ostream& out, CifFileObjBase* ddl, ISTa
             search_rows(contents, names({block.c_str(), "category"}), names({"dbName", "type"}));
         const std::vector<int> itemLevel = search_rows(contents, names({block.c_str(), "item"}), names({"dbName", "type"}));
 
+        // A definition listed twice (an item in its parent's frame and in
+        // its own) gets one frame holding all its rows: a frame per listing
+        // would repeat every row once more at each round trip.
+        std::set<std::string> categoriesWritten, itemsWritten;
         for (int cr : search_rows(category, names({block.c_str()}), names({"implicit_key"}))) {
             const std::string d = cell_text(*category, idColumn, cr);
+            if (!categoriesWritten.insert(d).second) continue;
             if (frames) {
                 std::string upper = d;
                 for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -255,6 +261,7 @@ int DICFileObj::WriteDictionaryForm(std::ostream& out, CifFileObjBase* ddl, ISTa
             const int nameColumn = item ? item->GetColumnIndex("name") : -1;
             for (int ir : items) {
                 const std::string n = cell_text(*item, nameColumn, ir);
+                if (!itemsWritten.insert(n).second) continue;
                 if (frames) {
                     out << "save__" << n;
                     end_line(out);
