@@ -153,9 +153,13 @@ void CifFileObjBase::UnescapeConstruct(const CifString& source, CifString& desti
 
 int CifFileObjBase::DataChecking(CifFileObjBase* dictionary) {
     std::ofstream log("Diagnostics.log", std::ios::out | std::ios::app);
+    if (!log) return kCheckLogFailed;
     const int mandatory = CheckMandatoryCategories(this, dictionary, log);
     const int values = CheckItemValues(this, dictionary, log);
     log.close();
+    // A log that could not be written holds no findings to go by.
+    if (!log) return kCheckLogFailed;
+    if (mandatory < 0 || values < 0) return kCheckNoDictionary;
     // Both findings count: missing categories and bad values each fail.
     return (mandatory == 1 && values == 1) ? 1 : 0;
 }
@@ -169,7 +173,7 @@ int CifFileObjBase::CheckMandatoryCategories(CifFileObjBase* data, CifFileObjBas
     ISTable* category = dictBlocks.empty() ? nullptr : dictionary->GetTable(dictBlocks[0].c_str(), "category");
     if (category == nullptr) {
         log_line(log, "ERROR - dictionary table category is missing");
-        return 0;
+        return kCheckNoDictionary;
     }
     category->CreateIndex(CifString("index0"), names({"mandatory_code"}), 0);
     const int idColumn = category->GetColumnIndex("id");
@@ -204,7 +208,7 @@ int CifFileObjBase::CheckItemValues(CifFileObjBase* data, CifFileObjBase* dictio
             result = 0;
         }
     }
-    if (result == 0) return 0;
+    if (result == 0) return kCheckNoDictionary;
     ISTable& item = *tables[0];
     ISTable& linked = *tables[1];
     ISTable& itemType = *tables[2];

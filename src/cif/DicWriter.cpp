@@ -98,17 +98,29 @@ void write_table_text(CifFileObjBase& file, std::ostream& out, ISTable& t, const
 
 }  // namespace
 
-int DICFileObj::WriteDictionaryFile(const char* outputName, CifFileObjBase* ddl, ISTable* contents) {
+namespace {
+
+// Runs a stream writer on a new file: its result, -1 when the file cannot
+// be made or a write to it fails (a full disk, say).
+template <class Write>
+int write_dictionary_file(const char* outputName, Write write) {
     std::ofstream out(outputName ? outputName : "", std::ios::out | std::ios::trunc);
     if (!out) return -1;
-    return WriteDictionary(out, ddl, contents);
+    const int result = write(out);
+    out.close();
+    return out ? result : -1;
+}
+
+}  // namespace
+
+int DICFileObj::WriteDictionaryFile(const char* outputName, CifFileObjBase* ddl, ISTable* contents) {
+    return write_dictionary_file(outputName, [&](std::ostream& out) { return WriteDictionary(out, ddl, contents); });
 }
 
 int DICFileObj::WriteDictionaryEndLinesFile(const char* outputName, CifFileObjBase* ddl,
                                             ISTable* contents) {
-    std::ofstream out(outputName ? outputName : "", std::ios::out | std::ios::trunc);
-    if (!out) return -1;
-    return WriteDictionaryEndLines(out, ddl, contents);
+    return write_dictionary_file(outputName,
+                                 [&](std::ostream& out) { return WriteDictionaryEndLines(out, ddl, contents); });
 }
 
 int DICFileObj::WriteDictionary(std::ostream& out, CifFileObjBase* ddl, ISTable* contents) {
@@ -289,5 +301,5 @@ int DICFileObj::WriteDictionaryForm(std::ostream& out, CifFileObjBase* ddl, ISTa
             }
         }
     }
-    return 1;
+    return out ? 1 : -1;
 }

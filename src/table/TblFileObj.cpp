@@ -99,6 +99,7 @@ int TblFileObj::OpenNavigator(int navMode) {
     auto* nav = new FileNavigator();
     int r = nav->OpenFile(fileName_, navMode, 0);
     if (r == 0) r = nav->ReadFileHeader();
+    systemError_ = nav->SystemError();
     if (r != 0) {
         delete nav;
         return r;
@@ -257,6 +258,7 @@ int TblFileObj::Close(int writeFlag, int compactFlag) {
         Note(WriteTrailer());
     }
     Note(fileNav_->CloseFile());
+    if (firstError_ != 0) systemError_ = fileNav_->SystemError();
     mode_ = -1;
     delete fileNav_;
     fileNav_ = nullptr;

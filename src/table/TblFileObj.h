@@ -88,6 +88,9 @@ public:
     int GetNumTablesAllocated() const { return numTablesAllocated_; }
     // Status of the last Open (also the one the constructor made).
     int OpenStatus() const { return openStatus_; }
+    // errno of the system call behind the last failed open or write of the
+    // file (0 when the failure had no such cause, e.g. a damaged file).
+    int SystemError() const { return systemError_; }
     const BTreeObj<TableInfo>& TableDirectory() const { return tables_; }
     const BTreeObj<BlockInfo>& BlockDirectory() const { return blocks_; }
 
@@ -125,4 +128,5 @@ protected:
     std::vector<ISTable*> retired_;
     int openStatus_ = 0;
     int firstError_ = 0;  // first failure since the last Close
+    int systemError_ = 0;
 };

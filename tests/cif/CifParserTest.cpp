@@ -1,6 +1,8 @@
 // Table building, messages and "CifParser.log" of the CIF reader.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
@@ -319,21 +321,27 @@ TEST(CifParserTables, LongLoops) {
     }
 }
 
-// A failing read is a parse error, not the end of the process.
-TEST(CifParserTables, UnreadableInputIsAnError) {
+// An input that cannot be read is not parsed: the caller learns why.
+TEST(CifParserTables, UnreadableInputSaysWhy) {
     ScopedTempDir dir;
     std::filesystem::create_directory("adir");
-    CifFileObj file("", 2);
-    char* message = nullptr;
-    int errors = 0, warnings = 0;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(file.ParseCif("adir", &message, errors, warnings), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "input in flex scanner failed\n");
-    ASSERT_NE(message, nullptr);
-    EXPECT_STREQ(message, "ERROR - input in flex scanner failed at line 1\n");
-    EXPECT_EQ(errors, 1);
-    EXPECT_EQ(file.LastParseResult(), 1);
-    delete[] message;
+    struct Case {
+        const char* name;
+        int error;
+    };
+    for (const Case& c : {Case{"adir", EISDIR}, Case{"missing.cif", ENOENT}}) {
+        CifFileObj file("", 2);
+        char* message = nullptr;
+        int errors = 0, warnings = 0;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(file.ParseCif(c.name, &message, errors, warnings), -1) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+        EXPECT_EQ(file.LastOpenError(), c.error) << c.name;
+        ASSERT_NE(message, nullptr);
+        EXPECT_STREQ(message, "Unable to open file.");
+        EXPECT_EQ(file.GetNumTables(), 0);
+        delete[] message;
+    }
 }
 
 }  // namespace

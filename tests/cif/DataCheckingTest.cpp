@@ -1,6 +1,7 @@
 // Conformance of CIF data files to a dictionary: "Diagnostics.log".
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -71,8 +72,28 @@ TEST_F(DataCheckingTest, DictionaryWithoutDefinitionTablesIsReported) {
     CifFileObj data("data.odb", 2);
     char* messages = nullptr;
     ASSERT_EQ(data.ParseCif(DicDataPath("check_ok.cif").c_str(), &messages), 0);
-    EXPECT_EQ(data.DataChecking(&empty), 0);
+    EXPECT_EQ(data.DataChecking(&empty), CifFileObjBase::kCheckNoDictionary);
     EXPECT_NE(DicReadFile("Diagnostics.log").find("ERROR - dictionary table category is missing"), std::string::npos);
+}
+
+// A log that cannot be made or written is a failure of the check, not a
+// clean result.
+TEST_F(DataCheckingTest, UnwritableLogIsAFailure) {
+    CifFileObj data("data.odb", 2);
+    char* messages = nullptr;
+    ASSERT_EQ(data.ParseCif(DicDataPath("check_bad.cif").c_str(), &messages), 0);
+    delete[] messages;
+    std::filesystem::create_directory("Diagnostics.log");
+    errno = 0;
+    EXPECT_EQ(data.DataChecking(dic.file.get()), CifFileObjBase::kCheckLogFailed);
+    EXPECT_EQ(errno, EISDIR);
+    std::filesystem::remove("Diagnostics.log");
+    if (std::filesystem::exists("/dev/full")) {
+        std::filesystem::create_symlink("/dev/full", "Diagnostics.log");
+        errno = 0;
+        EXPECT_EQ(data.DataChecking(dic.file.get()), CifFileObjBase::kCheckLogFailed);
+        EXPECT_EQ(errno, ENOSPC);
+    }
 }
 
 TEST(UnescapeConstruct, Escapes) {

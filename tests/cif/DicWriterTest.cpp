@@ -127,6 +127,11 @@ TEST_F(DicWriterTest, UnwritableOutputIsReported) {
     auto ddl = DicLoadDdl(DicDataPath("mini_ddl.dic"));
     DicParsed p = DicParse(DicDataPath("frames.dic"), ddl.get());
     EXPECT_EQ(p.file->WriteDictionaryFile("no/such/dir/out.dic", ddl.get(), p.contents.get()), -1);
+    // A full disk: every write fails.
+    if (std::filesystem::exists("/dev/full")) {
+        EXPECT_EQ(p.file->WriteDictionaryFile("/dev/full", ddl.get(), p.contents.get()), -1);
+        EXPECT_EQ(p.file->WriteDictionaryEndLinesFile("/dev/full", ddl.get(), p.contents.get()), -1);
+    }
 }
 
 TEST_F(DicWriterTest, RoundTripOfPdbx) {

@@ -1,13 +1,16 @@
 #include "table/TblFileObj.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
-#include <random>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -515,4 +518,42 @@ TEST_F(TblFileObjTest, TablesOfABlockFollowAddsAndDeletes) {
     int count = -1;
     EXPECT_EQ(back.GetTableNames("nowhere", count), nullptr);
     EXPECT_EQ(count, 0);
+}
+
+// A file that cannot be opened or written says why.
+TEST_F(TblFileObjTest, SystemErrorsAreKept) {
+    std::filesystem::create_directory("folder");
+    struct Case {
+        const char* name;
+        int mode;
+        int error;
+    };
+    for (const Case& c : {Case{"missing.odb", 1, ENOENT}, Case{"folder", 1, EISDIR}, Case{"folder", 3, EISDIR},
+                          Case{"no/such/dir.odb", 3, ENOENT}}) {
+        TblFileObj f(c.name, c.mode);
+        EXPECT_EQ(f.OpenStatus(), FN_OPEN_ERROR) << c.name;
+        EXPECT_EQ(f.SystemError(), c.error) << c.name;
+    }
+    {
+        TblFileObj f("no/such/dir.odb", 2);
+        f.WriteTable(SmallTable("t", 3, true), "b", "t");
+        EXPECT_EQ(f.Close(1, 0), FN_OPEN_ERROR);
+        EXPECT_EQ(f.SystemError(), ENOENT);
+    }
+    // A write cut short by the file-size limit, in a child process.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = 3 * BLKSIZE;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        TblFileObj f("big.odb", 2);
+        f.WriteTable(SmallTable("t", 5000, true), "b", "t");
+        const int status = f.Close(1, 0);
+        _exit(status < 0 && f.SystemError() == EFBIG ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
