@@ -1,0 +1,119 @@
+#include "core/ReplacementFile.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReplacementFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_ = fs::current_path();
+        char pattern[] = "/tmp/replace-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+    }
+    static std::string Read(const std::string& name) {
+        std::ifstream in(name);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static void Write(const std::string& name, const std::string& text) { std::ofstream(name) << text; }
+    // Entries of the working folder.
+    static int Entries() { return static_cast<int>(std::distance(fs::directory_iterator("."), fs::directory_iterator())); }
+    static mode_t Mode(const std::string& name) {
+        struct stat st {};
+        stat(name.c_str(), &st);
+        return st.st_mode & 07777;
+    }
+
+    fs::path old_;
+    std::string dir_;
+};
+
+}  // namespace
+
+TEST_F(ReplacementFileTest, CommitReplacesAndKeepsTheMode) {
+    Write("out.txt", "old");
+    chmod("out.txt", 0640);
+    ReplacementFile f;
+    ASSERT_EQ(f.Create("out.txt", 0600), 0);
+    EXPECT_NE(f.Path(), "out.txt");
+    EXPECT_EQ(Read("out.txt"), "old");
+    Write(f.Path(), "new");
+    ASSERT_EQ(f.Commit(), 0);
+    EXPECT_EQ(Read("out.txt"), "new");
+    EXPECT_EQ(Mode("out.txt"), 0640u);
+    EXPECT_EQ(Entries(), 1);
+}
+
+TEST_F(ReplacementFileTest, DiscardedOrAbandonedLeavesTheOldFileAndNoTemporary) {
+    Write("out.txt", "old");
+    {
+        ReplacementFile f;
+        ASSERT_EQ(f.Create("out.txt", 0600), 0);
+        Write(f.Path(), "half");
+        f.Discard();
+        EXPECT_EQ(Entries(), 1);
+    }
+    {
+        ReplacementFile f;
+        ASSERT_EQ(f.Create("out.txt", 0600), 0);
+        Write(f.Path(), "half");
+    }
+    EXPECT_EQ(Read("out.txt"), "old");
+    EXPECT_EQ(Entries(), 1);
+}
+
+TEST_F(ReplacementFileTest, NewFilesTakeTheModeLessTheUmask) {
+    const mode_t mask = umask(022);
+    ReplacementFile f;
+    ASSERT_EQ(f.Create("fresh.txt", 0666), 0);
+    ASSERT_EQ(f.Commit(), 0);
+    umask(mask);
+    EXPECT_EQ(Mode("fresh.txt"), 0644u);
+}
+
+TEST_F(ReplacementFileTest, ALinkKeepsPointingAtTheNewFile) {
+    fs::create_directory("real");
+    Write("real/data.txt", "old");
+    fs::create_symlink("real/data.txt", "link.txt");
+    ReplacementFile f;
+    ASSERT_EQ(f.Create("link.txt", 0600), 0);
+    EXPECT_EQ(f.Path().find(dir_ + "/real/"), 0u) << f.Path();
+    Write(f.Path(), "new");
+    ASSERT_EQ(f.Commit(), 0);
+    EXPECT_TRUE(fs::is_symlink("link.txt"));
+    EXPECT_EQ(Read("link.txt"), "new");
+}
+
+TEST_F(ReplacementFileTest, FailuresSayWhy) {
+    ReplacementFile f;
+    EXPECT_EQ(f.Create("no/such/dir/out.txt", 0600), ENOENT);
+    EXPECT_EQ(f.Path(), "");
+    EXPECT_EQ(f.Commit(), EINVAL);
+    // The target's place is taken by a folder: the rename fails and the
+    // temporary goes.
+    fs::create_directory("taken");
+    fs::create_directory("taken/inside");
+    ASSERT_EQ(f.Create("taken", 0600), 0);
+    EXPECT_NE(f.Commit(), 0);
+    EXPECT_TRUE(fs::is_directory("taken"));
+    EXPECT_EQ(Entries(), 1);
+}
