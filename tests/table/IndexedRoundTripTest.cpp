@@ -7,18 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "FileNavigatorTestSupport.h"
+#include "ISTableTestSupport.h"
 #include "table/ISTable.h"
 #include "table/TblFileObj.h"
 
 using namespace tfile_test;
 
 namespace {
-
-CifStringArray Names(std::initializer_list<const char*> names) {
-    CifStringArray out;
-    for (const char* n : names) out.Add(CifString(n));
-    return out;
-}
 
 // Writes the tables in a new memory-mode file and opens it for reading.
 std::unique_ptr<TblFileObj> WriteAndReopen(const std::vector<const ISTable*>& tables, const char* file) {
@@ -56,7 +51,7 @@ protected:
 TEST_F(IndexedRoundTripTest, UniqueIndexAfterARootRotation) {
     ISTable t("numbers");
     t.AddColumn("id");
-    t.CreateIndex(CifString("u"), Names({"id"}), 1);
+    t.CreateIndex(CifString("u"), Texts({"id"}), 1);
     for (const char* v : {"1", "3", "2"}) {
         const int row = t.AddRow() - 1;
         t.UpdateCell(CifString(v), 0, row);
@@ -84,10 +79,10 @@ public:
         t.AddColumn("n", kColInteger);
         t.AddColumn("x", kColReal);
         t.AddColumn("s", kColText | kColWhiteSpaceIgnored);
-        t.CreateIndex(CifString("uk"), Names({"k"}), 1);
-        t.CreateIndex(CifString("nk"), Names({"n", "k"}), 0);
-        t.CreateIndex(CifString("x"), Names({"x"}), 0);
-        t.CreateIndex(CifString("us"), Names({"s", "n"}), 1);
+        t.CreateIndex(CifString("uk"), Texts({"k"}), 1);
+        t.CreateIndex(CifString("nk"), Texts({"n", "k"}), 0);
+        t.CreateIndex(CifString("x"), Texts({"x"}), 0);
+        t.CreateIndex(CifString("us"), Texts({"s", "n"}), 1);
     }
 
     // One random edit, applied alike to every table given.
@@ -119,7 +114,7 @@ public:
             for (ISTable* x : tables) x->RebuildIndex(CifString("nk"));
         } else {
             // An index redefined over other columns.
-            const CifStringArray columns = Pick(2) ? Names({"x", "k"}) : Names({"k"});
+            const ReVarCifArray<CifString> columns = Pick(2) ? Texts({"x", "k"}) : Texts({"k"});
             for (ISTable* x : tables) x->CreateIndex(CifString("x"), columns, 0);
         }
     }
