@@ -9,7 +9,10 @@
 # (/usr/bin/time -v). A reader linear in its input takes about ten times as
 # long for 100,000 blocks as for 10,000.
 #
-# Usage: bench/scale.sh [ODBTOOL]   (default: a Release odbtool built in build-sbench)
+# Usage: bench/scale.sh [ODBTOOL...]
+# With several odbtool binaries (say, before and after a change) each input
+# is run by each of them in turn, so that they meet the same load. Without
+# one, a Release odbtool is built in build-sbench.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,10 +20,11 @@ dic=/usr/share/libcifpp/mmcif_pdbx.dic
 ddl=/usr/share/libcifpp/mmcif_ddl.dic
 
 source "$root/bench/lib.sh"
-if [ $# -ge 1 ]; then
-    odbtool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-else
+tools=()
+for t in "$@"; do tools+=("$(cd "$(dirname "$t")" && pwd)/$(basename "$t")"); done
+if [ ${#tools[@]} -eq 0 ]; then
     release_odbtool "$root/build-sbench"
+    tools=("$odbtool")
 fi
 work_dir
 cd "$work"
@@ -42,22 +46,27 @@ awk 'BEGIN { print "data_wide\nloop_"; for (i = 1; i <= 100000; i++) printf "_w.
              for (i = 1; i <= 100000; i++) printf "%d\n", i % 10 }' >wide_loop.cif
 awk 'BEGIN { print "data_items"; for (i = 1; i <= 100000; i++) printf "_w.c%d %d\n", i, i % 10 }' >single_items.cif
 
-"$odbtool" from-dic "$dic" pdbx.odb --ddl "$ddl" 2>/dev/null
+"${tools[0]}" from-dic "$dic" pdbx.odb --ddl "$ddl" 2>/dev/null
 
-# measure LABEL COMMAND...: wall time and peak RSS of one run.
+# measure LABEL ARGS...: wall time and peak RSS of one run of each odbtool.
 measure() {
     local label=$1
     shift
-    /usr/bin/time -v "$@" >/dev/null 2>time.txt || { echo "$label: failed" >&2; tail -3 time.txt >&2; }
-    local wall rss
-    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { print $2 }' time.txt)
-    rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' time.txt)
-    printf '%-34s %12s   peak RSS %8.1f MB\n' "$label" "$wall" "$(echo "$rss / 1024" | bc -l)"
+    for i in "${!tools[@]}"; do
+        /usr/bin/time -v "${tools[$i]}" "$@" >/dev/null 2>time.txt || {
+            echo "$label: failed" >&2
+            tail -3 time.txt >&2
+        }
+        local wall rss
+        wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { print $2 }' time.txt)
+        rss=$(awk -F': ' '/Maximum resident set size/ { print $2 }' time.txt)
+        printf '%-36s odbtool %d %10s   peak RSS %8.1f MB\n' "$label" $((i + 1)) "$wall" "$(echo "$rss / 1024" | bc -l)"
+    done
 }
 
-echo "odbtool: $odbtool"
+for i in "${!tools[@]}"; do echo "odbtool $((i + 1)): ${tools[$i]}"; done
 for f in blocks10k blocks20k blocks100k; do
-    measure "check $f.cif ($(($(stat -c %s $f.cif) / 1000)) kB)" "$odbtool" check pdbx.odb $f.cif
+    measure "check $f.cif ($(($(stat -c %s $f.cif) / 1000)) kB)" check pdbx.odb $f.cif
 done
-measure "cif wide_loop.cif ($(($(stat -c %s wide_loop.cif) / 1000)) kB)" "$odbtool" cif wide_loop.cif
-measure "cif single_items.cif ($(($(stat -c %s single_items.cif) / 1000)) kB)" "$odbtool" cif single_items.cif
+measure "cif wide_loop.cif ($(($(stat -c %s wide_loop.cif) / 1000)) kB)" cif wide_loop.cif
+measure "cif single_items.cif ($(($(stat -c %s single_items.cif) / 1000)) kB)" cif single_items.cif

@@ -192,7 +192,7 @@ CifStringArray* STable::GetColumnCells(int column, const PCifArray<int>& rows) c
 }
 
 void STable::ForgetColumnNames() const {
-    nameIndex_.clear();
+    nameIndex_.reset();
     indexedColumns_ = 0;
 }
 
@@ -210,13 +210,14 @@ int STable::FindColumn(const char* text, size_t length) const {
         return kTblColumnNotFound;
     }
     if (indexedColumns_ > named) ForgetColumnNames();
+    if (!nameIndex_) nameIndex_ = std::make_unique<NameIndex>();
     for (; indexedColumns_ < named; ++indexedColumns_) {
         const CifString& n = columnNames[static_cast<uint32_t>(indexedColumns_)];
         // The first of equal names wins, as with a walk.
-        nameIndex_.emplace(std::string(n.Text(), n.Length()), indexedColumns_);
+        nameIndex_->emplace(std::string(n.Text(), n.Length()), indexedColumns_);
     }
-    const auto it = nameIndex_.find(std::string_view(text, length));
-    return it != nameIndex_.end() ? it->second : kTblColumnNotFound;
+    const auto it = nameIndex_->find(std::string_view(text, length));
+    return it != nameIndex_->end() ? it->second : kTblColumnNotFound;
 }
 
 int STable::GetColumnIndex(const char* columnName) const {

@@ -133,6 +133,8 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    mutable std::unordered_map<std::string, int, NameHash, std::equal_to<>> nameIndex_;
+    using NameIndex = std::unordered_map<std::string, int, NameHash, std::equal_to<>>;
+    // Made for wide tables only: most tables are narrow and many.
+    mutable std::unique_ptr<NameIndex> nameIndex_;
     mutable int indexedColumns_ = 0;  // columns 0 .. indexedColumns_ - 1 are in nameIndex_
 };
