@@ -1,6 +1,5 @@
 #include "core/ReplacementFile.h"
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -8,8 +7,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "CoreTestSupport.h"
 
 namespace {
 
@@ -17,34 +17,16 @@ namespace fs = std::filesystem;
 
 class ReplacementFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        old_ = fs::current_path();
-        char pattern[] = "/tmp/replace-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
-    static std::string Read(const std::string& name) {
-        std::ifstream in(name);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    void SetUp() override { ASSERT_FALSE(dir_.Path().empty()); }
     static void Write(const std::string& name, const std::string& text) { std::ofstream(name) << text; }
-    // Entries of the working folder.
-    static int Entries() { return static_cast<int>(std::distance(fs::directory_iterator("."), fs::directory_iterator())); }
+    static int Entries() { return static_cast<int>(WorkDirEntries().size()); }
     static mode_t Mode(const std::string& name) {
         struct stat st {};
         stat(name.c_str(), &st);
         return st.st_mode & 07777;
     }
 
-    fs::path old_;
-    std::string dir_;
+    ScopedWorkDir dir_{"replace"};
 };
 
 }  // namespace
@@ -55,10 +37,10 @@ TEST_F(ReplacementFileTest, CommitReplacesAndKeepsTheMode) {
     ReplacementFile f;
     ASSERT_EQ(f.Create("out.txt", 0600), 0);
     EXPECT_NE(f.Path(), "out.txt");
-    EXPECT_EQ(Read("out.txt"), "old");
+    EXPECT_EQ(ReadWholeFile("out.txt"), "old");
     Write(f.Path(), "new");
     ASSERT_EQ(f.Commit(), 0);
-    EXPECT_EQ(Read("out.txt"), "new");
+    EXPECT_EQ(ReadWholeFile("out.txt"), "new");
     EXPECT_EQ(Mode("out.txt"), 0640u);
     EXPECT_EQ(Entries(), 1);
 }
@@ -77,7 +59,7 @@ TEST_F(ReplacementFileTest, DiscardedOrAbandonedLeavesTheOldFileAndNoTemporary) 
         ASSERT_EQ(f.Create("out.txt", 0600), 0);
         Write(f.Path(), "half");
     }
-    EXPECT_EQ(Read("out.txt"), "old");
+    EXPECT_EQ(ReadWholeFile("out.txt"), "old");
     EXPECT_EQ(Entries(), 1);
 }
 
@@ -96,11 +78,11 @@ TEST_F(ReplacementFileTest, ALinkKeepsPointingAtTheNewFile) {
     fs::create_symlink("real/data.txt", "link.txt");
     ReplacementFile f;
     ASSERT_EQ(f.Create("link.txt", 0600), 0);
-    EXPECT_EQ(f.Path().find(dir_ + "/real/"), 0u) << f.Path();
+    EXPECT_EQ(f.Path().find(dir_.Path().string() + "/real/"), 0u) << f.Path();
     Write(f.Path(), "new");
     ASSERT_EQ(f.Commit(), 0);
     EXPECT_TRUE(fs::is_symlink("link.txt"));
-    EXPECT_EQ(Read("link.txt"), "new");
+    EXPECT_EQ(ReadWholeFile("link.txt"), "new");
 }
 
 TEST_F(ReplacementFileTest, FailuresSayWhy) {
