@@ -339,7 +339,11 @@ bool collect(BuildContext& ctx, const std::vector<SymopEntry>& symop, const std:
             ok &= names.Add(rhom_name(e.names[0]), e.ops, "symop.lib");
             continue;
         }
-        for (const auto& n : e.names) {
+        // A second name is the short symbol files write ("P m m m" for
+        // "P 2/m 2/m 2/m"); the full one then only costs load time.
+        const size_t firstName = e.names.size() > 1 ? 1 : 0;
+        for (size_t k = firstName; k < e.names.size(); ++k) {
+            const std::string& n = e.names[k];
             if (n.find(')') != std::string::npos && n.find('(') == std::string::npos) continue;  // "C 2 2 21a)"
             ok &= names.Add(n, e.ops, "symop.lib");
             if (n[0] == 'H') ok &= names.Add("R" + n.substr(1), e.ops, "symop.lib");  // hexagonal axes
@@ -353,8 +357,14 @@ bool collect(BuildContext& ctx, const std::vector<SymopEntry>& symop, const std:
             ok = false;
         }
     }
+    // Settings of syminfo.lib: those of the groups symop.lib lists (their
+    // extended names, "R 3 :H", "P n n n :1", ...), and of the others only
+    // what the readers' names need. Each row costs load time on every run.
+    std::set<std::string> wanted;
+    for (const auto& s : space_group_spellings()) wanted.insert(s.spaced);
+    for (const auto& a : kAliases) wanted.insert(a.second);
     for (const auto& s : syminfo) {
-        if (s.xhm.empty()) continue;
+        if (s.xhm.empty() || (s.ccp4 == 0 && !wanted.count(s.xhm))) continue;
         ok &= names.Add(s.xhm, s.ops, "syminfo.lib");
         // "P 1 2/m 1" etc. also under "P 2/m", as files abbreviate monoclinic
         // groups with the unique axis b.
