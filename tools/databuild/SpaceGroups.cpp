@@ -12,7 +12,6 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <numeric>
@@ -197,17 +196,25 @@ std::vector<std::string> quoted_names(const std::string& line) {
     return names;
 }
 
-bool read_symop(BuildContext& ctx, const std::string& path, std::vector<SymopEntry>& out) {
+// Calls `each` with every line and its number until it returns false;
+// false when the file cannot be read or a line was refused.
+template <typename Each>
+bool for_each_line(BuildContext& ctx, const std::string& path, Each each) {
     std::ifstream in(path);
     if (!in) {
         std::fprintf(ctx.log, "cannot read %s\n", path.c_str());
         return false;
     }
     std::string line;
-    int lineNo = 0;
-    while (std::getline(in, line)) {
-        ++lineNo;
-        if (line.empty()) continue;
+    for (int lineNo = 1; std::getline(in, line); ++lineNo) {
+        if (!each(line, lineNo)) return false;
+    }
+    return true;
+}
+
+bool read_symop(BuildContext& ctx, const std::string& path, std::vector<SymopEntry>& out) {
+    const bool ok = for_each_line(ctx, path, [&](const std::string& line, int lineNo) {
+        if (line.empty()) return true;
         if (std::isdigit(static_cast<unsigned char>(line[0]))) {
             SymopEntry e;
             e.number = std::atoi(line.c_str());
@@ -217,7 +224,7 @@ bool read_symop(BuildContext& ctx, const std::string& path, std::vector<SymopEnt
                 return false;
             }
             out.push_back(std::move(e));
-            continue;
+            return true;
         }
         SymOp op;
         if (out.empty() || !parse_op(line, op)) {
@@ -225,7 +232,9 @@ bool read_symop(BuildContext& ctx, const std::string& path, std::vector<SymopEnt
             return false;
         }
         out.back().ops.push_back(op);
-    }
+        return true;
+    });
+    if (!ok) return false;
     std::fprintf(ctx.log, "read %zu groups from %s\n", out.size(), path.c_str());
     return true;
 }
@@ -239,17 +248,9 @@ struct SyminfoEntry {
 };
 
 bool read_syminfo(BuildContext& ctx, const std::string& path, std::vector<SyminfoEntry>& out) {
-    std::ifstream in(path);
-    if (!in) {
-        std::fprintf(ctx.log, "cannot read %s\n", path.c_str());
-        return false;
-    }
-    std::string line;
-    int lineNo = 0;
     SyminfoEntry cur;
     OpList symops, cenops;
-    while (std::getline(in, line)) {
-        ++lineNo;
+    const bool ok = for_each_line(ctx, path, [&](const std::string& line, int lineNo) {
         std::istringstream words(line);
         std::string key;
         words >> key;
@@ -280,7 +281,9 @@ bool read_syminfo(BuildContext& ctx, const std::string& path, std::vector<Syminf
             }
             out.push_back(cur);
         }
-    }
+        return true;
+    });
+    if (!ok) return false;
     std::fprintf(ctx.log, "read %zu settings from %s\n", out.size(), path.c_str());
     return true;
 }
