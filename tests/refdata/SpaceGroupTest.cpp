@@ -155,6 +155,26 @@ TEST_F(SpaceGroupLoader, TableWithoutTheSpaceGroupTableIsMissing) {
     EXPECT_EQ(get_space_group("P 1"), nullptr);
 }
 
+TEST(SpaceGroupNames, CompactAndSpacedSpellings) {
+    EXPECT_EQ(space_group_spellings().size(), 95u);
+    struct Case {
+        const char* in;
+        int found;
+        const char* out;
+    } cases[] = {
+        {"P212121", 1, "P 21 21 21"},  {"P 21 21 21", 1, "P 21 21 21"}, {"P 2 1 2 1 2 1", 1, "P 21 21 21"},
+        {"P-1", 1, "P 1-"},            {"P1-", 1, "P 1-"},             {"R3(RHOM)", 1, "R 3(RHOM)"},
+        {"C 2(A 112)", 1, "C 2(A 112)"}, {"C2(A112)", 1, "C 2(A 112)"}, {"H32", 1, "H 3 2"},
+        {"P 1 21/c 1", 0, "P 1 21/c 1"}, {"p212121", 0, "p212121"},     {"", 0, ""},
+        {"P 21 21 21 P 21 21 21 P 21 21 21 P 21 21 21", 0, "P 21 21 21 P 21 21 21 P 21 21 21 P 21 21 21"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "old";
+        EXPECT_EQ(canonical_space_group(c.in, out), c.found) << c.in;
+        EXPECT_EQ(out, c.out) << c.in;
+    }
+}
+
 // ---- the built table, against an independent derivation ------------------
 
 // Operators with translations in 24ths, reduced modulo 1.
