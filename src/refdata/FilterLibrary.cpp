@@ -12,6 +12,7 @@
 #include "refdata/AtomNameMaps.h"
 #include "refdata/DataRoot.h"
 #include "refdata/RecordToken.h"
+#include "refdata/SpaceGroup.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ bool parse_reserved_word(const std::string& line, ReservedWord& row) {
 
 int init_filter_library(const char* root) {
     data_root = root != nullptr ? root : "";
+    // The space groups load on first use, from the same root.
+    set_space_group_root(data_root);
     if (load_token_tables() == 0) return 0;
     // [component dictionary] open_component_dictionary(data_root): a failed
     // open fails the start-up with a message naming the file.
