@@ -11,7 +11,7 @@
 
 #include "refdata/ChemCompIO.h"
 #include "refdata/ChemComponent.h"
-#include "refdata/PendingHelpers.h"
+#include "refdata/TextHelpers.h"
 #include "table/ISTable.h"
 #include "table/TblFileObj.h"
 
@@ -148,8 +148,7 @@ int read_chem_comp(ChemComponent* component, TblFileObj* file, const char* block
         atom->name = Upper(Cell(atoms, nameColumn, row));
         atom->element = Upper(Cell(atoms, elementColumn, row));
         if (chargeColumn >= 0) {
-            char charge[32];
-            std::snprintf(charge, sizeof charge / 2, "%s", Cell(atoms, chargeColumn, row).c_str());
+            std::string charge = Cell(atoms, chargeColumn, row);
             format_charge_text(charge);
             atom->charge = Decimal(charge);
         } else {

@@ -10,7 +10,7 @@
 #include "core/TextUtil.h"
 #include "refdata/ChemCompIO.h"
 #include "refdata/ChemComponent.h"
-#include "refdata/PendingHelpers.h"
+#include "refdata/ResidueTables.h"
 #include "table/ISTable.h"
 #include "table/TblFileObj.h"
 

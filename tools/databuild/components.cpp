@@ -12,6 +12,7 @@
 #include "DictionaryNames.h"
 #include "MonomerLibrary.h"
 #include "Step.h"
+#include "refdata/AtomNameMaps.h"
 #include "refdata/ChemCompIO.h"
 #include "refdata/ChemComponent.h"
 #include "table/ISTable.h"
@@ -212,6 +213,7 @@ int BuildComponents(BuildContext& ctx) {
         std::fprintf(ctx.log, "no monomer library in %s (Debian package refmac-dictionary)\n", library.c_str());
         return -1;
     }
+    init_atom_name_maps();
     const std::string target = ctx.binary("component.odb");
     const std::string temporary = temporary_for(target);
     DictionaryWriter writer(temporary);

@@ -5,7 +5,7 @@
 
 #include "Command.h"
 #include "refdata/ChemComponent.h"
-#include "refdata/ComponentDictionary.h"
+#include "refdata/FilterLibrary.h"
 
 namespace {
 
@@ -14,16 +14,10 @@ int ShowComponent(const std::string& root, const std::vector<std::string>& args)
         std::fprintf(stderr, "Usage: refdata component ID\n");
         return 2;
     }
-    if (!open_component_dictionary(root.c_str())) {
-        std::fprintf(stderr, "refdata: the component dictionary of %s cannot be opened (see validation.err)\n",
-                     root.c_str());
-        close_component_dictionary();
-        return 1;
-    }
-    ChemComponent* c = component_dictionary()->Get(args[0].c_str());
+    if (!load_filter_library(root)) return 1;
+    ChemComponent* c = find_component(args[0].c_str());
     if (c == nullptr) {
         std::fprintf(stderr, "refdata: no component \"%s\" in the dictionary\n", args[0].c_str());
-        close_component_dictionary();
         return 1;
     }
     std::printf("%s\t%s\t%s\t%d\t%d\n", c->id.c_str(), c->recordType.c_str(), c->formula.c_str(), c->atomCount,
@@ -43,7 +37,6 @@ int ShowComponent(const std::string& root, const std::vector<std::string>& args)
             std::printf("bond\t%s\t%s\t%s\n", a->name.c_str(), a->BondedAtom(j), a->BondOrder(j));
         }
     }
-    close_component_dictionary();
     return 0;
 }
 
