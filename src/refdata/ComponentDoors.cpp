@@ -17,15 +17,26 @@
 
 namespace {
 
-ChemComponent* dictionary_get(const char* /*id*/) { return nullptr; }
-int* record_kind_of(ChemComponent* /*component*/) { return nullptr; }
-const char* record_type_of(const ChemComponent* /*component*/) { return nullptr; }
-const char* formula_of(const ChemComponent* /*component*/) { return nullptr; }
-int atom_align_of(const ChemComponent* /*component*/, const char* /*atom*/) { return -1; }
+ChemComponent* dictionary_get(const char* /*id*/) {
+    return nullptr;
+}
+int* record_kind_of(ChemComponent* /*component*/) {
+    return nullptr;
+}
+const char* record_type_of(const ChemComponent* /*component*/) {
+    return nullptr;
+}
+const char* formula_of(const ChemComponent* /*component*/) {
+    return nullptr;
+}
+int atom_align_of(const ChemComponent* /*component*/, const char* /*atom*/) {
+    return -1;
+}
 
 bool same_text_no_case(const char* a, const char* b) {
     for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b)))
+        if (std::toupper(static_cast<unsigned char>(*a)) !=
+            std::toupper(static_cast<unsigned char>(*b)))
             return false;
     }
     return *a == *b;

@@ -38,7 +38,8 @@ int row_has_no_data(const ISTable* table, const CifArray<CifString>& names, int 
     if (table == nullptr) return 1;
     CifString cell;
     for (int c = 0; c < count && static_cast<uint32_t>(c) < names.Count(); ++c) {
-        if (ignored != nullptr && strcasecmp(names[static_cast<uint32_t>(c)].Text(), ignored) == 0) continue;
+        if (ignored != nullptr && strcasecmp(names[static_cast<uint32_t>(c)].Text(), ignored) == 0)
+            continue;
         const int column = table->GetColumnIndex(names[static_cast<uint32_t>(c)]);
         if (column < 0 || table->GetCell(cell, column, row) < 0) continue;
         if (cif_value_is_set(cell)) return 0;
@@ -75,7 +76,8 @@ int get_cif_cell(CifString& out, const ISTable* table, int column, int row) {
 }
 
 int get_cif_cell(CifString& out, const ISTable* table, const char* column, int row) {
-    return get_cif_cell(out, table, table != nullptr && column != nullptr ? table->GetColumnIndex(column) : -1,
+    return get_cif_cell(out, table,
+                        table != nullptr && column != nullptr ? table->GetColumnIndex(column) : -1,
                         row);
 }
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +18,8 @@ namespace refdata_test {
 
 // Loads the filter library from the data root the build made.
 inline void load_built_library() {
-    ASSERT_EQ(init_filter_library(DATAROOT_DIR), 1) << "data root " << DATAROOT_DIR << " does not load";
+    ASSERT_EQ(init_filter_library(DATAROOT_DIR), 1)
+        << "data root " << DATAROOT_DIR << " does not load";
 }
 
 // A fresh folder under the system's temporary folder, removed with the
@@ -26,7 +27,8 @@ inline void load_built_library() {
 class TempDir {
   public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "refdata-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "refdata-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     }
     ~TempDir() {
@@ -54,7 +56,8 @@ inline std::vector<std::string> read_lines(const std::string& path) {
     std::string plain = path;
     if (path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0) {
         plain = dir.file("plain");
-        if (run_csh_command({"gzip", "-dc", "--", path}, ChildOutput{plain, false}) < 0) return lines;
+        if (run_csh_command({"gzip", "-dc", "--", path}, ChildOutput{plain, false}) < 0)
+            return lines;
     }
     std::ifstream in(plain);
     std::string line;
