@@ -58,8 +58,9 @@ std::vector<RecordToken> read_templates(const ISTable& table) {
     std::vector<RecordToken> tokens(static_cast<size_t>(r.rows()));
     for (int i = 0; i < r.rows(); ++i) {
         RecordToken& t = tokens[static_cast<size_t>(i)];
+        // Record names have at most 11 characters; a longer one is cut.
         const std::string name = r.text("name", i);
-        std::strncpy(t.name, name.c_str(), sizeof t.name - 1);
+        std::memcpy(t.name, name.c_str(), std::min(name.size(), sizeof t.name - 1));
         t.serial_no = r.number("serial_no", i);
         t.continuation_no = r.number("continuation_no", i);
         t.continuation = r.number("continuation", i);
