@@ -1,8 +1,10 @@
 // Filter-library start-up, reserved words, atom-name maps, the component
 // doors without a dictionary, and the refdata tool.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -255,6 +257,47 @@ TEST(RefdataTool, KindsAndTokens) {
     EXPECT_EQ(refdata_test::run_command(tool("--root " DATAROOT_DIR " token NOPE")).status, 1);
     EXPECT_EQ(refdata_test::run_command(tool("--root /nonexistent/root kinds")).status, 1);
     EXPECT_EQ(refdata_test::run_command(tool("--root " DATAROOT_DIR " token")).status, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the builder steps -------------------------------------------------------------
+
+TEST(DataBuilder, PublishesReadableFilesAndKeepsThemOnAFailedBuild) {
+    for (const char* file : {"/data/binary/zeb_tokens.odb", "/data/ascii/Reserved_Word.file"}) {
+        struct stat info {};
+        ASSERT_EQ(stat((std::string(DATAROOT_DIR) + file).c_str(), &info), 0) << file;
+        EXPECT_EQ(info.st_mode & 0444, 0444u) << file << ": a shared root is read by every user";
+    }
+
+    TempDir source, out;
+    const std::string build = std::string(TOOLS_DIR) + "/databuild --source " + source.path() +
+                              " --out " + out.path() +
+                              " --only tokens --only reserved-words 2>/dev/null";
+    source.write("zeb_tokens.cif",
+                 read_file(std::string(TEST_DATA_DIR) + "/../../data/zeb_tokens.cif"));
+    source.write("Reserved_Word.file", "Dna DNA 3\n");
+    ASSERT_EQ(refdata_test::run_command(build).status, 0);
+    const std::string built = read_file(out.file("data/binary/zeb_tokens.odb"));
+    ASSERT_FALSE(built.empty());
+
+    // A source with a syntax error or without one of the five tables fails
+    // the step and leaves the file of the last good build.
+    const std::vector<std::string> broken = {
+        "data_ZEB_TOKENS\nloop_\n_zeb_token.name\n'unterminated\n",
+        "data_ZEB_TOKENS\nloop_\n_zeb_token.name\nHEADER\n",
+    };
+    for (const std::string& text : broken) {
+        source.write("zeb_tokens.cif", text);
+        EXPECT_NE(refdata_test::run_command(build).status, 0) << text;
+        EXPECT_EQ(read_file(out.file("data/binary/zeb_tokens.odb")), built);
+        for (const auto& e : std::filesystem::directory_iterator(out.file("data/binary")))
+            EXPECT_EQ(e.path().filename().string(), "zeb_tokens.odb") << "left behind";
+    }
+    EXPECT_NE(read_file(out.file("databuild.log")).find("ZEB_TOKENS has no table zeb_field"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -44,19 +44,6 @@ struct AtomRow {
     int regular, esd, serial;
 };
 
-ISTable* text_table(const char* name, const std::vector<std::string>& columns,
-                    const std::vector<std::vector<std::string>>& rows) {
-    auto* table = new ISTable(name);
-    for (const std::string& c : columns) table->AddColumn(c.c_str());
-    for (const auto& row : rows) {
-        const int r = table->NumRows();
-        table->AddRow();
-        for (size_t c = 0; c < row.size(); ++c)
-            table->UpdateCell(CifString(row[c].c_str()), static_cast<int>(c), r);
-    }
-    return table;
-}
-
 // Writes the five tables (any of them left out by name) as
 // <dir>/data/binary/zeb_tokens.odb.
 void write_token_file(const TempDir& dir, const std::vector<TokenRow>& records,
@@ -93,18 +80,21 @@ void write_token_file(const TempDir& dir, const std::vector<TokenRow>& records,
         }
         if (!journal_pass)
             fields.insert(fields.end(), extra_field_rows.begin(), extra_field_rows.end());
-        put(journal_pass ? "jrnl_token" : "zeb_token", text_table("t", token_columns, tokens));
-        put(journal_pass ? "jrnl_field" : "zeb_field", text_table("f", field_columns, fields));
+        put(journal_pass ? "jrnl_token" : "zeb_token",
+            refdata_test::text_table("t", token_columns, tokens).release());
+        put(journal_pass ? "jrnl_field" : "zeb_field",
+            refdata_test::text_table("f", field_columns, fields).release());
     }
     std::vector<std::vector<std::string>> atom_rows;
     for (const AtomRow& a : atoms) {
         atom_rows.push_back({a.token, std::to_string(a.regular), std::to_string(a.esd),
                              std::to_string(a.serial), a.pdb_name, a.table});
     }
-    put("atom_token", text_table("a",
-                                 {"token_name", "regular_or_aux", "esd", "serial_atom",
-                                  "pdb_token_name", "table_name"},
-                                 atom_rows));
+    put("atom_token", refdata_test::text_table("a",
+                                               {"token_name", "regular_or_aux", "esd",
+                                                "serial_atom", "pdb_token_name", "table_name"},
+                                               atom_rows)
+                          .release());
     ASSERT_GE(file.Close(1, 0), 0);
 }
 

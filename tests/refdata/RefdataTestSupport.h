@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/ShellCommand.h"
 #include "refdata/FilterLibrary.h"
+#include "table/ISTable.h"
 
 namespace refdata_test {
 
@@ -66,6 +68,21 @@ inline std::vector<std::string> read_lines(const std::string& path) {
         lines.push_back(line);
     }
     return lines;
+}
+
+// A table of text cells: the column names, then the rows.
+inline std::unique_ptr<ISTable> text_table(const char* name,
+                                           const std::vector<std::string>& columns,
+                                           const std::vector<std::vector<std::string>>& rows) {
+    auto table = std::make_unique<ISTable>(name);
+    for (const std::string& c : columns) table->AddColumn(c.c_str());
+    for (const auto& row : rows) {
+        const int r = table->NumRows();
+        table->AddRow();
+        for (size_t c = 0; c < row.size(); ++c)
+            table->UpdateCell(CifString(row[c].c_str()), static_cast<int>(c), r);
+    }
+    return table;
 }
 
 // Standard output and exit status of a command.

@@ -124,12 +124,30 @@ TEST(Elements, IndexAndSymbolFromAtomNames) {
     const std::vector<Case> cases = {
         {"CA", "CA"},    // a two-letter symbol is tried first: calcium
         {" CA ", "CA"},  // fixed-column form
-        {"1HB", "H"},   {"HB2", "H"}, {"OXT", "O"},   {"FE", "FE"},  {"FE2", "FE"},
-        {"HG", "HG"},   {"ZN", "ZN"}, {"C1'", "C"},   {"O5*", "O"},  {"N1", "N"},
-        {"D1", "H"},    {"1D2", "H"}, {"2HO*", "HO"},  // holmium, like CA: only the dictionary
-                                                       // knows better
-        {"XN", "N"},    {"Q", "Q"},   {"QA1", "Q"},   {"*CA", "CA"}, {"\"N", "N"},
-        {"1", ""},      {"", ""},     {"XX", ""},     {"JK", "K"},   {"cl", "CL"},
+        {"1HB", "H"},
+        {"HB2", "H"},
+        {"OXT", "O"},
+        {"FE", "FE"},
+        {"FE2", "FE"},
+        {"HG", "HG"},
+        {"ZN", "ZN"},
+        {"C1'", "C"},
+        {"O5*", "O"},
+        {"N1", "N"},
+        {"D1", "H"},
+        {"1D2", "H"},
+        {"2HO*", "HO"},  // holmium, like CA: only the dictionary
+                         // knows better
+        {"XN", "N"},
+        {"Q", "Q"},
+        {"QA1", "Q"},
+        {"*CA", "CA"},
+        {"\"N", "N"},
+        {"1", ""},
+        {"", ""},
+        {"XX", ""},
+        {"JK", "K"},
+        {"cl", "CL"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(element_from_atom_name(c.atom), c.element) << "\"" << c.atom << "\"";

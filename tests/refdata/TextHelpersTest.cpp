@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "RefdataTestSupport.h"
 #include "refdata/TextHelpers.h"
 #include "table/ISTable.h"
 
@@ -14,15 +15,7 @@ namespace {
 
 std::unique_ptr<ISTable> table(const std::vector<std::string>& columns,
                                const std::vector<std::vector<std::string>>& rows) {
-    auto t = std::make_unique<ISTable>("t");
-    for (const std::string& c : columns) t->AddColumn(c.c_str());
-    for (const auto& row : rows) {
-        const int r = t->NumRows();
-        t->AddRow();
-        for (size_t c = 0; c < row.size(); ++c)
-            t->UpdateCell(CifString(row[c].c_str()), static_cast<int>(c), r);
-    }
-    return t;
+    return refdata_test::text_table("t", columns, rows);
 }
 
 TEST(CifValues, NullTests) {
