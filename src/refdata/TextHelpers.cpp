@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include "core/TextUtil.h"
 #include "table/ISTable.h"
@@ -15,6 +16,19 @@ namespace {
 
 bool is_null_text(const char* text, size_t length) {
     return length == 1 && (text[0] == '.' || text[0] == '?' || text[0] == '@');
+}
+
+// Whether normalize_white_space would change the text: most cells are
+// single words and are passed on without a copy.
+bool needs_normalizing(std::string_view text) {
+    if (text.empty()) return false;
+    if (text.front() == ' ' || text.back() == ' ') return true;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\t' || c == '\n') return true;
+        if (c == ' ' && (text[i - 1] == ' ' || text[i - 1] == '(')) return true;
+    }
+    return false;
 }
 
 std::string normalized(std::string text) {
@@ -70,8 +84,7 @@ int get_cif_cell(CifString& out, const ISTable* table, int column, int row) {
         out.Clear();
         return 0;
     }
-    const std::string text = normalized(std::string(out.View()));
-    out = CifString(text.c_str());
+    if (needs_normalizing(out.View())) out = CifString(normalized(std::string(out.View())).c_str());
     return 1;
 }
 

@@ -45,7 +45,11 @@ TEST(CifValues, NullTests) {
 }
 
 TEST(CifValues, GetCell) {
-    const auto t = table({"a", "b"}, {{"", "?"}, {"  two\t words  ", "."}, {"@", "x"}});
+    const auto t = table({"a", "b"}, {{"", "?"},
+                                      {"  two\t words  ", "."},
+                                      {"@", "x"},
+                                      {"f( a  b )", "one\nline"},
+                                      {"plain words", " lead"}});
     struct Case {
         const char* column;
         int row;
@@ -53,8 +57,18 @@ TEST(CifValues, GetCell) {
         const char* text;
     };
     const std::vector<Case> cases = {
-        {"a", 0, 1, ""}, {"b", 0, 0, ""},  {"a", 1, 1, "two words"}, {"b", 1, 0, ""},
-        {"a", 2, 0, ""}, {"b", 2, 1, "x"}, {"c", 0, 1, ""},          {"a", 7, 1, ""},
+        {"a", 0, 1, ""},
+        {"b", 0, 0, ""},
+        {"a", 1, 1, "two words"},
+        {"b", 1, 0, ""},
+        {"a", 2, 0, ""},
+        {"b", 2, 1, "x"},
+        {"c", 0, 1, ""},
+        {"a", 7, 1, ""},
+        {"a", 3, 1, "f(a b )"},
+        {"b", 3, 1, "one line"},
+        {"a", 4, 1, "plain words"},
+        {"b", 4, 1, "lead"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.column) + " " + std::to_string(c.row));
