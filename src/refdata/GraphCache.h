@@ -52,6 +52,12 @@ class GraphCache {
 // for no component, fewer than two atoms, or a graph in pieces.
 std::unique_ptr<MolGraph> graph_from_component(const ChemComponent* component);
 
+// Rewrites the atom names of a component CIF file from the older to the
+// newer convention ("O1P" -> "OP1", "C5*" -> "C5'", ...) in the atom and bond
+// tables of every block named after a residue that the newer-name map
+// lists, and writes the result as CIF text. Problems go to the error log.
+void convert_component_atom_names(const char* input, const char* output);
+
 // The cache of the run; null while none is open.
 GraphCache* graph_cache();
 // Creates the run's cache unless one exists.
