@@ -6,24 +6,17 @@
 #include <vector>
 
 #include "core/BTreeObj.h"
-#include "core/IndexKeys.h"
+#include "refdata/ComponentDictionary.h"
 #include "refdata/MolGraph.h"
 
 class ChemComponent;
 
 // Key of the cache's index: the cache name (the residue name without "+",
 // or that name followed by "NOO") and the graph's position.
-class GraphInfo {
+class GraphInfo : public ComponentIdKey {
   public:
-    GraphInfo() = default;
-    explicit GraphInfo(const char* n) { SetName(n); }
-    void SetName(const char* n) { index_keys::CopyText(name, n); }
-    const char* GetName() const { return name; }
+    using ComponentIdKey::ComponentIdKey;
 
-    int operator<(const GraphInfo& o) const { return index_keys::TextLess(name, o.name); }
-    int operator==(const GraphInfo& o) const { return index_keys::TextEqual(name, o.name); }
-
-    char name[8] = {};
     int graphIndex = 0;
 };
 
