@@ -125,6 +125,18 @@ TEST_F(ComponentDictionaryTest, ServesComponentsByIdOnFirstUse) {
     for (ChemComponent* c = d->Current(); c != nullptr; c = d->Next()) walked.push_back(c->id);
     EXPECT_EQ(walked, (std::vector<std::string>{"ALA", "GLY"}));
     EXPECT_EQ(d->LoadedCount(), 2);
+
+    // Opening again lets go of the earlier files and lock.
+    auto openFiles = [] {
+        return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+    };
+    const int before = openFiles();
+    ASSERT_EQ(d->Open("root", 2), 0);
+    EXPECT_EQ(openFiles(), before);
+    EXPECT_NE(d->Get("GLY"), nullptr);
+    d->Close();
+    EXPECT_EQ(d->LockDescriptor(), -1);
+    EXPECT_EQ(openFiles(), before - 2);  // the lock's and the table file's
 }
 
 // The listing block is known by its name, wherever it stands; a file
