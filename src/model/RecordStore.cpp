@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/TextUtil.h"
+#include "refdata/RecordText.h"
 #include "refdata/RecordToken.h"
 
 void TextRecord::Init(const RecordToken& token, int jrnl) {
@@ -132,6 +133,10 @@ void record_rtrim_field(TextRecord* record, int field) {
 
 void record_formula_field(TextRecord* record, int field) {
     if (char* text = record_get_field(record, field)) normalize_formula_spaces(text);
+}
+
+void record_mixed_case_field(TextRecord* record, int field) {
+    if (char* text = record_get_field(record, field)) to_mixed_case(text);
 }
 
 RecordList::RecordList(RecordList&& other) noexcept

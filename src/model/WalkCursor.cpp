@@ -1,4 +1,4 @@
-#include "model/WalkCheck.h"
+#include "model/WalkCursor.h"
 
 #include <cstdio>
 #include <cstdlib>
