@@ -1,6 +1,7 @@
 #include "validation/WorkCopy.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -107,6 +108,8 @@ std::string structure_name_of(const std::string& input, Compression* compression
 }
 
 WorkCopyStatus make_work_copy(const std::string& input, Compression compression, TempFile& work) {
+    struct stat st;
+    if (stat(input.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return WorkCopyStatus::kUnreadable;
     FILE* out = work.TakeStream();
     if (out == nullptr) return WorkCopyStatus::kNotWritten;
     WorkCopyStatus status;
