@@ -54,25 +54,19 @@ public:
 };
 
 // Runs `body` with the template text open for reading and a letter in
-// memory; returns what was written.
+// memory; returns what was written and, in `rest`, the unread template.
 template <typename Body>
 std::string with_template(const std::string& text, Body body, std::string* rest = nullptr) {
-    FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-    if (text.empty()) in = std::fopen("/dev/null", "r");
-    char* out = nullptr;
-    size_t size = 0;
-    FILE* letter = open_memstream(&out, &size);
+    FILE* in = text.empty() ? std::fopen("/dev/null", "r")
+                            : fmemopen(const_cast<char*>(text.data()), text.size(), "r");
     LetterTemplate tmpl(in);
-    body(tmpl, letter);
+    std::string written = vt::written_by([&](FILE* letter) { body(tmpl, letter); });
     if (rest != nullptr) {
         rest->clear();
         std::string line;
         while (tmpl.ReadLine(line)) *rest += line;
     }
     std::fclose(in);
-    std::fclose(letter);
-    std::string written(out, size);
-    std::free(out);
     return written;
 }
 

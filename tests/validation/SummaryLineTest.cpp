@@ -6,17 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "ValidationTestSupport.h"
+
 namespace {
 
 std::string line_of(const SummaryFacts& facts) {
-    char* out = nullptr;
-    size_t size = 0;
-    FILE* f = open_memstream(&out, &size);
-    write_summary_line(f, facts);
-    std::fclose(f);
-    std::string text(out, size);
-    std::free(out);
-    return text;
+    return vt::written_by([&](FILE* out) { write_summary_line(out, facts); });
 }
 
 TEST(SummaryLine, PhrasesInCounterOrder) {

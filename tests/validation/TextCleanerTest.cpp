@@ -11,16 +11,11 @@
 namespace {
 
 std::string clean(const std::string& bytes) {
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&text, &size);
-    TextCleaner cleaner(out);
-    cleaner.Feed(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    EXPECT_EQ(cleaner.Finish(), 0);
-    std::fclose(out);
-    std::string result(text, size);
-    std::free(text);
-    return result;
+    return vt::written_by([&](FILE* out) {
+        TextCleaner cleaner(out);
+        cleaner.Feed(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        EXPECT_EQ(cleaner.Finish(), 0);
+    });
 }
 
 // The rules written out once more, byte by byte with one byte of look-ahead.
@@ -68,20 +63,16 @@ TEST(TextCleaner, AnySplitOfTheSourceGivesTheSameCopy) {
         std::string bytes(rng() % 200, ' ');
         for (char& b : bytes) b = alphabet[rng() % sizeof alphabet];
 
-        char* text = nullptr;
-        size_t size = 0;
-        FILE* out = open_memstream(&text, &size);
-        TextCleaner cleaner(out);
-        size_t at = 0;
-        while (at < bytes.size()) {
-            size_t piece = std::min<size_t>(rng() % 7, bytes.size() - at);
-            cleaner.Feed(reinterpret_cast<const unsigned char*>(bytes.data()) + at, piece);
-            at += piece;
-        }
-        ASSERT_EQ(cleaner.Finish(), 0);
-        std::fclose(out);
-        std::string pieces(text, size);
-        std::free(text);
+        const std::string pieces = vt::written_by([&](FILE* out) {
+            TextCleaner cleaner(out);
+            size_t at = 0;
+            while (at < bytes.size()) {
+                size_t piece = std::min<size_t>(rng() % 7, bytes.size() - at);
+                cleaner.Feed(reinterpret_cast<const unsigned char*>(bytes.data()) + at, piece);
+                at += piece;
+            }
+            EXPECT_EQ(cleaner.Finish(), 0);
+        });
         ASSERT_EQ(pieces, reference_clean(bytes)) << "round " << round;
     }
 }

@@ -34,6 +34,19 @@ inline void write_file(const fs::path& name, const std::string& bytes) {
     out << bytes;
 }
 
+// What `write` writes into the stream it is given.
+template <typename Write>
+std::string written_by(Write write) {
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    write(out);
+    std::fclose(out);
+    std::string result(text, size);
+    std::free(text);
+    return result;
+}
+
 // A fresh directory that is the working directory while the test runs.
 class ScratchDir : public ::testing::Test {
 protected:
