@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/ErrorLog.h"
+#include "refdata/SpaceGroup.h"
 #include "validation/FileDriver.h"
 #include "validation/FilterLibrary.h"
 #include "validation/ResidueReferences.h"
@@ -81,6 +82,7 @@ int RunValidationProgram(int argc, const char* const* argv) {
         return 1;
     }
     open_error_log("validation", "validation.err");
+    set_space_group_root(options.data_root);
     if (start_filter_library(options.data_root) == 0) {
         std::printf("Initial filter libaray failed\n");
         close_error_log();
