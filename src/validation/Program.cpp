@@ -7,9 +7,8 @@
 #include <string>
 
 #include "core/ErrorLog.h"
-#include "refdata/SpaceGroup.h"
+#include "refdata/FilterLibrary.h"
 #include "validation/FileDriver.h"
-#include "validation/FilterLibrary.h"
 #include "validation/ResidueReferences.h"
 #include "validation/RunOptions.h"
 
@@ -82,8 +81,7 @@ int RunValidationProgram(int argc, const char* const* argv) {
         return 1;
     }
     open_error_log("validation", "validation.err");
-    set_space_group_root(options.data_root);
-    if (start_filter_library(options.data_root) == 0) {
+    if (init_filter_library(options.data_root.c_str()) == 0) {
         std::printf("Initial filter libaray failed\n");
         close_error_log();
         return -1;
@@ -97,7 +95,7 @@ int RunValidationProgram(int argc, const char* const* argv) {
     } else {
         status = validate_list(options);
     }
-    stop_filter_library();
+    free_filter_library();
     close_error_log();
     return status;
 }

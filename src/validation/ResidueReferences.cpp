@@ -1,6 +1,6 @@
 #include "validation/ResidueReferences.h"
 
-#include "validation/FilterLibrary.h"
+#include "refdata/RecordToken.h"
 
 ResidueReferenceRecord residue_reference_records[kResidueReferenceRows] = {
     {"CISPEP", -1, 2, 2, {{0, 3, 2, 4, 5}, {0, 7, 6, 8, 9}}},
@@ -19,5 +19,5 @@ ResidueReferenceRecord residue_reference_records[kResidueReferenceRows] = {
 
 void complete_residue_reference_table() {
     for (ResidueReferenceRecord& row : residue_reference_records)
-        row.template_index = find_record_template(row.record_name);
+        row.template_index = get_token_index(row.record_name);
 }
