@@ -2,12 +2,13 @@
 // it). The dictionary itself is opened by init_filter_library.
 //
 // [component dictionary] Until the dictionary is wired in, no component is
-// known: the four accessors below stand for the dictionary's lookup and the
+// known: the five functions below stand for the dictionary's lookup and the
 // component's fields and are never reached with a component. Wiring replaces
 // them by ComponentDictionary::Get on the global dictionary and the
 // ChemComponent members (record kind, record type, formula, FindAtom/GetAtom
 // with the atom's align value).
-#include <cctype>
+#include <strings.h>
+
 #include <cstdio>
 #include <string>
 
@@ -17,18 +18,20 @@
 
 namespace {
 
-ChemComponent* dictionary_get(const char* /*id*/) { return nullptr; }
-int* record_kind_of(ChemComponent* /*component*/) { return nullptr; }
-const char* record_type_of(const ChemComponent* /*component*/) { return nullptr; }
-const char* formula_of(const ChemComponent* /*component*/) { return nullptr; }
-int atom_align_of(const ChemComponent* /*component*/, const char* /*atom*/) { return -1; }
-
-bool same_text_no_case(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b)))
-            return false;
-    }
-    return *a == *b;
+ChemComponent* dictionary_get(const char* /*id*/) {
+    return nullptr;
+}
+int* record_kind_of(ChemComponent* /*component*/) {
+    return nullptr;
+}
+const char* record_type_of(const ChemComponent* /*component*/) {
+    return nullptr;
+}
+const char* formula_of(const ChemComponent* /*component*/) {
+    return nullptr;
+}
+int atom_align_of(const ChemComponent* /*component*/, const char* /*atom*/) {
+    return -1;
 }
 
 }  // namespace
@@ -56,7 +59,7 @@ int residue_token(const char* residue_name, int* unknown) {
     if (ChemComponent* component = find_component(name)) {
         if (const int* kind = record_kind_of(component)) return *kind;
     }
-    if (!same_text_no_case(name, "UNL")) {
+    if (strcasecmp(name, "UNL") != 0) {
         error_log_printf(1, "Unrecognized residue name %s\n", name);
         if (unknown != nullptr) *unknown = 1;
     }

@@ -24,7 +24,8 @@ bool parse_reserved_word(const std::string& line, ReservedWord& row) {
     std::istringstream words(line);
     std::string word, replacement, length;
     if (!(words >> word >> replacement >> length)) return false;
-    if (word.size() >= sizeof row.word || replacement.size() >= sizeof row.replacement) return false;
+    if (word.size() >= sizeof row.word || replacement.size() >= sizeof row.replacement)
+        return false;
     char* end = nullptr;
     const long n = std::strtol(length.c_str(), &end, 10);
     if (end == length.c_str() || *end != '\0' || n <= 0 || n >= static_cast<long>(sizeof row.word))
@@ -74,8 +75,9 @@ int load_reserved_words(const char* file_name) {
         if (parse_reserved_word(line, row)) {
             g_reserved.push_back(row);
         } else if (line.find_first_not_of(" \t\r") != std::string::npos) {
-            error_log_printf(2, "%s line %d: not a reserved word, its replacement and a length; skipped",
-                             path.c_str(), number);
+            error_log_printf(
+                2, "%s line %d: not a reserved word, its replacement and a length; skipped",
+                path.c_str(), number);
         }
     }
     reserved_words = g_reserved.empty() ? nullptr : g_reserved.data();

@@ -22,30 +22,41 @@ const TokenField* field_of(int token_index, int field, int journal) {
     return &token.fields[static_cast<size_t>(field)];
 }
 
-bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+bool is_letter(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
 
 // Writes text into line at column, keeping the line's last byte for the
 // terminator.
 void put(char* line, size_t line_size, int column, const char* text) {
-    if (line == nullptr || line_size == 0 || column < 0 || static_cast<size_t>(column) >= line_size - 1) return;
+    if (line == nullptr || line_size == 0 || column < 0 ||
+        static_cast<size_t>(column) >= line_size - 1)
+        return;
     std::snprintf(line + column, line_size - static_cast<size_t>(column), "%s", text);
 }
 
 }  // namespace
 
 int atom_record_field_map(int token_index, int field, int mode) {
-    if ((mode != kLayoutPdb && mode != kLayoutZebAuthor) || get_atom_token_flags(token_index) == 0) return field;
+    if ((mode != kLayoutPdb && mode != kLayoutZebAuthor) || get_atom_token_flags(token_index) == 0)
+        return field;
     const int base = mode == kLayoutPdb ? 15 : 19;
     switch (field) {
-        case 2: return base + 3;  // atom name
-        case 4: return base + 1;  // residue name
-        case 5: return base + 2;  // chain
-        case 6: return base;      // residue number
-        default: return field;
+        case 2:
+            return base + 3;  // atom name
+        case 4:
+            return base + 1;  // residue name
+        case 5:
+            return base + 2;  // chain
+        case 6:
+            return base;  // residue number
+        default:
+            return field;
     }
 }
 
-void token_field_format(int token_index, int field, char* format, size_t size, int journal, int mode) {
+void token_field_format(int token_index, int field, char* format, size_t size, int journal,
+                        int mode) {
     if (format == nullptr || size == 0) return;
     format[0] = '\0';
     const TokenField* f = field_of(token_index, field, journal);
@@ -58,7 +69,8 @@ void token_field_format(int token_index, int field, char* format, size_t size, i
         }
         return;
     }
-    const int governing = token_index == kind_TER - 1 ? field : atom_record_field_map(token_index, field, mode);
+    const int governing =
+        token_index == kind_TER - 1 ? field : atom_record_field_map(token_index, field, mode);
     const TokenField* g = field_of(token_index, governing, 0);
     if (g == nullptr) g = f;
     if (g->type < 3) {
@@ -68,8 +80,8 @@ void token_field_format(int token_index, int field, char* format, size_t size, i
     }
 }
 
-void format_atom_name(const char* element, int column, char* line, size_t line_size, const char* atom_name,
-                      const char* residue_name, int alignment) {
+void format_atom_name(const char* element, int column, char* line, size_t line_size,
+                      const char* atom_name, const char* residue_name, int alignment) {
     const std::string name = atom_name != nullptr ? atom_name : "";
     const std::string residue = residue_name != nullptr ? residue_name : "";
     char text[64];
@@ -91,8 +103,9 @@ void format_atom_name(const char* element, int column, char* line, size_t line_s
         if (a < 0) {
             if (symbol.empty()) symbol = element_from_atom_name(name.c_str());
             const size_t at = symbol.empty() ? std::string::npos : name.find(symbol);
-            const bool second_letter = symbol.size() == 1 && name.size() > 1 && name[1] == symbol[0] &&
-                                       symbol != "D" && symbol != "H" && symbol != "C";
+            const bool second_letter = symbol.size() == 1 && name.size() > 1 &&
+                                       name[1] == symbol[0] && symbol != "D" && symbol != "H" &&
+                                       symbol != "C";
             a = at == 1 || symbol.size() == 2 || second_letter ? 0 : 1;
         }
     }
@@ -103,12 +116,14 @@ void format_atom_name(const char* element, int column, char* line, size_t line_s
     put(line, line_size, column, text);
 }
 
-void pad_to_column(int token_index, int field, char* line, int* position, int journal, size_t line_size) {
+void pad_to_column(int token_index, int field, char* line, int* position, int journal,
+                   size_t line_size) {
     if (field < 1) return;
     const TokenField* here = field_of(token_index, field, journal);
     const TokenField* before = field_of(token_index, field - 1, journal);
     if (here == nullptr || before == nullptr) return;
-    pad_to_column(here->start_column, before->start_column, before->width, line, position, line_size);
+    pad_to_column(here->start_column, before->start_column, before->width, line, position,
+                  line_size);
 }
 
 void apply_reserved_words(char* text) {
@@ -143,12 +158,15 @@ void apply_reserved_words(char* text) {
         if (text[i] != ':' && text[i] != '.') continue;
         size_t j = i + 1;
         while (j < length && !is_letter(text[j])) ++j;
-        if (j < length) text[j] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[j])));
+        if (j < length)
+            text[j] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[j])));
     }
-    for (char* hit = std::strstr(text, " a Resolution"); hit != nullptr; hit = std::strstr(hit + 1, " a Resolution")) {
+    for (char* hit = std::strstr(text, " a Resolution"); hit != nullptr;
+         hit = std::strstr(hit + 1, " a Resolution")) {
         if (hit > text && std::isdigit(static_cast<unsigned char>(hit[-1]))) hit[1] = 'A';
     }
-    for (char* hit = std::strstr(text, "Ribonuclease a"); hit != nullptr; hit = std::strstr(hit + 1, "Ribonuclease a"))
+    for (char* hit = std::strstr(text, "Ribonuclease a"); hit != nullptr;
+         hit = std::strstr(hit + 1, "Ribonuclease a"))
         hit[13] = 'A';
 }
 

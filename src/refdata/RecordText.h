@@ -20,7 +20,8 @@ constexpr int kLayoutZebNamedRecord = 7;  // ZEB layout, record name from field 
 // atom_record_field_map names (the TER template: the field itself), the
 // numbers come from the field: "%W.Plf" below type 3, else "%-Ws" or "%Ws".
 // An unknown template or field gives an empty format.
-void token_field_format(int token_index, int field, char* format, size_t size, int journal, int mode);
+void token_field_format(int token_index, int field, char* format, size_t size, int journal,
+                        int mode);
 
 // In modes 2 and 3 an atom record's residue number, residue name, chain and
 // atom name take their type from the PDB (mode 2: fields 15-18) or
@@ -35,13 +36,14 @@ int atom_record_field_map(int token_index, int field, int mode);
 // place in the name. Water oxygens are written " O  "; names of four or more
 // characters start in the first column. Nothing is written at or past
 // line_size - 1.
-void format_atom_name(const char* element, int column, char* line, size_t line_size, const char* atom_name,
-                      const char* residue_name, int alignment);
+void format_atom_name(const char* element, int column, char* line, size_t line_size,
+                      const char* atom_name, const char* residue_name, int alignment);
 
 // The template-driven form of pad_to_column: before writing field `field`
 // (at least 1) of template `token_index` (JRNL sub-record templates when
 // journal is set), pads from *position to the field's start column.
-void pad_to_column(int token_index, int field, char* line, int* position, int journal, size_t line_size);
+void pad_to_column(int token_index, int field, char* line, int* position, int journal,
+                   size_t line_size);
 
 // Mixed case for an all-capital text (a text holding a lower-case letter
 // only gets its formula spacing normalised): "*" and "$" go, words get an

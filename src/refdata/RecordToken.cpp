@@ -58,8 +58,9 @@ std::vector<RecordToken> read_templates(const ISTable& table) {
     std::vector<RecordToken> tokens(static_cast<size_t>(r.rows()));
     for (int i = 0; i < r.rows(); ++i) {
         RecordToken& t = tokens[static_cast<size_t>(i)];
+        // Record names have at most 11 characters; a longer one is cut.
         const std::string name = r.text("name", i);
-        std::strncpy(t.name, name.c_str(), sizeof t.name - 1);
+        std::memcpy(t.name, name.c_str(), std::min(name.size(), sizeof t.name - 1));
         t.serial_no = r.number("serial_no", i);
         t.continuation_no = r.number("continuation_no", i);
         t.continuation = r.number("continuation", i);
@@ -77,8 +78,7 @@ std::vector<RecordToken> read_templates(const ISTable& table) {
 // Gives each template the rows of the field table that name it. A name's
 // rows must stand together; a later run of the same name replaces the
 // earlier one. Rows of names without a template are skipped.
-void read_fields(const ISTable& table, std::vector<RecordToken>& tokens,
-                 int (*find)(const char*)) {
+void read_fields(const ISTable& table, std::vector<RecordToken>& tokens, int (*find)(const char*)) {
     TableReader r(table);
     const int rows = r.rows();
     int i = 0;
@@ -117,8 +117,9 @@ std::vector<AtomToken> read_atom_tokens(const ISTable& table) {
         a.pdb_token_name = r.text("pdb_token_name", i);
         a.table_name = r.text("table_name", i);
         // The stored esd column is replaced by the computed flags.
-        a.flags = (a.regular_or_aux != 0 ? kAtomTokenRegular : kAtomTokenRegular | kAtomTokenAuxiliary) |
-                  (a.serial_atom != 0 ? kAtomTokenSerial : 0);
+        a.flags =
+            (a.regular_or_aux != 0 ? kAtomTokenRegular : kAtomTokenRegular | kAtomTokenAuxiliary) |
+            (a.serial_atom != 0 ? kAtomTokenSerial : 0);
     }
     return atoms;
 }
@@ -143,7 +144,8 @@ int search(const RecordToken* tokens, int count, std::string_view name) {
 
 const std::vector<RecordKindGlobal>& record_kind_globals() {
 #define VALIDATION_KIND_ENTRY(NAME) RecordKindGlobal{#NAME, &kind_##NAME},
-    static const std::vector<RecordKindGlobal> kinds = {VALIDATION_RECORD_KINDS(VALIDATION_KIND_ENTRY)};
+    static const std::vector<RecordKindGlobal> kinds = {
+        VALIDATION_RECORD_KINDS(VALIDATION_KIND_ENTRY)};
 #undef VALIDATION_KIND_ENTRY
     return kinds;
 }
@@ -151,7 +153,8 @@ const std::vector<RecordKindGlobal>& record_kind_globals() {
 int load_token_tables() {
     const std::string path = binary_data_path("zeb_tokens.odb");
     CifFileObj file(path.c_str(), 1);
-    const char* const tables[] = {"zeb_token", "zeb_field", "jrnl_token", "jrnl_field", "atom_token"};
+    const char* const tables[] = {"zeb_token", "zeb_field", "jrnl_token", "jrnl_field",
+                                  "atom_token"};
     ISTable* loaded[5] = {};
     for (int i = 0; i < 5; ++i) {
         loaded[i] = file.GetTable(kBlock, tables[i]);

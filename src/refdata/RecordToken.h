@@ -43,10 +43,10 @@ struct RecordToken {
 // coordinate kinds) and those that complete the atom before them (the
 // auxiliary kinds: standard deviations, anisotropic factors).
 struct AtomToken {
-    int kind = 0;            // kind of the template named by the row, 0 when none
-    int regular_or_aux = 0;  // non-zero: a coordinate record
-    int flags = 0;           // 1 regular or 3 auxiliary, plus 4 when serial_atom is set
-    int serial_atom = 0;     // the record carries an atom serial number
+    int kind = 0;                // kind of the template named by the row, 0 when none
+    int regular_or_aux = 0;      // non-zero: a coordinate record
+    int flags = 0;               // 1 regular or 3 auxiliary, plus 4 when serial_atom is set
+    int serial_atom = 0;         // the record carries an atom serial number
     std::string pdb_token_name;  // record name in the PDB layout ("ATOM", "HETATM", ...)
     std::string table_name;      // table of such records in the CIF form of ZEB
 };
@@ -67,6 +67,7 @@ inline AtomToken* atom_tokens = nullptr;
 inline int atom_token_count = 0;
 
 // The named record kinds, in the order in which they are resolved.
+// clang-format off
 #define VALIDATION_RECORD_KINDS(X)                                                                \
     X(ALTSQN) X(ALTSQR) X(ANISOU) X(ATOMMN) X(ATOMMP) X(ATOMN) X(ATOMP) X(ATOMS) X(AUTHOR)        \
     X(BIOMT) X(BIOUNI) X(BSPAIR) X(COMPND) X(CRMETH) X(CRSOLU) X(CRYST1) X(DBREF) X(DCHEM)        \
@@ -80,6 +81,7 @@ inline int atom_token_count = 0;
     X(REVDAT) X(RFACTR) X(SCALE) X(SEQIFO) X(SEQRES) X(SFTWAR) X(SHEET) X(SIGATM) X(SIGUIJ)       \
     X(SITE) X(SLTBRG) X(SOURCE) X(SSBOND) X(STASYM) X(STATUS) X(STBIOL) X(SYMMA) X(SYMTRA)        \
     X(TER) X(TLSGRO) X(TURN) X(WAVLEN) X(XFILES)
+// clang-format on
 
 // kind_ALTSQN, kind_ATOMN, ...: template index + 1, 0 when the templates
 // lack the name, -1 before loading. Compare with a template index t as

@@ -21,6 +21,12 @@ std::vector<SpaceGroup>& table() {
     return groups;
 }
 
+// Whether the missing table has been reported for the current root.
+bool& missing_reported() {
+    static bool reported = false;
+    return reported;
+}
+
 // Column names in the order of a SpaceGroupOperator's values.
 constexpr const char* kValueColumns[15] = {
     "matrix[1][1]", "matrix[1][2]", "matrix[1][3]", "matrix[2][1]", "matrix[2][2]",
@@ -41,6 +47,7 @@ void set_space_group_root(const std::string& root) {
     if (root == root_text()) return;
     root_text() = root;
     table().clear();
+    missing_reported() = false;
 }
 
 const std::string& space_group_root() { return root_text(); }
@@ -91,7 +98,15 @@ int load_space_groups() {
 }
 
 const SpaceGroup* get_space_group(const char* name) {
-    if (!load_space_groups()) return nullptr;
+    if (!load_space_groups()) {
+        // Without the table no structure has symmetry operators: say so once.
+        if (!missing_reported()) {
+            error_log_printf(2, "The space-group table %s/data/binary/%s cannot be read\n",
+                             root_text().c_str(), kSpaceGroupFile);
+            missing_reported() = true;
+        }
+        return nullptr;
+    }
     const std::string_view key = name ? name : "";
     const auto& groups = table();
     auto it = std::lower_bound(groups.begin(), groups.end(), key,

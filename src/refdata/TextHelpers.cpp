@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include "core/TextUtil.h"
 #include "table/ISTable.h"
@@ -15,6 +16,19 @@ namespace {
 
 bool is_null_text(const char* text, size_t length) {
     return length == 1 && (text[0] == '.' || text[0] == '?' || text[0] == '@');
+}
+
+// Whether normalize_white_space would change the text: most cells are
+// single words and are passed on without a copy.
+bool needs_normalizing(std::string_view text) {
+    if (text.empty()) return false;
+    if (text.front() == ' ' || text.back() == ' ') return true;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\t' || c == '\n') return true;
+        if (c == ' ' && (text[i - 1] == ' ' || text[i - 1] == '(')) return true;
+    }
+    return false;
 }
 
 std::string normalized(std::string text) {
@@ -38,7 +52,8 @@ int row_has_no_data(const ISTable* table, const CifArray<CifString>& names, int 
     if (table == nullptr) return 1;
     CifString cell;
     for (int c = 0; c < count && static_cast<uint32_t>(c) < names.Count(); ++c) {
-        if (ignored != nullptr && strcasecmp(names[static_cast<uint32_t>(c)].Text(), ignored) == 0) continue;
+        if (ignored != nullptr && strcasecmp(names[static_cast<uint32_t>(c)].Text(), ignored) == 0)
+            continue;
         const int column = table->GetColumnIndex(names[static_cast<uint32_t>(c)]);
         if (column < 0 || table->GetCell(cell, column, row) < 0) continue;
         if (cif_value_is_set(cell)) return 0;
@@ -69,13 +84,13 @@ int get_cif_cell(CifString& out, const ISTable* table, int column, int row) {
         out.Clear();
         return 0;
     }
-    const std::string text = normalized(std::string(out.View()));
-    out = CifString(text.c_str());
+    if (needs_normalizing(out.View())) out = CifString(normalized(std::string(out.View())).c_str());
     return 1;
 }
 
 int get_cif_cell(CifString& out, const ISTable* table, const char* column, int row) {
-    return get_cif_cell(out, table, table != nullptr && column != nullptr ? table->GetColumnIndex(column) : -1,
+    return get_cif_cell(out, table,
+                        table != nullptr && column != nullptr ? table->GetColumnIndex(column) : -1,
                         row);
 }
 

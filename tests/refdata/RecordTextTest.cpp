@@ -36,7 +36,7 @@ TEST_F(RecordText, FieldFormats) {
         {"ATOMN", 11, 0, kLayoutPdb, "%6.2lf"},  // occupancy
         {"ATOMN", 1, 0, kLayoutPdb, "%5.0lf"},   // serial: numbers print as reals
         {"ATOMN", 2, 0, kLayoutZeb, "%-4s"},
-        {"ATOMN", 6, 0, kLayoutPdb, "%4s"},      // width of 6, kind of 15
+        {"ATOMN", 6, 0, kLayoutPdb, "%4s"},  // width of 6, kind of 15
         {"ATOMN", 6, 0, kLayoutZebAuthor, "%4s"},
         {"ATOMN", 23, 0, kLayoutZeb, "%2s"},
         {"HEADER", 1, 0, kLayoutPdb, "%-40s"},
@@ -44,16 +44,17 @@ TEST_F(RecordText, FieldFormats) {
         {"CRYST1", 1, 0, kLayoutPdb, "%9.3lf"},
         {"TER", 4, 0, kLayoutPdb, "%4.0lf"},
         {"MASTER", 3, 0, kLayoutPdb, "%5.0lf"},
-        {"AUTH", 1, 1, 0, "%3d"},                 // JRNL numbers print as integers
+        {"AUTH", 1, 1, 0, "%3d"},  // JRNL numbers print as integers
         {"AUTH", 4, 1, 0, "%-60s"},
         {"REF", 6, 1, 0, "%4s"},
         {"REF", 8, 1, 0, "%4d"},
-        {"HEADER", 9, 0, kLayoutPdb, ""},         // no such field
+        {"HEADER", 9, 0, kLayoutPdb, ""},  // no such field
         {"NOSUCH", 1, 0, kLayoutPdb, ""},
         {"AUTH", 30, 1, 0, ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(format_of(c.record, c.field, c.journal, c.mode), c.format) << c.record << " " << c.field;
+        EXPECT_EQ(format_of(c.record, c.field, c.journal, c.mode), c.format)
+            << c.record << " " << c.field;
     }
     char tiny[4];
     token_field_format(get_token_index("HEADER"), 1, tiny, sizeof tiny, 0, kLayoutPdb);
@@ -69,11 +70,21 @@ TEST_F(RecordText, AtomFieldRenumbering) {
         int token, field, mode, mapped;
     };
     const std::vector<Case> cases = {
-        {atomn, 2, kLayoutPdb, 18},        {atomn, 4, kLayoutPdb, 16},       {atomn, 5, kLayoutPdb, 17},
-        {atomn, 6, kLayoutPdb, 15},        {atomn, 3, kLayoutPdb, 3},        {atomn, 8, kLayoutPdb, 8},
-        {atomn, 2, kLayoutZebAuthor, 22},  {atomn, 4, kLayoutZebAuthor, 20}, {atomn, 5, kLayoutZebAuthor, 21},
-        {atomn, 6, kLayoutZebAuthor, 19},  {atomn, 2, kLayoutZeb, 2},        {atomn, 6, kLayoutPdbStored, 6},
-        {atomn, 6, kLayoutZebNamedRecord, 6}, {anisou, 6, kLayoutPdb, 15},   {header, 2, kLayoutPdb, 2},
+        {atomn, 2, kLayoutPdb, 18},
+        {atomn, 4, kLayoutPdb, 16},
+        {atomn, 5, kLayoutPdb, 17},
+        {atomn, 6, kLayoutPdb, 15},
+        {atomn, 3, kLayoutPdb, 3},
+        {atomn, 8, kLayoutPdb, 8},
+        {atomn, 2, kLayoutZebAuthor, 22},
+        {atomn, 4, kLayoutZebAuthor, 20},
+        {atomn, 5, kLayoutZebAuthor, 21},
+        {atomn, 6, kLayoutZebAuthor, 19},
+        {atomn, 2, kLayoutZeb, 2},
+        {atomn, 6, kLayoutPdbStored, 6},
+        {atomn, 6, kLayoutZebNamedRecord, 6},
+        {anisou, 6, kLayoutPdb, 15},
+        {header, 2, kLayoutPdb, 2},
         {-1, 2, kLayoutPdb, 2},
     };
     for (const Case& c : cases) {
@@ -99,24 +110,24 @@ TEST_F(RecordText, AtomNamePlacement) {
         const char* text;
     };
     const std::vector<Case> cases = {
-        {"", "O", "HOH", -1, " O  "},      // water oxygen
+        {"", "O", "HOH", -1, " O  "},  // water oxygen
         {"O", "OW", "HOH", 0, " O  "},
-        {"C", "CA", "ALA", -1, " CA "},    // carbon alpha: one-letter element
-        {"", "CA", "", -1, "CA  "},        // no element: read as calcium
+        {"C", "CA", "ALA", -1, " CA "},  // carbon alpha: one-letter element
+        {"", "CA", "", -1, "CA  "},      // no element: read as calcium
         {"", "CA", "CA", -1, "CA  "},
-        {"", "1HB", "ALA", -1, "1HB "},    // the element in the second column
+        {"", "1HB", "ALA", -1, "1HB "},  // the element in the second column
         {"", "OXT", "ALA", -1, " OXT"},
         {"", "N", nullptr, -1, " N  "},
         {"", "C1'", "A", -1, " C1'"},
-        {"FE", "FE", "HEM", -1, "FE  "},   // two-letter element
-        {"", "HG", "HG", -1, "HG  "},      // mercury
-        {"H", "HG", "SER", -1, " HG "},    // the hydrogen of serine
-        {"ZN", "ZN", "ZN", 1, " ZN "},     // a given alignment wins
+        {"FE", "FE", "HEM", -1, "FE  "},  // two-letter element
+        {"", "HG", "HG", -1, "HG  "},     // mercury
+        {"H", "HG", "SER", -1, " HG "},   // the hydrogen of serine
+        {"ZN", "ZN", "ZN", 1, " ZN "},    // a given alignment wins
         {"C", "CA", "", 0, "CA  "},
-        {"", "CA", "", 1, "CA  "},         // without an element the alignment is worked out
-        {"N", "NN", "", -1, "NN  "},       // element repeated in the second column
-        {"C", "CC", "", -1, " CC "},       // ... but not for C, H and D
-        {"", "HD21", "ASN", -1, "HD21"},   // four characters fill the field
+        {"", "CA", "", 1, "CA  "},        // without an element the alignment is worked out
+        {"N", "NN", "", -1, "NN  "},      // element repeated in the second column
+        {"C", "CC", "", -1, " CC "},      // ... but not for C, H and D
+        {"", "HD21", "ASN", -1, "HD21"},  // four characters fill the field
         {"", "", "", -1, "    "},
     };
     for (const Case& c : cases) {
@@ -148,7 +159,7 @@ TEST_F(RecordText, PaddingByTemplate) {
         {"LINK", 0, 2, "LINK         CA ", "LINK         CA ", 16},
         {"HET", 0, 2, "HET    ZN", "HET    ZN  ", 12},
         {"AUTH", 1, 2, "JRNL     1", "JRNL     1  ", 12},
-        {"LINK", 0, 0, "LINK", "LINK", 4},                // the record name is the caller's
+        {"LINK", 0, 0, "LINK", "LINK", 4},  // the record name is the caller's
         {"LINK", 0, 40, "LINK", "LINK", 4},
         {"NOSUCH", 0, 1, "XX", "XX", 2},
     };
@@ -179,7 +190,7 @@ TEST_F(RecordText, MixedCaseWithReservedWords) {
         {"STRUCTURE AT PH 7.5", "Structure at pH 7.5"},
         {"THE TRNA-PHE", "The tRNA-Phe"},
         {"DNA$*", "DNA"},
-        {"DNAS", "Dnas"},                         // not a whole word
+        {"DNAS", "Dnas"},  // not a whole word
         {"METHOD: VAPOR DIFFUSION. HANGING DROP", "Method: Vapor Diffusion. Hanging Drop"},
         {"Already mixed ( text )", "Already mixed (text )"},
         {"", ""},

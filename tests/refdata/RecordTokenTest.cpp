@@ -44,18 +44,6 @@ struct AtomRow {
     int regular, esd, serial;
 };
 
-ISTable* text_table(const char* name, const std::vector<std::string>& columns,
-                    const std::vector<std::vector<std::string>>& rows) {
-    auto* table = new ISTable(name);
-    for (const std::string& c : columns) table->AddColumn(c.c_str());
-    for (const auto& row : rows) {
-        const int r = table->NumRows();
-        table->AddRow();
-        for (size_t c = 0; c < row.size(); ++c) table->UpdateCell(CifString(row[c].c_str()), static_cast<int>(c), r);
-    }
-    return table;
-}
-
 // Writes the five tables (any of them left out by name) as
 // <dir>/data/binary/zeb_tokens.odb.
 void write_token_file(const TempDir& dir, const std::vector<TokenRow>& records,
@@ -64,10 +52,12 @@ void write_token_file(const TempDir& dir, const std::vector<TokenRow>& records,
                       const std::set<std::string>& leave_out = {}) {
     dir.write("data/binary/.keep", "");
     TblFileObj file(dir.file("data/binary/zeb_tokens.odb").c_str(), 2);
-    const std::vector<std::string> token_columns = {"name",         "serial_no", "continuation_no", "continuation",
-                                                    "matrix_field", "zeb_only",  "pdb_continued_no_field"};
-    const std::vector<std::string> field_columns = {"token_name", "name",         "type",     "width",
-                                                    "precision",  "start_column", "zeb_only", "mixed_cases"};
+    const std::vector<std::string> token_columns = {
+        "name",         "serial_no", "continuation_no",       "continuation",
+        "matrix_field", "zeb_only",  "pdb_continued_no_field"};
+    const std::vector<std::string> field_columns = {"token_name", "name",       "type",
+                                                    "width",      "precision",  "start_column",
+                                                    "zeb_only",   "mixed_cases"};
     auto put = [&](const char* name, ISTable* table) {
         if (leave_out.count(name)) {
             delete table;
@@ -80,26 +70,31 @@ void write_token_file(const TempDir& dir, const std::vector<TokenRow>& records,
         std::vector<std::vector<std::string>> tokens, fields;
         for (const TokenRow& t : list) {
             tokens.push_back({t.name, std::to_string(t.serial), std::to_string(t.continuation_no),
-                              std::to_string(t.continuation), std::to_string(t.matrix), std::to_string(t.zeb_only),
-                              std::to_string(t.pdb_continued)});
+                              std::to_string(t.continuation), std::to_string(t.matrix),
+                              std::to_string(t.zeb_only), std::to_string(t.pdb_continued)});
             for (const FieldRow& f : t.fields) {
                 fields.push_back({t.name, f.name, std::to_string(f.type), std::to_string(f.width),
-                                  std::to_string(f.precision), std::to_string(f.start), std::to_string(f.zeb_only),
-                                  std::to_string(f.mixed)});
+                                  std::to_string(f.precision), std::to_string(f.start),
+                                  std::to_string(f.zeb_only), std::to_string(f.mixed)});
             }
         }
-        if (!journal_pass) fields.insert(fields.end(), extra_field_rows.begin(), extra_field_rows.end());
-        put(journal_pass ? "jrnl_token" : "zeb_token", text_table("t", token_columns, tokens));
-        put(journal_pass ? "jrnl_field" : "zeb_field", text_table("f", field_columns, fields));
+        if (!journal_pass)
+            fields.insert(fields.end(), extra_field_rows.begin(), extra_field_rows.end());
+        put(journal_pass ? "jrnl_token" : "zeb_token",
+            refdata_test::text_table("t", token_columns, tokens).release());
+        put(journal_pass ? "jrnl_field" : "zeb_field",
+            refdata_test::text_table("f", field_columns, fields).release());
     }
     std::vector<std::vector<std::string>> atom_rows;
     for (const AtomRow& a : atoms) {
-        atom_rows.push_back({a.token, std::to_string(a.regular), std::to_string(a.esd), std::to_string(a.serial),
-                             a.pdb_name, a.table});
+        atom_rows.push_back({a.token, std::to_string(a.regular), std::to_string(a.esd),
+                             std::to_string(a.serial), a.pdb_name, a.table});
     }
-    put("atom_token", text_table("a", {"token_name", "regular_or_aux", "esd", "serial_atom", "pdb_token_name",
-                                       "table_name"},
-                                 atom_rows));
+    put("atom_token", refdata_test::text_table("a",
+                                               {"token_name", "regular_or_aux", "esd",
+                                                "serial_atom", "pdb_token_name", "table_name"},
+                                               atom_rows)
+                          .release());
     ASSERT_GE(file.Close(1, 0), 0);
 }
 
@@ -141,13 +136,17 @@ TEST_F(TokenLoader, RandomTablesReadBackAsWritten) {
     std::mt19937 random(20241214);
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        auto pick = [&](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(random);
+        };
         auto random_name = [&](std::set<std::string>& used) {
             std::string name;
             do {
                 name.clear();
                 const int n = pick(1, 6);
-                for (int i = 0; i < n; ++i) name += static_cast<char>(i > 0 && pick(0, 4) == 0 ? '0' + pick(0, 9) : 'A' + pick(0, 25));
+                for (int i = 0; i < n; ++i)
+                    name += static_cast<char>(i > 0 && pick(0, 4) == 0 ? '0' + pick(0, 9)
+                                                                       : 'A' + pick(0, 25));
             } while (!used.insert(name).second);
             return name;
         };
@@ -155,11 +154,12 @@ TEST_F(TokenLoader, RandomTablesReadBackAsWritten) {
             std::set<std::string> used;
             std::vector<TokenRow> list;
             for (int i = 0; i < count; ++i) {
-                TokenRow t{random_name(used), pick(0, 5), pick(0, 5), pick(0, 5), pick(0, 1), pick(0, 1), pick(0, 5), {}};
+                TokenRow t{random_name(used), pick(0, 5), pick(0, 5), pick(0, 5),
+                           pick(0, 1),        pick(0, 1), pick(0, 5), {}};
                 const int fields = pick(0, 6);
                 for (int k = 0; k < fields; ++k) {
-                    t.fields.push_back({"F" + std::to_string(pick(0, 999)), pick(1, 7), pick(1, 80), pick(0, 6),
-                                        pick(1, 120), pick(0, 1), pick(0, 1)});
+                    t.fields.push_back({"F" + std::to_string(pick(0, 999)), pick(1, 7), pick(1, 80),
+                                        pick(0, 6), pick(1, 120), pick(0, 1), pick(0, 1)});
                 }
                 list.push_back(t);
             }
@@ -169,7 +169,9 @@ TEST_F(TokenLoader, RandomTablesReadBackAsWritten) {
         const std::vector<TokenRow> journal = random_tokens(pick(1, 8));
         std::vector<AtomRow> atoms;
         for (const TokenRow& t : records) {
-            if (pick(0, 2) == 0) atoms.push_back({t.name, "P" + t.name, "T" + t.name, pick(0, 1), pick(0, 1), pick(0, 1)});
+            if (pick(0, 2) == 0)
+                atoms.push_back(
+                    {t.name, "P" + t.name, "T" + t.name, pick(0, 1), pick(0, 1), pick(0, 1)});
         }
         atoms.push_back({"NOSUCHNAME", "X", "Y", 1, 0, 1});
 
@@ -179,7 +181,8 @@ TEST_F(TokenLoader, RandomTablesReadBackAsWritten) {
 
         ASSERT_EQ(record_token_count, static_cast<int>(records.size()));
         ASSERT_EQ(jrnl_token_count, static_cast<int>(journal.size()));
-        for (int i = 1; i < record_token_count; ++i) EXPECT_LT(std::strcmp(record_tokens[i - 1].name, record_tokens[i].name), 0);
+        for (int i = 1; i < record_token_count; ++i)
+            EXPECT_LT(std::strcmp(record_tokens[i - 1].name, record_tokens[i].name), 0);
         for (size_t i = 0; i < records.size(); ++i) {
             const int index = get_token_index(records[i].name.c_str());
             ASSERT_GE(index, 0);
@@ -237,7 +240,8 @@ TEST_F(TokenLoader, FieldGroupsAndMissingTables) {
     EXPECT_EQ(get_atom_token_flags(get_token_index("AAA")), 0);
     EXPECT_EQ(get_atom_token_row(get_token_index("AAA")), -1);
 
-    for (const char* missing : {"zeb_token", "zeb_field", "jrnl_token", "jrnl_field", "atom_token"}) {
+    for (const char* missing :
+         {"zeb_token", "zeb_field", "jrnl_token", "jrnl_field", "atom_token"}) {
         SCOPED_TRACE(missing);
         TempDir partial;
         write_token_file(partial, records, journal, {}, {}, {missing});
@@ -273,12 +277,16 @@ TEST_F(BuiltTemplates, NameLookupAndTheDigitRule) {
         const char* found;  // null: none
     };
     const std::vector<Case> cases = {
-        {"SCALE", "SCALE"},   {"SCALE1", "SCALE"},  {"SCALE3", "SCALE"}, {"SCALE9", "SCALE"},
-        {"SCALE0", nullptr},  {"ORIGX2", "ORIGX"},  {"MTRIX1", "MTRIX"}, {"", nullptr},
-        {"DBREF1", "DBREF1"}, {"DBREF2", "DBREF2"}, {"DBREF3", "DBREF"}, {"CRYST1", "CRYST1"},
-        {"RECVD1", "RECVD1"}, {"ATOM", nullptr},    {"HETATM", nullptr}, {"HEADERX", nullptr},
-        {"HEADE", nullptr},   {"1", nullptr},       {"header", nullptr},
-        {"A_NAME_LONGER_THAN_ANY_TEMPLATE_NAME_AT_ALL_49CH", nullptr},
+        {"SCALE", "SCALE"},   {"SCALE1", "SCALE"},
+        {"SCALE3", "SCALE"},  {"SCALE9", "SCALE"},
+        {"SCALE0", nullptr},  {"ORIGX2", "ORIGX"},
+        {"MTRIX1", "MTRIX"},  {"", nullptr},
+        {"DBREF1", "DBREF1"}, {"DBREF2", "DBREF2"},
+        {"DBREF3", "DBREF"},  {"CRYST1", "CRYST1"},
+        {"RECVD1", "RECVD1"}, {"ATOM", nullptr},
+        {"HETATM", nullptr},  {"HEADERX", nullptr},
+        {"HEADE", nullptr},   {"1", nullptr},
+        {"header", nullptr},  {"A_NAME_LONGER_THAN_ANY_TEMPLATE_NAME_AT_ALL_49CH", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,9 +312,10 @@ TEST_F(BuiltTemplates, AtomRecordRows) {
         const char* pdb_name;
     };
     const std::vector<Case> cases = {
-        {"ATOMN", 5, "ATOM"},    {"ATOMP", 5, "ATOM"},     {"ATOMMN", 5, "ATOM"},   {"ATOMS", 5, "HETATM"},
-        {"HETAIN", 5, "HETATM"}, {"HETAS", 5, "HETATM"},   {"HETAI", 5, "HETATM"},  {"HETAD", 5, "HETATM"},
-        {"HETIC", 5, "HETATM"},  {"HETAC", 5, "HETATM"},   {"ATOMMP", 5, "ATOM"},   {"ANISOU", 7, "ANISOU"},
+        {"ATOMN", 5, "ATOM"},    {"ATOMP", 5, "ATOM"},    {"ATOMMN", 5, "ATOM"},
+        {"ATOMS", 5, "HETATM"},  {"HETAIN", 5, "HETATM"}, {"HETAS", 5, "HETATM"},
+        {"HETAI", 5, "HETATM"},  {"HETAD", 5, "HETATM"},  {"HETIC", 5, "HETATM"},
+        {"HETAC", 5, "HETATM"},  {"ATOMMP", 5, "ATOM"},   {"ANISOU", 7, "ANISOU"},
         {"SIGATM", 7, "SIGATM"}, {"SIGUIJ", 7, "SIGUIJ"},
     };
     for (const Case& c : cases) {

@@ -2,23 +2,26 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/ShellCommand.h"
 #include "refdata/FilterLibrary.h"
+#include "table/ISTable.h"
 
 namespace refdata_test {
 
 // Loads the filter library from the data root the build made.
 inline void load_built_library() {
-    ASSERT_EQ(init_filter_library(DATAROOT_DIR), 1) << "data root " << DATAROOT_DIR << " does not load";
+    ASSERT_EQ(init_filter_library(DATAROOT_DIR), 1)
+        << "data root " << DATAROOT_DIR << " does not load";
 }
 
 // A fresh folder under the system's temporary folder, removed with the
@@ -26,7 +29,8 @@ inline void load_built_library() {
 class TempDir {
   public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "refdata-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "refdata-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     }
     ~TempDir() {
@@ -54,7 +58,8 @@ inline std::vector<std::string> read_lines(const std::string& path) {
     std::string plain = path;
     if (path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0) {
         plain = dir.file("plain");
-        if (run_csh_command({"gzip", "-dc", "--", path}, ChildOutput{plain, false}) < 0) return lines;
+        if (run_csh_command({"gzip", "-dc", "--", path}, ChildOutput{plain, false}) < 0)
+            return lines;
     }
     std::ifstream in(plain);
     std::string line;
@@ -63,6 +68,21 @@ inline std::vector<std::string> read_lines(const std::string& path) {
         lines.push_back(line);
     }
     return lines;
+}
+
+// A table of text cells: the column names, then the rows.
+inline std::unique_ptr<ISTable> text_table(const char* name,
+                                           const std::vector<std::string>& columns,
+                                           const std::vector<std::vector<std::string>>& rows) {
+    auto table = std::make_unique<ISTable>(name);
+    for (const std::string& c : columns) table->AddColumn(c.c_str());
+    for (const auto& row : rows) {
+        const int r = table->NumRows();
+        table->AddRow();
+        for (size_t c = 0; c < row.size(); ++c)
+            table->UpdateCell(CifString(row[c].c_str()), static_cast<int>(c), r);
+    }
+    return table;
 }
 
 // Standard output and exit status of a command.

@@ -15,12 +15,27 @@ TEST(ResidueNames, Classification) {
         int standard, amino, base, modified;
     };
     const std::vector<Case> cases = {
-        {"A", 1, 0, 1, 0},    {"+A", 1, 0, 1, 0},   {"a", 0, 0, 0, 0},    {"N", 1, 0, 0, 0},
-        {"ALA", 1, 1, 0, 0},  {"+ALA", 1, 0, 0, 0}, {"DAL", 0, 1, 0, 0},  {"DVA", 0, 1, 0, 0},
-        {"UNK", 1, 0, 0, 0},  {"ASX", 1, 0, 0, 0},  {"PSU", 0, 0, 0, 1},  {"+PSU", 0, 0, 0, 0},
-        {"MSE", 0, 0, 0, 0},  {"++A", 0, 0, 0, 0},  {"DA", 0, 0, 0, 0},   {"HOH", 0, 0, 0, 0},
+        {"A", 1, 0, 1, 0},
+        {"+A", 1, 0, 1, 0},
+        {"a", 0, 0, 0, 0},
+        {"N", 1, 0, 0, 0},
+        {"ALA", 1, 1, 0, 0},
+        {"+ALA", 1, 0, 0, 0},
+        {"DAL", 0, 1, 0, 0},
+        {"DVA", 0, 1, 0, 0},
+        {"UNK", 1, 0, 0, 0},
+        {"ASX", 1, 0, 0, 0},
+        {"PSU", 0, 0, 0, 1},
+        {"+PSU", 0, 0, 0, 0},
+        {"MSE", 0, 0, 0, 0},
+        {"++A", 0, 0, 0, 0},
+        {"DA", 0, 0, 0, 0},
+        {"HOH", 0, 0, 0, 0},
         // Whole names only: pieces of the amino-acid names are none.
-        {"", 0, 0, 0, 0},     {"LA", 0, 0, 0, 0},   {"GL", 0, 0, 0, 0},   {"ALAX", 0, 0, 0, 0},
+        {"", 0, 0, 0, 0},
+        {"LA", 0, 0, 0, 0},
+        {"GL", 0, 0, 0, 0},
+        {"ALAX", 0, 0, 0, 0},
         {"ALA ARG", 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -51,8 +66,9 @@ TEST(ResidueNames, DifferAndParentBases) {
         const char* parent;
     };
     const std::vector<Parent> parents = {
-        {"5MC", "C"}, {"PSU", "P"}, {"P2U", "P"}, {"I", "G"},   {"+I", "G"},   {"INO", "G"}, {"N", "U"},
-        {"+A", "A"},  {"YYG", "G"}, {"+A", "A"},  {"1AP", "G"}, {"MSE", "MSE"}, {"", ""},     {"a", "a"},
+        {"5MC", "C"}, {"PSU", "P"},   {"P2U", "P"}, {"I", "G"},   {"+I", "G"},
+        {"INO", "G"}, {"N", "U"},     {"+A", "A"},  {"YYG", "G"}, {"+A", "A"},
+        {"1AP", "G"}, {"MSE", "MSE"}, {"", ""},     {"a", "a"},
     };
     for (const Parent& p : parents) {
         char name[8];
@@ -73,8 +89,8 @@ TEST(AminoAcidCodes, BothDirections) {
         const char* one;
     };
     const std::vector<Three> three = {
-        {"trp", "W"}, {"TRPX", "W"}, {"END", "*"}, {"ALA", "A"}, {"Unk", "?"}, {"---", "-"}, {"GLX", "GLX"},
-        {"AL", "AL"}, {"", ""},
+        {"trp", "W"}, {"TRPX", "W"},  {"END", "*"}, {"ALA", "A"}, {"Unk", "?"},
+        {"---", "-"}, {"GLX", "GLX"}, {"AL", "AL"}, {"", ""},
     };
     for (const Three& t : three) EXPECT_STREQ(amino_acid_three_to_one(t.name), t.one) << t.name;
     const char* itself = "XYZ";
@@ -84,8 +100,8 @@ TEST(AminoAcidCodes, BothDirections) {
         char letter;
         const char* three;
     };
-    const std::vector<One> one = {{'A', "Ala"}, {'w', "Trp"}, {'*', "END"}, {'?', "Unk"}, {'-', "---"},
-                                  {'x', "x"},   {'B', "B"}};
+    const std::vector<One> one = {{'A', "Ala"}, {'w', "Trp"}, {'*', "END"}, {'?', "Unk"},
+                                  {'-', "---"}, {'x', "x"},   {'B', "B"}};
     for (const One& o : one) EXPECT_STREQ(amino_acid_one_to_three(o.letter), o.three) << o.letter;
 }
 
@@ -108,13 +124,33 @@ TEST(Elements, IndexAndSymbolFromAtomNames) {
     const std::vector<Case> cases = {
         {"CA", "CA"},    // a two-letter symbol is tried first: calcium
         {" CA ", "CA"},  // fixed-column form
-        {"1HB", "H"},    {"HB2", "H"},   {"OXT", "O"},   {"FE", "FE"},  {"FE2", "FE"}, {"HG", "HG"},
-        {"ZN", "ZN"},    {"C1'", "C"},   {"O5*", "O"},   {"N1", "N"},   {"D1", "H"},   {"1D2", "H"},
-        {"2HO*", "HO"},  // holmium, like CA: only the dictionary knows better
-        {"XN", "N"},    {"Q", "Q"},     {"QA1", "Q"},  {"*CA", "CA"}, {"\"N", "N"},
-        {"1", ""},       {"", ""},       {"XX", ""},     {"JK", "K"},   {"cl", "CL"},
+        {"1HB", "H"},
+        {"HB2", "H"},
+        {"OXT", "O"},
+        {"FE", "FE"},
+        {"FE2", "FE"},
+        {"HG", "HG"},
+        {"ZN", "ZN"},
+        {"C1'", "C"},
+        {"O5*", "O"},
+        {"N1", "N"},
+        {"D1", "H"},
+        {"1D2", "H"},
+        {"2HO*", "HO"},  // holmium, like CA: only the dictionary
+                         // knows better
+        {"XN", "N"},
+        {"Q", "Q"},
+        {"QA1", "Q"},
+        {"*CA", "CA"},
+        {"\"N", "N"},
+        {"1", ""},
+        {"", ""},
+        {"XX", ""},
+        {"JK", "K"},
+        {"cl", "CL"},
     };
-    for (const Case& c : cases) EXPECT_EQ(element_from_atom_name(c.atom), c.element) << "\"" << c.atom << "\"";
+    for (const Case& c : cases)
+        EXPECT_EQ(element_from_atom_name(c.atom), c.element) << "\"" << c.atom << "\"";
     EXPECT_EQ(element_from_atom_name(nullptr), "");
 }
 

@@ -34,7 +34,9 @@ std::string upper(std::string text) {
     return text;
 }
 
-int end_column(const TokenField& f) { return f.start_column + f.width - 1; }
+int end_column(const TokenField& f) {
+    return f.start_column + f.width - 1;
+}
 
 void check_template(const RecordToken& t, bool journal) {
     SCOPED_TRACE(t.name);
@@ -50,9 +52,11 @@ void check_template(const RecordToken& t, bool journal) {
     for (int i = 0; i < t.field_count; ++i) {
         const TokenField& f = t.fields[static_cast<size_t>(i)];
         SCOPED_TRACE(f.name);
-        EXPECT_TRUE(names.insert(upper(f.name)).second) << "column names of the CIF form must differ";
+        EXPECT_TRUE(names.insert(upper(f.name)).second)
+            << "column names of the CIF form must differ";
         EXPECT_GT(f.width, 0);
-        EXPECT_TRUE(f.type == 1 || f.type == 2 || f.type == 3 || f.type == 4 || f.type == 7) << f.type;
+        EXPECT_TRUE(f.type == 1 || f.type == 2 || f.type == 3 || f.type == 4 || f.type == 7)
+            << f.type;
         if (f.type != 2) {
             EXPECT_EQ(f.precision, 0);
         }
@@ -81,7 +85,8 @@ TEST_F(Templates, AreConsistent) {
     for (int i = 0; i < jrnl_token_count; ++i) check_template(jrnl_tokens[i], true);
     // Atom lines fall back to the ATOMN template; a template of these names
     // would take them over.
-    for (const char* name : {"ATOM", "HETATM", "ATOMM"}) EXPECT_EQ(get_token_index(name), -1) << name;
+    for (const char* name : {"ATOM", "HETATM", "ATOMM"})
+        EXPECT_EQ(get_token_index(name), -1) << name;
 }
 
 // Field numbers and names that readers, writers and checks rely on.
@@ -92,30 +97,81 @@ TEST_F(Templates, HoldTheFieldsOtherPartsName) {
         const char* name;  // the field's name, or "" for any
     };
     const std::vector<Case> cases = {
-        {"HEADER", 1, "Classification"}, {"HEADER", 2, "Dep_Date"}, {"HEADER", 3, "Id_Code"},
-        {"TITLE", 2, "Title"}, {"KEYWDS", 2, "Keywords"}, {"COMPND", 2, "Compound"}, {"AUTHOR", 2, "Author_List"},
-        {"EXPDTA", 2, "Technique"}, {"REMARK", 1, "Remark_Num"}, {"REMARK", 2, "Text"},
-        {"ZEBFIL", 1, "Zeb_Id"}, {"PDBFIL", 1, "Pdb_Id"}, {"RELEAS", 3, "Hold_Coordinates_Date"},
-        {"RELEAS", 4, "Hold_Structure_Factors_Date"}, {"DTTEMP", 1, "Temperature"}, {"CRMETH", 2, "Method"},
-        {"CRSOLU", 3, "Solution_No"}, {"CRSOLU", 4, "Component_Name"}, {"REFMET", 3, "Program"},
-        {"RFACTR", 2, "Number_Reflections"}, {"RFACTR", 4, "Sigma_Cutoff"}, {"RFACTR", 5, "Resolution_Low"},
-        {"RFACTR", 6, "Resolution_High"}, {"RFACTR", 7, "R_Value_Working"}, {"RFACTR", 8, "R_Value_Work_Test"},
-        {"RFACTR", 10, "R_Value_Observed"}, {"RECVD1", 5, "Structure_Factors"}, {"STRUCT", 1, "Conformation"},
-        {"STRUCT", 2, "Strand_Description"}, {"STRKEY", 2, "Special_Feature"}, {"COORDH", 1, ""},
-        {"COORDA", 1, ""}, {"COORDS", 1, ""}, {"SEQADV", 10, "Conflict"},
-        {"MISRES", 1, "Key_Position"}, {"MISRES", 2, "Model_No"}, {"MISRES", 3, "Chain_Id"},
-        {"MISRES", 4, "Residue_Name"}, {"MISRES", 5, "Seq_Num"}, {"MISRES", 6, "Insertion_Code"},
-        {"CRYST1", 1, "A"}, {"CRYST1", 6, "Gamma"}, {"CRYST1", 7, "Space_Group"}, {"CRYST1", 8, "Z"},
-        {"CRYST1", 9, "Cell_Flag"}, {"CRYST1", 10, "Full_Space_Group"}, {"SCALE", 3, "Row_Element_3"},
-        {"SCALE", 4, "Translation"}, {"MASTER", 1, "Num_Remark"}, {"MASTER", 12, "Num_Seqres"},
-        {"LINK", 13, "Symmetry_1"}, {"LINK", 14, "Symmetry_2"}, {"LINK", 15, "Length"}, {"LINK", 16, "Link_Type"},
-        {"SSBOND", 2, "Residue_Name_1"}, {"SSBOND", 9, "Insertion_Code_2"}, {"CONECT", 1, "Serial_No"},
-        {"CONECT", 5, "Bonded_4"}, {"TER", 2, "Residue_Name"}, {"TER", 5, "Insertion_Code"},
-        {"MODEL", 1, "Serial_No"}, {"SEQRES", 2, "Chain_Id"}, {"SEQRES", 4, "Residue_Name_1"},
-        {"SEQRES", 16, "Residue_Name_13"}, {"STBIOL", 1, "Serial_No"}, {"STBIOL", 2, "Unit_No"},
-        {"STBIOL", 3, "Old_Chain_Id"}, {"STBIOL", 4, "Symmetry_Code"}, {"STBIOL", 12, "New_Chain_Id"},
-        {"STBIOL", 13, "New_Author_Chain_Id"}, {"STBIOL", 15, "Order_No"}, {"STBIOL", 16, "Blank_Chain"},
-        {"SEQIFO", 1, "Serial_No"}, {"SEQIFO", 2, "Chain_Id"}, {"SEQIFO", 5, "Molecule_Type"},
+        {"HEADER", 1, "Classification"},
+        {"HEADER", 2, "Dep_Date"},
+        {"HEADER", 3, "Id_Code"},
+        {"TITLE", 2, "Title"},
+        {"KEYWDS", 2, "Keywords"},
+        {"COMPND", 2, "Compound"},
+        {"AUTHOR", 2, "Author_List"},
+        {"EXPDTA", 2, "Technique"},
+        {"REMARK", 1, "Remark_Num"},
+        {"REMARK", 2, "Text"},
+        {"ZEBFIL", 1, "Zeb_Id"},
+        {"PDBFIL", 1, "Pdb_Id"},
+        {"RELEAS", 3, "Hold_Coordinates_Date"},
+        {"RELEAS", 4, "Hold_Structure_Factors_Date"},
+        {"DTTEMP", 1, "Temperature"},
+        {"CRMETH", 2, "Method"},
+        {"CRSOLU", 3, "Solution_No"},
+        {"CRSOLU", 4, "Component_Name"},
+        {"REFMET", 3, "Program"},
+        {"RFACTR", 2, "Number_Reflections"},
+        {"RFACTR", 4, "Sigma_Cutoff"},
+        {"RFACTR", 5, "Resolution_Low"},
+        {"RFACTR", 6, "Resolution_High"},
+        {"RFACTR", 7, "R_Value_Working"},
+        {"RFACTR", 8, "R_Value_Work_Test"},
+        {"RFACTR", 10, "R_Value_Observed"},
+        {"RECVD1", 5, "Structure_Factors"},
+        {"STRUCT", 1, "Conformation"},
+        {"STRUCT", 2, "Strand_Description"},
+        {"STRKEY", 2, "Special_Feature"},
+        {"COORDH", 1, ""},
+        {"COORDA", 1, ""},
+        {"COORDS", 1, ""},
+        {"SEQADV", 10, "Conflict"},
+        {"MISRES", 1, "Key_Position"},
+        {"MISRES", 2, "Model_No"},
+        {"MISRES", 3, "Chain_Id"},
+        {"MISRES", 4, "Residue_Name"},
+        {"MISRES", 5, "Seq_Num"},
+        {"MISRES", 6, "Insertion_Code"},
+        {"CRYST1", 1, "A"},
+        {"CRYST1", 6, "Gamma"},
+        {"CRYST1", 7, "Space_Group"},
+        {"CRYST1", 8, "Z"},
+        {"CRYST1", 9, "Cell_Flag"},
+        {"CRYST1", 10, "Full_Space_Group"},
+        {"SCALE", 3, "Row_Element_3"},
+        {"SCALE", 4, "Translation"},
+        {"MASTER", 1, "Num_Remark"},
+        {"MASTER", 12, "Num_Seqres"},
+        {"LINK", 13, "Symmetry_1"},
+        {"LINK", 14, "Symmetry_2"},
+        {"LINK", 15, "Length"},
+        {"LINK", 16, "Link_Type"},
+        {"SSBOND", 2, "Residue_Name_1"},
+        {"SSBOND", 9, "Insertion_Code_2"},
+        {"CONECT", 1, "Serial_No"},
+        {"CONECT", 5, "Bonded_4"},
+        {"TER", 2, "Residue_Name"},
+        {"TER", 5, "Insertion_Code"},
+        {"MODEL", 1, "Serial_No"},
+        {"SEQRES", 2, "Chain_Id"},
+        {"SEQRES", 4, "Residue_Name_1"},
+        {"SEQRES", 16, "Residue_Name_13"},
+        {"STBIOL", 1, "Serial_No"},
+        {"STBIOL", 2, "Unit_No"},
+        {"STBIOL", 3, "Old_Chain_Id"},
+        {"STBIOL", 4, "Symmetry_Code"},
+        {"STBIOL", 12, "New_Chain_Id"},
+        {"STBIOL", 13, "New_Author_Chain_Id"},
+        {"STBIOL", 15, "Order_No"},
+        {"STBIOL", 16, "Blank_Chain"},
+        {"SEQIFO", 1, "Serial_No"},
+        {"SEQIFO", 2, "Chain_Id"},
+        {"SEQIFO", 5, "Molecule_Type"},
         {"SEQIFO", 9, "Entity_No"},
     };
     for (const Case& c : cases) {
@@ -138,20 +194,23 @@ TEST_F(Templates, HoldTheFieldsOtherPartsName) {
     const std::map<std::string, std::vector<std::string>> journal = {
         {"AUTH", {"Serial_No", "Sub_Record", "Continuation", "Author_List"}},
         {"TITL", {"Serial_No", "Sub_Record", "Continuation", "Title"}},
-        {"REF", {"Serial_No", "Sub_Record", "Continuation", "Publication_Name", "Volume_Mark", "Volume",
-                 "First_Page", "Year", "Last_Page"}},
+        {"REF",
+         {"Serial_No", "Sub_Record", "Continuation", "Publication_Name", "Volume_Mark", "Volume",
+          "First_Page", "Year", "Last_Page"}},
         {"REFN", {"Serial_No", "Sub_Record", "Astm_Mark", "Astm", "Country", "Issn_Mark", "Issn"}},
     };
     for (const auto& [name, fields] : journal) {
         const RecordToken& t = jrnl_tokens[get_jrnl_token_index(name.c_str())];
-        for (size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(t.fields[i + 1].name, fields[i]) << name;
+        for (size_t i = 0; i < fields.size(); ++i)
+            EXPECT_EQ(t.fields[i + 1].name, fields[i]) << name;
     }
 }
 
 TEST_F(Templates, AtomRecordsShareOneLayout) {
     const RecordToken& atomn = *find("ATOMN");
     ASSERT_EQ(atomn.field_count, 24);
-    for (int i = 0; i < 24; ++i) EXPECT_EQ(atomn.fields[static_cast<size_t>(i)].zeb_only, i >= 13 && i <= 22) << i;
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ(atomn.fields[static_cast<size_t>(i)].zeb_only, i >= 13 && i <= 22) << i;
     // The PDB layout pads from the first ZEB-only field's start to column 77,
     // where the element goes: 79 - start blanks after the temperature factor
     // (ending in 66) and the element at the line's last character.
@@ -161,8 +220,10 @@ TEST_F(Templates, AtomRecordsShareOneLayout) {
         SCOPED_TRACE(t.name);
         ASSERT_EQ(t.field_count, 24);
         for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}) {
-            EXPECT_EQ(t.fields[static_cast<size_t>(i)].name, atomn.fields[static_cast<size_t>(i)].name);
-            EXPECT_EQ(t.fields[static_cast<size_t>(i)].start_column, atomn.fields[static_cast<size_t>(i)].start_column);
+            EXPECT_EQ(t.fields[static_cast<size_t>(i)].name,
+                      atomn.fields[static_cast<size_t>(i)].name);
+            EXPECT_EQ(t.fields[static_cast<size_t>(i)].start_column,
+                      atomn.fields[static_cast<size_t>(i)].start_column);
         }
         const bool aniso = std::strcmp(t.name, "ANISOU") == 0 || std::strcmp(t.name, "SIGUIJ") == 0;
         if (aniso) {
@@ -211,9 +272,11 @@ TEST_F(Templates, ResidueReferencesPointAtTheRightFields) {
                 ASSERT_LT(field, t->field_count) << row.record;
                 const std::string& name = t->fields[static_cast<size_t>(field)].name;
                 const auto& words = roles[static_cast<size_t>(role)];
-                EXPECT_TRUE(std::any_of(words.begin(), words.end(),
-                                        [&](const std::string& w) { return name.find(w) != std::string::npos; }))
-                    << row.record << " field " << field << " is " << name << ", expected " << words[0];
+                EXPECT_TRUE(std::any_of(
+                    words.begin(), words.end(),
+                    [&](const std::string& w) { return name.find(w) != std::string::npos; }))
+                    << row.record << " field " << field << " is " << name << ", expected "
+                    << words[0];
             }
         }
     }
@@ -263,7 +326,8 @@ bool is_number(const std::string& text, bool real) {
 }
 
 bool is_atom_line(const std::string& name) {
-    return name == "ATOM" || name == "HETATM" || name == "ANISOU" || name == "SIGATM" || name == "SIGUIJ";
+    return name == "ATOM" || name == "HETATM" || name == "ANISOU" || name == "SIGATM" ||
+           name == "SIGUIJ";
 }
 
 // The template a line is read with: its record's, ATOMN for atom lines, a
@@ -305,29 +369,32 @@ TEST_F(Templates, FitEveryLineOfTheRealEntries) {
             std::vector<bool> covered(last, false);
             for (const TokenField& f : t->fields) {
                 if (f.zeb_only) break;
-                for (int c = f.start_column; c < f.start_column + f.width && c <= static_cast<int>(last); ++c)
+                for (int c = f.start_column;
+                     c < f.start_column + f.width && c <= static_cast<int>(last); ++c)
                     covered[static_cast<size_t>(c - 1)] = true;
                 const std::string value = trim(slice(line, f));
                 if (value.empty() || journal) continue;
                 if (f.type == 1 || f.type == 2) {
-                    EXPECT_TRUE(is_number(value, f.type == 2)) << f.name << " = \"" << value << "\"";
+                    EXPECT_TRUE(is_number(value, f.type == 2))
+                        << f.name << " = \"" << value << "\"";
                 }
             }
             for (size_t c = 0; c < last; ++c) {
                 if (line[c] != ' ' && !covered[c]) {
-                    ADD_FAILURE() << "column " << c + 1 << " ('" << line[c] << "') lies outside every field of "
-                                  << t->name;
+                    ADD_FAILURE() << "column " << c + 1 << " ('" << line[c]
+                                  << "') lies outside every field of " << t->name;
                     break;
                 }
             }
         }
     }
     // The entries hold the records the templates were checked against.
-    for (const char* name : {"HEADER", "TITLE", "COMPND", "SOURCE", "KEYWDS", "EXPDTA", "NUMMDL", "AUTHOR",
-                             "REVDAT", "SPRSDE", "JRNL", "REMARK", "DBREF", "DBREF1", "DBREF2", "SEQADV", "SEQRES",
-                             "MODRES", "HET", "HETNAM", "HETSYN", "FORMUL", "HELIX", "SHEET", "SSBOND", "LINK",
-                             "SITE", "CRYST1", "ORIGX1", "SCALE1", "MODEL", "ATOM", "ANISOU", "TER", "HETATM",
-                             "ENDMDL", "CONECT", "MASTER", "END"})
+    for (const char* name :
+         {"HEADER", "TITLE",  "COMPND", "SOURCE", "KEYWDS", "EXPDTA", "NUMMDL", "AUTHOR",
+          "REVDAT", "SPRSDE", "JRNL",   "REMARK", "DBREF",  "DBREF1", "DBREF2", "SEQADV",
+          "SEQRES", "MODRES", "HET",    "HETNAM", "HETSYN", "FORMUL", "HELIX",  "SHEET",
+          "SSBOND", "LINK",   "SITE",   "CRYST1", "ORIGX1", "SCALE1", "MODEL",  "ATOM",
+          "ANISOU", "TER",    "HETATM", "ENDMDL", "CONECT", "MASTER", "END"})
         EXPECT_GT(seen[name], 0) << name;
 }
 
@@ -350,7 +417,8 @@ class RecordGrouper {
         const bool remark1 = name == "REMARK" && trim(line.substr(6, 4)) == "1";
         if (remark1 || name == "JRNL") t = kind_JRNL - 1;  // citations are read apart
         // Coordinates and model brackets are not stored as records.
-        if (is_atom_line(name) || name == "MODEL" || name == "ENDMDL" || name == "TER" || name == "END")
+        if (is_atom_line(name) || name == "MODEL" || name == "ENDMDL" || name == "TER" ||
+            name == "END")
             t = kind_ATOMN - 1;
         if (t < 0) return;
         if (t != previous_) key_ = "xxx";
@@ -382,13 +450,18 @@ class RecordGrouper {
 
   private:
     bool Stores(const RecordToken& T, const std::vector<std::string>& fresh) const {
-        const int S = T.serial_no, C = T.continuation, N = T.continuation_no, P = T.pdb_continued_no_field;
+        const int S = T.serial_no, C = T.continuation, N = T.continuation_no,
+                  P = T.pdb_continued_no_field;
         const std::string name = T.name;
-        auto field = [&](const std::vector<std::string>& v, int number) { return v[static_cast<size_t>(number - 1)]; };
-        if (name == "REMARK" || name == "PREMRK" || name == "PCOMPN" || name == "PSOURC") return false;
+        auto field = [&](const std::vector<std::string>& v, int number) {
+            return v[static_cast<size_t>(number - 1)];
+        };
+        if (name == "REMARK" || name == "PREMRK" || name == "PCOMPN" || name == "PSOURC")
+            return false;
         if (N != 0 && P == 0 && S != 0 && field(fresh, S) == key_) return false;
         if (P != 0) {
-            if (S != 0 && field(fresh, S).empty()) return C != 0 && field(fresh, C).find(": ") != std::string::npos;
+            if (S != 0 && field(fresh, S).empty())
+                return C != 0 && field(fresh, C).find(": ") != std::string::npos;
             if (S == 0) return false;
             return field(fresh, S) != key_;
         }
@@ -429,7 +502,7 @@ class RecordGrouper {
 TEST_F(Templates, GroupContinuationLinesOfTheRealEntriesIntoRecords) {
     const std::vector<std::string> files = pdb_entries();
     if (files.empty()) GTEST_SKIP() << "no entries in " << kEntryDir;
-    const std::set<std::string> one_record = {"TITLE", "KEYWDS", "AUTHOR", "EXPDTA", "SPRSDE",
+    const std::set<std::string> one_record = {"TITLE",  "KEYWDS", "AUTHOR", "EXPDTA", "SPRSDE",
                                               "MDLTYP", "CAVEAT", "SPLIT",  "OBSLTE"};
     // Columns of the key that the lines of one record repeat.
     const std::map<std::string, std::pair<size_t, size_t>> keyed = {
@@ -451,7 +524,8 @@ TEST_F(Templates, GroupContinuationLinesOfTheRealEntriesIntoRecords) {
                 expected[name] = 1;
             } else if (name == "COMPND" || name == "SOURCE") {
                 // A "TOKEN: value" line starts a record, other lines continue one.
-                if (expected[name] == 0 || line.substr(10).find(": ") != std::string::npos) ++expected[name];
+                if (expected[name] == 0 || line.substr(10).find(": ") != std::string::npos)
+                    ++expected[name];
             } else if (keyed.count(name)) {
                 const auto [at, width] = keyed.at(name);
                 const std::string key = line.substr(at, width);
@@ -471,9 +545,11 @@ TEST_F(Templates, GroupContinuationLinesOfTheRealEntriesIntoRecords) {
         for (const auto& [name, count] : stored) EXPECT_EQ(expected[name], count) << name;
     }
     // Text broken after a hyphen joins without a blank.
-    EXPECT_NE(compounds.find("SYNONYM: ANGIOTENSIN-CONVERTING ENZYME HOMOLOG,ACEH,ANGIOTENSIN-CONVERTING ENZYME-RELATED "
-                             "CARBOXYPEPTIDASE,ACE-RELATED CARBOXYPEPTIDASE,METALLOPROTEASE MPROT15;\n"),
-              std::string::npos)
+    EXPECT_NE(
+        compounds.find("SYNONYM: ANGIOTENSIN-CONVERTING ENZYME HOMOLOG,ACEH,ANGIOTENSIN-CONVERTING "
+                       "ENZYME-RELATED "
+                       "CARBOXYPEPTIDASE,ACE-RELATED CARBOXYPEPTIDASE,METALLOPROTEASE MPROT15;\n"),
+        std::string::npos)
         << compounds;
 }
 

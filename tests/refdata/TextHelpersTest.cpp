@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "RefdataTestSupport.h"
 #include "refdata/TextHelpers.h"
 #include "table/ISTable.h"
 
@@ -14,14 +15,7 @@ namespace {
 
 std::unique_ptr<ISTable> table(const std::vector<std::string>& columns,
                                const std::vector<std::vector<std::string>>& rows) {
-    auto t = std::make_unique<ISTable>("t");
-    for (const std::string& c : columns) t->AddColumn(c.c_str());
-    for (const auto& row : rows) {
-        const int r = t->NumRows();
-        t->AddRow();
-        for (size_t c = 0; c < row.size(); ++c) t->UpdateCell(CifString(row[c].c_str()), static_cast<int>(c), r);
-    }
-    return t;
+    return refdata_test::text_table("t", columns, rows);
 }
 
 TEST(CifValues, NullTests) {
@@ -51,7 +45,11 @@ TEST(CifValues, NullTests) {
 }
 
 TEST(CifValues, GetCell) {
-    const auto t = table({"a", "b"}, {{"", "?"}, {"  two\t words  ", "."}, {"@", "x"}});
+    const auto t = table({"a", "b"}, {{"", "?"},
+                                      {"  two\t words  ", "."},
+                                      {"@", "x"},
+                                      {"f( a  b )", "one\nline"},
+                                      {"plain words", " lead"}});
     struct Case {
         const char* column;
         int row;
@@ -59,8 +57,18 @@ TEST(CifValues, GetCell) {
         const char* text;
     };
     const std::vector<Case> cases = {
-        {"a", 0, 1, ""},  {"b", 0, 0, ""},  {"a", 1, 1, "two words"}, {"b", 1, 0, ""}, {"a", 2, 0, ""},
-        {"b", 2, 1, "x"}, {"c", 0, 1, ""},  {"a", 7, 1, ""},
+        {"a", 0, 1, ""},
+        {"b", 0, 0, ""},
+        {"a", 1, 1, "two words"},
+        {"b", 1, 0, ""},
+        {"a", 2, 0, ""},
+        {"b", 2, 1, "x"},
+        {"c", 0, 1, ""},
+        {"a", 7, 1, ""},
+        {"a", 3, 1, "f(a b )"},
+        {"b", 3, 1, "one line"},
+        {"a", 4, 1, "plain words"},
+        {"b", 4, 1, "lead"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.column) + " " + std::to_string(c.row));
@@ -116,8 +124,9 @@ TEST(Texts, ChargesAndAuthorNames) {
         const char* in;
         const char* out;
     };
-    const std::vector<Case> charges = {{"", ""},     {"0", "0"},   {"1", "+1"},  {"+1", "+1"}, {"2+", "+2"},
-                                       {"2-", "-2"}, {"-2", "-2"}, {"-", "-0"},  {"x", "x"},   {" 3", "+3"}};
+    const std::vector<Case> charges = {{"", ""},     {"0", "0"},   {"1", "+1"},  {"+1", "+1"},
+                                       {"2+", "+2"}, {"2-", "-2"}, {"-2", "-2"}, {"-", "-0"},
+                                       {"x", "x"},   {" 3", "+3"}};
     for (const Case& c : charges) {
         std::string text = c.in;
         format_charge_text(text);
@@ -154,12 +163,14 @@ TEST(Texts, TodayAndWrap) {
         double value, lower, upper, result;
     };
     const std::vector<Case> cases = {
-        {190, -180, 180, -170}, {-180, -180, 180, 180}, {180, -180, 180, 180},  {-190, -180, 180, 170},
-        {540, -180, 180, 180},  {0, -180, 180, 0},      {359.5, 0, 360, 359.5}, {360, 0, 360, 0},
-        {-1, 0, 360, 359},      {725, 0, 360, 5},
+        {190, -180, 180, -170}, {-180, -180, 180, 180}, {180, -180, 180, 180},
+        {-190, -180, 180, 170}, {540, -180, 180, 180},  {0, -180, 180, 0},
+        {359.5, 0, 360, 359.5}, {360, 0, 360, 0},       {-1, 0, 360, 359},
+        {725, 0, 360, 5},
     };
     for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(wrap_value(c.value, c.lower, c.upper), c.result) << c.value << " in " << c.lower << ".." << c.upper;
+        EXPECT_DOUBLE_EQ(wrap_value(c.value, c.lower, c.upper), c.result)
+            << c.value << " in " << c.lower << ".." << c.upper;
     }
 }
 

@@ -11,7 +11,8 @@
 
 namespace {
 
-const char* const kTokenTables[] = {"zeb_token", "zeb_field", "jrnl_token", "jrnl_field", "atom_token"};
+const char* const kTokenTables[] = {"zeb_token", "zeb_field", "jrnl_token", "jrnl_field",
+                                    "atom_token"};
 
 // Parses a CIF source into a new table file; any message of the parser
 // fails the step, as does a missing table.
@@ -29,7 +30,8 @@ int build_tokens(BuildContext& ctx) {
         if (file.ParseCif(source.c_str(), &message, errors, warnings) < 0) {
             std::fprintf(ctx.log, "cannot read %s\n", source.c_str());
             status = -1;
-        } else if (message != nullptr || errors > 0 || warnings > 0 || file.LastParseResult() != 0) {
+        } else if (message != nullptr || errors > 0 || warnings > 0 ||
+                   file.LastParseResult() != 0) {
             std::fprintf(ctx.log, "%s does not parse cleanly:\n%s\n", source.c_str(),
                          message != nullptr ? message : "");
             status = -1;
@@ -37,7 +39,8 @@ int build_tokens(BuildContext& ctx) {
         delete[] message;
         for (const char* table : kTokenTables) {
             if (status == 0 && !file.IsTablePresent("ZEB_TOKENS", table)) {
-                std::fprintf(ctx.log, "%s: block ZEB_TOKENS has no table %s\n", source.c_str(), table);
+                std::fprintf(ctx.log, "%s: block ZEB_TOKENS has no table %s\n", source.c_str(),
+                             table);
                 status = -1;
             }
         }
@@ -59,8 +62,8 @@ int build_reserved_words(BuildContext& ctx) {
     return install_text_file(ctx, source, ctx.ascii("Reserved_Word.file"));
 }
 
-DataStepRegistrar tokens{{"tokens", 10, "record templates: data/zeb_tokens.cif -> zeb_tokens.odb",
-                          build_tokens}};
+DataStepRegistrar tokens{
+    {"tokens", 10, "record templates: data/zeb_tokens.cif -> zeb_tokens.odb", build_tokens}};
 DataStepRegistrar reserved{{"reserved-words", 10,
                             "reserved words of the mixed-case conversion: Reserved_Word.file",
                             build_reserved_words}};

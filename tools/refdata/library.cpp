@@ -23,7 +23,8 @@ void show_log() {
     if (FILE* log = std::fopen(g_log_path.c_str(), "r")) {
         char buffer[4096];
         size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, log)) > 0) std::fwrite(buffer, 1, n, stderr);
+        while ((n = std::fread(buffer, 1, sizeof buffer, log)) > 0)
+            std::fwrite(buffer, 1, n, stderr);
         std::fclose(log);
     }
     unlink(g_log_path.c_str());
@@ -44,6 +45,7 @@ bool load_filter_library(const std::string& root) {
         }
     }
     if (init_filter_library(root.c_str()) != 0) return true;
-    std::fprintf(stderr, "refdata: cannot load the filter library of the data root \"%s\"\n", root.c_str());
+    std::fprintf(stderr, "refdata: cannot load the filter library of the data root \"%s\"\n",
+                 root.c_str());
     return false;
 }
