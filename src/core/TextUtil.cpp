@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "refdata/RecordToken.h"
 
 namespace {
 
@@ -200,25 +199,14 @@ int approximate_match(const char* text, const char* pattern, int max_errors, int
     return d[n] <= max_errors ? d[n] : -1;
 }
 
-void pad_to_column(int token_index, int field_index, char* line, int* position, int journal,
+void pad_to_column(int start_column, int previous_start, int previous_width, char* line, int* position,
                    size_t line_size) {
-    if (line == nullptr || position == nullptr || line_size == 0 || field_index < 1) return;
-    const RecordToken* table = journal ? jrnl_tokens : record_tokens;
-    const int count = journal ? jrnl_token_count : record_token_count;
-    if (table == nullptr || token_index < 0 || token_index >= count) return;
-    const RecordToken& token = table[token_index];
-    int fields = token.field_count;
-    if (fields > static_cast<int>(token.fields.size()))
-        fields = static_cast<int>(token.fields.size());
-    if (field_index >= fields) return;
+    if (line == nullptr || position == nullptr || line_size == 0) return;
+    if (start_column == *position + 1) return;
 
-    const TokenField& field = token.fields[static_cast<size_t>(field_index)];
-    const TokenField& before = token.fields[static_cast<size_t>(field_index) - 1];
-    if (field.start_column == *position + 1) return;
-
-    // Overlapping templates give a negative gap: nothing to pad. The blanks
+    // Overlapping fields give a negative gap: nothing to pad. The blanks
     // and the terminator stay inside the line.
-    long long gap = static_cast<long long>(field.start_column) - before.start_column - before.width;
+    long long gap = static_cast<long long>(start_column) - previous_start - previous_width;
     if (gap < 0) gap = 0;
     const size_t last = line_size - 1;
     size_t at = *position < 0 ? 0 : static_cast<size_t>(*position);
@@ -228,7 +216,7 @@ void pad_to_column(int token_index, int field_index, char* line, int* position, 
     std::memset(line + at, ' ', blanks);
     line[at + blanks] = '\0';
 
-    long long next = static_cast<long long>(field.start_column) - 1;
+    long long next = static_cast<long long>(start_column) - 1;
     if (next < 0) next = 0;
     if (next > static_cast<long long>(last)) next = static_cast<long long>(last);
     *position = static_cast<int>(next);

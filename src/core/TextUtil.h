@@ -42,12 +42,13 @@ int min3(int a, int b, int c);
 // empty text or pattern.
 int approximate_match(const char* text, const char* pattern, int max_errors, int ignore_case);
 
-// Before writing field `field_index` (at least 1) of record template
-// `token_index` into a fixed-column line: unless *position already stands at
-// the field's start column, writes the blanks between the previous field's
-// end and this field's start at *position, then moves *position to the
-// field's start. The journal flag selects the journal-record templates.
+// Before writing a field that starts at `start_column` (counted from 1) into
+// a fixed-column line, the field before it starting at `previous_start` and
+// `previous_width` columns wide: unless *position already stands at the
+// field's start, writes the blanks between the previous field's end and this
+// field's start at *position, then moves *position to the field's start.
 // Negative gaps write nothing, and nothing is written at or past
-// line_size - 1, whose byte is kept for the terminator.
-void pad_to_column(int token_index, int field_index, char* line, int* position, int journal,
+// line_size - 1, whose byte is kept for the terminator. The record templates
+// offer the same step by template and field number.
+void pad_to_column(int start_column, int previous_start, int previous_width, char* line, int* position,
                    size_t line_size);

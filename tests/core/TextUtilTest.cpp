@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/TextUtil.h"
-#include "refdata/RecordToken.h"
 
 namespace {
 
@@ -200,117 +199,62 @@ TEST(ApproximateMatch, LeavesArgumentsAlone) {
 
 // ---- pad_to_column -------------------------------------------------------------
 
-TokenField field(int start_column, int width) {
-    TokenField f;
-    f.start_column = start_column;
-    f.width = width;
-    return f;
-}
-
-RecordToken token(const char* name, std::vector<TokenField> fields) {
-    RecordToken t;
-    std::snprintf(t.name, sizeof t.name, "%s", name);
-    t.field_count = static_cast<int>(fields.size());
-    t.fields = std::move(fields);
-    return t;
-}
-
-class PadToColumn : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        records_ = {
-            // name 1-6, field 1 8-12, field 2 14-16, field 3 overlapping at 10.
-            token("ATOM", {field(1, 6), field(8, 5), field(14, 3), field(10, 4)}),
-            token("EMPTY", {}),
-        };
-        journal_ = {token("AUTH", {field(1, 6), field(13, 4)})};
-        record_tokens = records_.data();
-        record_token_count = static_cast<int>(records_.size());
-        jrnl_tokens = journal_.data();
-        jrnl_token_count = static_cast<int>(journal_.size());
-    }
-    void TearDown() override {
-        record_tokens = nullptr;
-        record_token_count = 0;
-        jrnl_tokens = nullptr;
-        jrnl_token_count = 0;
-    }
-
-    std::vector<RecordToken> records_;
-    std::vector<RecordToken> journal_;
-};
-
-TEST_F(PadToColumn, WritesGapBlanksAndMovesPosition) {
+TEST(PadToColumn, WritesGapBlanksAndMovesPosition) {
+    // A field at 8-12 after the name in 1-6, one at 14-16 after it, one
+    // overlapping at 10.
     struct Case {
         const char* name;
-        int token;
-        int field;
-        int journal;
-        std::string start;  // line so far; the position is its length unless given
+        int start, previous_start, previous_width;
+        std::string before;  // line so far
         int position;
         std::string line;  // expected line
         int new_position;
     };
     const std::vector<Case> cases = {
-        {"already there", 0, 1, 0, "ATOM   ", 7, "ATOM   ", 7},
-        {"one blank gap", 0, 1, 0, "ATOM  ", 6, "ATOM   ", 7},
-        {"after a full field", 0, 2, 0, "ATOM   12345", 12, "ATOM   12345 ", 13},
-        {"previous value short", 0, 2, 0, "ATOM   12", 9, "ATOM   12 ", 13},
-        {"negative gap writes no blanks", 0, 3, 0, "ATOM   12345 678", 16, "ATOM   12345 678", 9},
-        {"journal template", 0, 1, 1, "JRNL  ", 6, "JRNL        ", 12},
-        {"field 0 is the caller's", 0, 0, 0, "ATOM", 4, "ATOM", 4},
-        {"field past the template", 0, 4, 0, "ATOM", 4, "ATOM", 4},
-        {"template without fields", 1, 1, 0, "EMPTY", 5, "EMPTY", 5},
-        {"unknown template", 7, 1, 0, "ATOM", 4, "ATOM", 4},
-        {"negative template", -1, 1, 0, "ATOM", 4, "ATOM", 4},
-        {"journal index past its table", 1, 1, 1, "JRNL", 4, "JRNL", 4},
+        {"already there", 8, 1, 6, "ATOM   ", 7, "ATOM   ", 7},
+        {"one blank gap", 8, 1, 6, "ATOM  ", 6, "ATOM   ", 7},
+        {"after a full field", 14, 8, 5, "ATOM   12345", 12, "ATOM   12345 ", 13},
+        {"previous value short", 14, 8, 5, "ATOM   12", 9, "ATOM   12 ", 13},
+        {"negative gap writes no blanks", 10, 14, 3, "ATOM   12345 678", 16, "ATOM   12345 678", 9},
+        {"wide gap", 13, 1, 6, "JRNL  ", 6, "JRNL        ", 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         char line[81];
         std::memset(line, 'Z', sizeof line);
-        std::memcpy(line, c.start.c_str(), c.start.size() + 1);
+        std::memcpy(line, c.before.c_str(), c.before.size() + 1);
         int position = c.position;
-        pad_to_column(c.token, c.field, line, &position, c.journal, sizeof line);
+        pad_to_column(c.start, c.previous_start, c.previous_width, line, &position, sizeof line);
         EXPECT_EQ(std::string(line), c.line);
         EXPECT_EQ(position, c.new_position);
     }
 }
 
-TEST_F(PadToColumn, StaysInsideTheLine) {
+TEST(PadToColumn, StaysInsideTheLine) {
     // A 10-byte line: the gap of 1 at position 9 has no room left.
     char small[10];
     std::memset(small, 'x', sizeof small);
     int position = 9;
-    pad_to_column(0, 2, small, &position, 0, sizeof small);
+    pad_to_column(14, 8, 5, small, &position, sizeof small);
     EXPECT_EQ(small[9], '\0');
     EXPECT_LE(position, 9);
 
     // Far past the end: clamped, not written out of bounds.
     char line[8] = "ATOM";
     position = 100;
-    pad_to_column(0, 1, line, &position, 0, sizeof line);
+    pad_to_column(8, 1, 6, line, &position, sizeof line);
     EXPECT_EQ(line[7], '\0');
     EXPECT_EQ(position, 7);
 
     position = -5;
     char again[16] = "";
-    pad_to_column(0, 1, again, &position, 0, sizeof again);
+    pad_to_column(8, 1, 6, again, &position, sizeof again);
     EXPECT_EQ(std::string(again), " ");
     EXPECT_EQ(position, 7);
 
-    pad_to_column(0, 1, nullptr, &position, 0, 10);
-    pad_to_column(0, 1, again, nullptr, 0, sizeof again);
-    pad_to_column(0, 1, again, &position, 0, 0);
-}
-
-TEST(PadToColumnWithoutTables, DoesNothing) {
-    ASSERT_EQ(record_tokens, nullptr);
-    char line[16] = "ATOM";
-    int position = 4;
-    pad_to_column(0, 1, line, &position, 0, sizeof line);
-    EXPECT_STREQ(line, "ATOM");
-    EXPECT_EQ(position, 4);
+    pad_to_column(8, 1, 6, nullptr, &position, 10);
+    pad_to_column(8, 1, 6, again, nullptr, sizeof again);
+    pad_to_column(8, 1, 6, again, &position, 0);
 }
 
 }  // namespace

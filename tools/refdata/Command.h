@@ -20,3 +20,8 @@ struct RefdataCommandRegistrar {
         refdata_commands().push_back(std::move(command));
     }
 };
+
+// Sets the data root and loads the filter library for a subcommand. The
+// error log of the run goes to standard error when the command ends; false
+// (after a message) when the library does not load.
+bool load_filter_library(const std::string& root);
