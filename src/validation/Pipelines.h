@@ -7,6 +7,8 @@
 
 #include "validation/RunOptions.h"
 
+class ValidationEntry;
+
 // `name` is the structure name, `work_file` the work copy. `base_name` is the
 // output base name (-filename), filled with the entry identifier when empty.
 // `summary` is the open "VALIDATION.summary" in list mode, else null.
@@ -18,3 +20,7 @@ void RunCifValidation(const std::string& name, const std::string& work_file,
                       const RunOptions& options, std::string& base_name, FILE* summary);
 // -o 3: the base-pair and base-step listing of a PDB input on standard output.
 void RunBasePairListing(const std::string& name, const std::string& work_file);
+
+// One line per base pair, then one per base step, in list order; nothing
+// for an entry without pairs.
+void PrintBasePairParameters(const ValidationEntry& entry, FILE* out);
