@@ -1,6 +1,7 @@
 // The doors to the component dictionary (find_component and what is built on
 // it). The dictionary itself is opened by init_filter_library.
-#include <cctype>
+#include <strings.h>
+
 #include <cstdio>
 #include <string>
 
@@ -9,18 +10,6 @@
 #include "refdata/ComponentDictionary.h"
 #include "refdata/FilterLibrary.h"
 #include "refdata/RecordToken.h"
-
-namespace {
-
-bool same_text_no_case(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b)))
-            return false;
-    }
-    return *a == *b;
-}
-
-}  // namespace
 
 ChemComponent* find_component(const char* residue_name) {
     if (residue_name == nullptr) return nullptr;
@@ -43,7 +32,7 @@ int residue_token(const char* residue_name, int* unknown) {
     if (unknown != nullptr) *unknown = 0;
     const char* name = residue_name != nullptr ? residue_name : "";
     if (const ChemComponent* component = find_component(name)) return component->recordKind;
-    if (!same_text_no_case(name, "UNL")) {
+    if (strcasecmp(name, "UNL") != 0) {
         error_log_printf(1, "Unrecognized residue name %s\n", name);
         if (unknown != nullptr) *unknown = 1;
     }

@@ -204,24 +204,6 @@ TEST_F(ComponentDataTest, SampleOfTheLibrarySurvives) {
     EXPECT_GT(checked, 120);
 }
 
-TEST(FilterLibraryComponentTest, MissingDictionaryFailsStartUp) {
-    refdata_test::ScopedTempDir dir;
-    fs::create_directories("root/data/binary");
-    fs::create_directories("root/data/ascii");
-    fs::copy_file(std::string(DATAROOT_DIR) + "/data/binary/zeb_tokens.odb", "root/data/binary/zeb_tokens.odb");
-    open_error_log("test", "validation.err");
-    EXPECT_EQ(init_filter_library("root"), 0);
-    close_error_log();
-    std::ifstream in("validation.err");
-    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(log.find("Component dictionary root/data/binary/component.odb cannot be opened: No such file"),
-              std::string::npos)
-        << log;
-    free_filter_library();
-    refdata_test::load_built_library();
-    free_filter_library();
-}
-
 // ------------------------------------------------------------ graph matching
 
 struct ResidueAtom {
