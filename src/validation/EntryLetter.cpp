@@ -6,6 +6,9 @@
 namespace {
 
 constexpr int kDateFieldType = 7;
+// Records are written with every field of their template, not the PDB
+// columns alone.
+constexpr int kAllTemplateFields = 1;
 
 }  // namespace
 
@@ -32,7 +35,8 @@ std::string EntryLetterSource::FirstRecordField(int template_index, int field) c
 }
 
 void EntryLetterSource::WriteRecords(int template_index, FILE* letter) {
-    pending::WriteRecords(entry_, letter, template_index);
+    int lines = 0;
+    entry_.WriteRecords(letter, template_index, kAllTemplateFields, &lines, 0);
 }
 
 void EntryLetterSource::FindCloseContacts(double distance, int with_symmetry) {

@@ -6,14 +6,18 @@
 
 #include "core/ErrorLog.h"
 #include "validation/Pipelines.h"
-#include "validation/TextFormat.h"
 #include "validation/WorkCopy.h"
 
 void report_file_problem(const char* format, ...) {
     va_list ap;
     va_start(ap, format);
-    const std::string text = format_text_v(format, ap);
+    va_list again;
+    va_copy(again, ap);
+    int length = std::vsnprintf(nullptr, 0, format, ap);
     va_end(ap);
+    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
     error_log_message(1, text.c_str());

@@ -2,8 +2,6 @@
 
 namespace pending {
 
-void WriteRecords(ValidationEntry&, FILE*, int) {}
-
 void ReadBiolGenFromTokens(ValidationEntry&) {}
 void ReadBiolGenFromCif(ValidationEntry&) {}
 void WriteChainTokens(ValidationEntry&) {}

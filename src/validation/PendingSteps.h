@@ -13,10 +13,6 @@
 
 namespace pending {
 
-// The stored records of a template in fixed columns (until the record
-// writer of the text input joins): none.
-void WriteRecords(ValidationEntry& entry, FILE* out, int template_index);
-
 // Biological units: no generation rows, so no chain records.
 void ReadBiolGenFromTokens(ValidationEntry& entry);
 void ReadBiolGenFromCif(ValidationEntry& entry);

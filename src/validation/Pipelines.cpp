@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "input/HeaderImport.h"
 #include "model/ValidationEntry.h"
 #include "refdata/RecordToken.h"
 #include "validation/OutputStage.h"
@@ -11,22 +12,26 @@
 
 namespace {
 
+constexpr int kTextFormatPdb = 2;
+constexpr int kNoHeaderConversion = 0;
 // Chains and residues are re-indexed without their PDB-numbering indexes.
 constexpr int kReindexLabelsOnly = 1;
 
 // Importers: true when the input could be read (the reasons of a failure
 // are in the error log).
-bool import_pdb_text(ValidationEntry&, const RunOptions&) {
-    return true;
+bool import_pdb_text(ValidationEntry& entry, const RunOptions&) {
+    return entry.ReadTextFile(kTextFormatPdb, kNoHeaderConversion) != 0;
 }
-bool import_zeb(ValidationEntry&, const RunOptions&) {
-    return true;
+bool import_zeb(ValidationEntry& entry, const RunOptions&) {
+    return entry.ReadZebFile() != 0;
 }
 bool import_mmcif(ValidationEntry&, const RunOptions&) {
     return true;
 }
 
-void import_refinement_remarks(ValidationEntry&) {}
+void import_refinement_remarks(ValidationEntry& entry) {
+    ImportRefinementRemarks(entry);
+}
 void import_cif_header(ValidationEntry&) {}
 void read_link_records(ValidationEntry&) {}
 

@@ -8,10 +8,10 @@
 
 #include "core/CifString.h"
 #include "core/ErrorLog.h"
+#include "input/FixedColumn.h"
 #include "model/Structure.h"
 #include "refdata/RecordToken.h"
 #include "table/ISTable.h"
-#include "validation/TextFormat.h"
 
 namespace {
 
@@ -40,11 +40,12 @@ void check_terminal_carboxyl(const Structure& s, const Model& model, const Chain
     if (distance <= kLongestCarboxylBond) return;
     report += "WARNING: Distance of C-OXT bond for residue ";
     if (s.ModelCount() > 1) {
-        append_text(report, "(%s %d %s (Model %d)) is %.2f\n\n", last.GetName(),
-                    last.GetAuthNumber(), chain.auth_asym_id.c_str(), model.model_number, distance);
+        report +=
+            format_text("(%s %d %s (Model %d)) is %.2f\n\n", last.GetName(), last.GetAuthNumber(),
+                        chain.auth_asym_id.c_str(), model.model_number, distance);
     } else {
-        append_text(report, "(%s %d %s) is %.2f\n\n", last.GetName(), last.GetAuthNumber(),
-                    chain.auth_asym_id.c_str(), distance);
+        report += format_text("(%s %d %s) is %.2f\n\n", last.GetName(), last.GetAuthNumber(),
+                              chain.auth_asym_id.c_str(), distance);
     }
 }
 
@@ -131,8 +132,8 @@ void check_z_value(Structure& s) {
     if (stated == 0) {
         store_z_value(s, expected);
     } else if (stated != expected) {
-        append_text(s.reading_report, "\n%s: Error: Z value is %d. It should be %d.\n\n",
-                    s.name.c_str(), stated, expected);
+        s.reading_report += format_text("\n%s: Error: Z value is %d. It should be %d.\n\n",
+                                        s.name.c_str(), stated, expected);
     }
 }
 

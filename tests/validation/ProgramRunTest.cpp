@@ -1,21 +1,24 @@
 // Whole runs of the program on real entries, one file and list mode.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "ValidationTestSupport.h"
+#include "validation/Letter.h"
 
 namespace {
 
 class ProgramRun : public vt::ScratchDir {
-protected:
+  protected:
     void SetUp() override {
         vt::ScratchDir::SetUp();
         gz_ = vt::read_file(vt::kTestData + "/entries/1A8O.pdb.gz");
         const std::string plain = (dir_ / "1A8O.pdb").string();
         int status = -1;
-        run_csh_command({"gzip", "-dc", "--", vt::kTestData + "/entries/1A8O.pdb.gz"}, {plain}, &status);
+        run_csh_command({"gzip", "-dc", "--", vt::kTestData + "/entries/1A8O.pdb.gz"}, {plain},
+                        &status);
         ASSERT_EQ(status, 0);
         run_csh_command({"compress", "-c", "--", plain}, {(dir_ / "1A8O.pdb.Z").string()}, &status);
         ASSERT_EQ(status, 0);
@@ -29,8 +32,8 @@ protected:
     // After a run only the program's own outputs may stay.
     void expect_no_temporaries(const std::string& context) {
         for (const std::string& name : entries()) {
-            EXPECT_TRUE(name == "validation.err" || name == "VALIDATION.summary" || name == "CifParser.log" ||
-                        name.find('.') != std::string::npos)
+            EXPECT_TRUE(name == "validation.err" || name == "VALIDATION.summary" ||
+                        name == "CifParser.log" || name.find('.') != std::string::npos)
                 << context << ": left behind " << name;
         }
     }
@@ -39,19 +42,61 @@ protected:
 };
 
 TEST_F(ProgramRun, PlainAndCompressedForms) {
+    const std::string template_start = "Dear Depositor,";
     for (const char* name : {"1A8O.pdb", "1A8O.pdb.gz", "1A8O.pdb.Z"}) {
+        for (const char* output : {"1A8O.letter", "validation.alignment", "validation.err"})
+            vt::fs::remove(output);
+        const time_t before = std::time(nullptr);
         Run r = run({"-path", vt::kDataRoot, "-f", in_ + name, "-l"});
         EXPECT_EQ(r.status, 0) << name << "\n" << r.out;
-        EXPECT_EQ(r.out.find("Can not"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out, "") << name;
+        const std::string letter = vt::read_file("1A8O.letter");
+        EXPECT_NE(letter.find(template_start), std::string::npos) << name;
+        EXPECT_NE(letter.find("HIV CAPSID C-TERMINAL DOMAIN"), std::string::npos) << name;
+        const bool dated = letter.find(letter_date_text(before)) != std::string::npos ||
+                           letter.find(letter_date_text(std::time(nullptr))) != std::string::npos;
+        EXPECT_TRUE(dated) << letter;
+        EXPECT_EQ(letter.find("$$@"), std::string::npos) << name;
+        EXPECT_TRUE(vt::fs::exists("validation.alignment")) << name;
+        EXPECT_TRUE(vt::fs::exists("validation.err")) << name;
         expect_no_temporaries(name);
     }
-    // The inputs are untouched.
+    // The inputs are untouched; -l writes no entry page.
     EXPECT_EQ(vt::read_file(in_ + "1A8O.pdb.gz"), gz_);
+    EXPECT_FALSE(vt::fs::exists("1A8O.html"));
+}
+
+TEST_F(ProgramRun, MissingResiduesShowInTheAlignmentReport) {
+    // 2XHE's backbone with its whole header: REMARK 465 lists the residues
+    // that chain B lacks.
+    Run r =
+        run({"-path", vt::kDataRoot, "-f", vt::kTestData + "/entries/2XHE_backbone.pdb.gz", "-l"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string report = vt::read_file("validation.alignment");
+    const std::string chain_b = vt::read_file(vt::kTestData + "/2XHE_B.alignment");
+    const size_t at = report.find("\n   PDB Chain_ID: B\n");
+    ASSERT_NE(at, std::string::npos) << report;
+    EXPECT_EQ(report.substr(at, chain_b.size()), chain_b);
+    EXPECT_NE(
+        report.find("   SEQRES: PRO ALA GLU ALA SER ASP ALA ALA GLY GLY ALA GLU ALA GLN ILE \n"
+                    "   COORDS: ... ... ... ... ... ... ... ... ... ... ... ... ... ... ... \n"),
+        std::string::npos);
+    // The letter's sequence section carries the same report.
+    EXPECT_NE(vt::read_file("2XHE_BACKBONE.letter").find(chain_b), std::string::npos);
+}
+
+TEST_F(ProgramRun, BasePairListingOfAProteinPrintsNothing) {
+    Run r = run({"-path", vt::kDataRoot, "-f", in_ + "1A8O.pdb", "-o", "3"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(vt::fs::exists("validation.alignment"));
+    EXPECT_FALSE(vt::fs::exists("1A8O.letter"));
+    expect_no_temporaries("-o 3");
 }
 
 TEST_F(ProgramRun, HostileFileNamesAreValidatedLikeAnyOther) {
-    const std::string names[] = {"a b.pdb.Z", "it's;touch pwned.pdb.Z", "-x.pdb.gz", "$(touch pwned).pdb",
-                                 "\"q\".pdb.Z"};
+    const std::string names[] = {"a b.pdb.Z", "it's;touch pwned.pdb.Z", "-x.pdb.gz",
+                                 "$(touch pwned).pdb", "\"q\".pdb.Z"};
     for (const std::string& name : names) {
         if (name.ends_with(".Z"))
             vt::fs::copy_file(in_ + "1A8O.pdb.Z", in_ + name);
@@ -75,15 +120,20 @@ TEST_F(ProgramRun, HostileFileNamesAreValidatedLikeAnyOther) {
 TEST_F(ProgramRun, ListModeGoesOnPastBadEntries) {
     vt::write_file(in_ + "cut.pdb.gz", gz_.substr(0, gz_.size() / 2));
     vt::write_file(in_ + "text.pdb.gz", "HEADER    not compressed\n");
+    // A plain entry cut in the middle of its coordinates is read as far as
+    // it goes.
+    const std::string plain = vt::read_file(in_ + "1A8O.pdb");
+    vt::write_file(in_ + "half.pdb", plain.substr(0, plain.find("ATOM    300 ")));
     vt::fs::create_directory(in_ + "folder.pdb");
-    const std::string listed[] = {in_ + "1A8O.pdb", in_ + "missing.pdb", in_ + "cut.pdb.gz",
-                                  in_ + "folder.pdb", in_ + "text.pdb.gz", in_ + "1A8O.pdb.gz",
-                                  std::string(300, 'n'), in_ + "1A8O.pdb.Z"};
+    const std::string listed[] = {in_ + "1A8O.pdb",      in_ + "missing.pdb", in_ + "cut.pdb.gz",
+                                  in_ + "folder.pdb",    in_ + "text.pdb.gz", in_ + "1A8O.pdb.gz",
+                                  std::string(300, 'n'), in_ + "half.pdb",    in_ + "1A8O.pdb.Z"};
     std::string list;
     for (const std::string& name : listed) list += name + "\n \t";
     vt::write_file(dir_ / "list", list + "\n\n   ");
 
-    Run r = run({"-path", vt::kDataRoot, "-list", (dir_ / "list").string(), "-l", "-filename", "FIRST"});
+    Run r = run(
+        {"-path", vt::kDataRoot, "-list", (dir_ / "list").string(), "-l", "-filename", "FIRST"});
     EXPECT_EQ(r.status, 0);
     const std::string expected = "File " + in_ + "missing.pdb did not exist.\n" +
                                  "Can not decompress file " + in_ + "cut.pdb.gz!\n" +
@@ -92,10 +142,19 @@ TEST_F(ProgramRun, ListModeGoesOnPastBadEntries) {
                                  "File name too long: " + std::string(300, 'n') + "\n";
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(r.out.find("No file Name"), std::string::npos);
+    // One line per entry read, in list order; -filename names the first
+    // entry's outputs only.
     const std::string summary = vt::read_file("VALIDATION.summary");
-    EXPECT_EQ(summary.substr(0, 46), "  Annotator  Structure ID  Validation Message\n");
+    const std::string none(11, ' ');
+    EXPECT_EQ(summary, "  Annotator  Structure ID  Validation Message\n" + none +
+                           "  1A8O         OK\n" + none + "  1A8O         OK\n" + none +
+                           "  HALF         OK\n" + none + "  1A8O         OK\n");
+    EXPECT_TRUE(vt::fs::exists("FIRST.letter"));
+    EXPECT_TRUE(vt::fs::exists("1A8O.letter"));
+    EXPECT_TRUE(vt::fs::exists("HALF.letter"));
     const std::string log = vt::read_file("validation.err");
-    EXPECT_NE(log.find("--> Can not decompress file " + in_ + "cut.pdb.gz!\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("--> Can not decompress file " + in_ + "cut.pdb.gz!\n"), std::string::npos)
+        << log;
     expect_no_temporaries("list");
 }
 
@@ -104,7 +163,8 @@ TEST_F(ProgramRun, EmptyListGivesTheHeaderAlone) {
     Run r = run({"-path", vt::kDataRoot, "-list", (dir_ / "list").string()});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(vt::read_file("VALIDATION.summary"), "  Annotator  Structure ID  Validation Message\n");
+    EXPECT_EQ(vt::read_file("VALIDATION.summary"),
+              "  Annotator  Structure ID  Validation Message\n");
 }
 
 TEST_F(ProgramRun, UnknownFormatEndsTheListAtTheFirstExistingFile) {
