@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "EntryFixture.h"
 #include "ValidationTestSupport.h"
 #include "validation/Letter.h"
 
@@ -83,6 +84,31 @@ TEST_F(ProgramRun, MissingResiduesShowInTheAlignmentReport) {
         std::string::npos);
     // The letter's sequence section carries the same report.
     EXPECT_NE(vt::read_file("2XHE_BACKBONE.letter").find(chain_b), std::string::npos);
+}
+
+TEST_F(ProgramRun, ZebInputGetsItsLetterButNoSummaryLine) {
+    ASSERT_TRUE(vt::filter_library_loaded());
+    // 1A8O in the ZEB text form and in the CIF form, as our writer makes them.
+    {
+        ValidationEntry entry(record_token_count, jrnl_token_count);
+        entry.SetName("1A8O.pdb");
+        entry.SetInputFile((in_ + "1A8O.pdb").c_str());
+        ASSERT_EQ(entry.ReadTextFile(2, 0), 1);
+        for (auto [name, format] : {std::pair{"zeb.txt", 1}, std::pair{"zeb.cif", 6}}) {
+            entry.SetOutputFile((in_ + name).c_str());
+            ASSERT_EQ(entry.WriteFile(format, 0, 0, 0, 0), 0) << name;
+        }
+    }
+    vt::write_file(dir_ / "list", in_ + "zeb.txt " + in_ + "zeb.cif\n");
+    Run r = run({"-path", vt::kDataRoot, "-list", (dir_ / "list").string(), "-o", "1", "-l"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(vt::read_file("VALIDATION.summary"),
+              "  Annotator  Structure ID  Validation Message\n");
+    bool letter = false;
+    for (const std::string& name : entries()) letter = letter || name.ends_with(".letter");
+    EXPECT_TRUE(letter);
+    EXPECT_TRUE(vt::fs::exists("validation.alignment"));
+    expect_no_temporaries("ZEB");
 }
 
 TEST_F(ProgramRun, BasePairListingOfAProteinPrintsNothing) {
