@@ -55,21 +55,55 @@ constexpr PipelineSteps kCifSteps = {
 constexpr PipelineSteps kListingSteps = {kInputPdb, import_pdb_text, import_refinement_remarks,
                                          nullptr,   nullptr,         false};
 
-std::unique_ptr<ValidationEntry> new_entry(const PipelineSteps& steps, const std::string& name,
-                                           const std::string& work_file) {
+// The reader has logged why; the annotator running a list sees which file
+// got no reports.
+void report_unread(const std::string& name) {
+    std::printf("%s: the file could not be read; no reports are written.\n", name.c_str());
+    std::fflush(stdout);
+}
+
+const PipelineSteps& steps_of(int format) {
+    switch (format) {
+        case kFormatZeb:
+            return kZebSteps;
+        case kFormatCif:
+            return kCifSteps;
+        case kFormatBasePairs:
+            return kListingSteps;
+        default:
+            return kPdbSteps;
+    }
+}
+
+void run_validation(int format, const std::string& name, const std::string& work_file,
+                    const RunOptions& options, std::string& base_name, FILE* summary) {
+    std::unique_ptr<ValidationEntry> entry = ReadEntry(format, name, work_file, options);
+    if (!entry) return;
+    PrepareEntry(format, *entry);
+    WriteOutputs(*entry, base_name, options);
+    if (summary != nullptr) WriteSummaryLine(*entry, summary);
+}
+
+}  // namespace
+
+std::unique_ptr<ValidationEntry> ReadEntry(int format, const std::string& name,
+                                           const std::string& work_file,
+                                           const RunOptions& options) {
+    const PipelineSteps& steps = steps_of(format);
     auto entry = std::make_unique<ValidationEntry>(record_token_count, jrnl_token_count);
     entry->SetName(name.c_str());
     entry->SetInputFile(work_file.c_str());
     entry->SetFormat(steps.input_kind);
+    if (!steps.import(*entry, options)) {
+        report_unread(name);
+        return nullptr;
+    }
+    if (steps.header != nullptr) steps.header(*entry);
     return entry;
 }
 
-// Reading and the steps after it, up to the re-indexing. False when the
-// input could not be read: it then gets no reports and no summary line.
-bool read_and_prepare(const PipelineSteps& steps, ValidationEntry& entry,
-                      const RunOptions& options) {
-    if (!steps.import(entry, options)) return false;
-    if (steps.header != nullptr) steps.header(entry);
+void PrepareEntry(int format, ValidationEntry& entry) {
+    const PipelineSteps& steps = steps_of(format);
     entry.AlignAllChains();
     entry.BuildMisresRecords();
     if (steps.biological_units != nullptr) steps.biological_units(entry);
@@ -77,38 +111,28 @@ bool read_and_prepare(const PipelineSteps& steps, ValidationEntry& entry,
     entry.CheckCoordinates();
     if (steps.chain_records) pending::WriteChainTokens(entry);
     entry.ReindexChains(kReindexLabelsOnly);
-    return true;
 }
-
-void run_validation(const PipelineSteps& steps, const std::string& name,
-                    const std::string& work_file, const RunOptions& options, std::string& base_name,
-                    FILE* summary) {
-    std::unique_ptr<ValidationEntry> entry = new_entry(steps, name, work_file);
-    if (!read_and_prepare(steps, *entry, options)) return;
-    WriteOutputs(*entry, base_name, options);
-    if (summary != nullptr) WriteSummaryLine(*entry, summary);
-}
-
-}  // namespace
 
 void RunPdbValidation(const std::string& name, const std::string& work_file,
                       const RunOptions& options, std::string& base_name, FILE* summary) {
-    run_validation(kPdbSteps, name, work_file, options, base_name, summary);
+    run_validation(kFormatPdb, name, work_file, options, base_name, summary);
 }
 
 void RunZebValidation(const std::string& name, const std::string& work_file,
                       const RunOptions& options, std::string& base_name) {
-    run_validation(kZebSteps, name, work_file, options, base_name, nullptr);
+    run_validation(kFormatZeb, name, work_file, options, base_name, nullptr);
 }
 
 void RunCifValidation(const std::string& name, const std::string& work_file,
                       const RunOptions& options, std::string& base_name, FILE* summary) {
-    run_validation(kCifSteps, name, work_file, options, base_name, summary);
+    run_validation(kFormatCif, name, work_file, options, base_name, summary);
 }
 
 void RunBasePairListing(const std::string& name, const std::string& work_file) {
-    std::unique_ptr<ValidationEntry> entry = new_entry(kListingSteps, name, work_file);
-    if (!read_and_prepare(kListingSteps, *entry, RunOptions())) return;
+    std::unique_ptr<ValidationEntry> entry =
+        ReadEntry(kFormatBasePairs, name, work_file, RunOptions());
+    if (!entry) return;
+    PrepareEntry(kFormatBasePairs, *entry);
     pending::AnalyzeBasePairs(*entry);
     PrintBasePairParameters(*entry, stdout);
 }
