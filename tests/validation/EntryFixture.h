@@ -11,39 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "../model/ModelTestSupport.h"
 #include "model/ValidationEntry.h"
-#include "refdata/FilterLibrary.h"
 #include "refdata/RecordToken.h"
 
 namespace vt {
 
 inline bool filter_library_loaded() {
-    static const int loaded = init_filter_library(DATAROOT_DIR) != 0 ? 1 : 0;
-    return loaded == 1;
+    return model_test::FilterLibraryLoaded();
 }
 
-inline std::unique_ptr<Atom> make_atom(const char* atom_name, const char* residue_name,
-                                       const char* chain, int number, double x, double y, double z,
-                                       const char* element) {
-    auto atom = std::make_unique<Atom>();
-    atom->SetGroupPDB("ATOM");
-    atom->SetLabelAtomId(atom_name);
-    atom->SetAuthAtomId(atom_name);
-    atom->SetZebAuthAtomName(atom_name);
-    atom->SetLabelCompId(residue_name);
-    atom->SetAuthCompId(residue_name);
-    atom->SetZebAuthCompId(residue_name);
-    atom->SetLabelAsymId(chain);
-    atom->SetAuthAsymId(chain);
-    atom->SetZebAuthAsymId(chain);
-    atom->SetLabelSeqId(number);
-    atom->SetAuthSeqId(number);
-    atom->SetZebAuthSeqId(number);
-    atom->SetTypeSymbol(element);
-    atom->SetCoord(x, y, z);
-    atom->SetOccupancy(1.0f);
-    return atom;
-}
+using model_test::MakeAtom;
 
 // One residue of a chain under construction: name and author number.
 struct ResidueSpec {
@@ -92,8 +70,8 @@ class EntryBuilder {
     EntryBuilder& Nucleic(const char* chain, std::initializer_list<ResidueSpec> residues) {
         for (const ResidueSpec& r : residues) {
             auto residue = new_residue(r);
-            add(*residue, make_atom("P", r.name, chain, r.number, x_, 0, 0, "P"));
-            add(*residue, make_atom("O3*", r.name, chain, r.number, x_ + 4.4, 0, 0, "O"));
+            add(*residue, MakeAtom("P", r.name, chain, r.number, x_, 0, 0, "", "P"));
+            add(*residue, MakeAtom("O3*", r.name, chain, r.number, x_ + 4.4, 0, 0, "", "O"));
             x_ += 6.0;
             place(std::move(residue));
         }
@@ -148,12 +126,12 @@ class EntryBuilder {
             if (previous != -1000 && r.number != previous + 1) x_ += 20.0;
             previous = r.number;
             auto residue = new_residue(r);
-            add(*residue, make_atom("N", r.name, chain, r.number, x_, 0, 0, "N"));
-            add(*residue, make_atom("CA", r.name, chain, r.number, x_ + 1.45, 0.5, 0, "C"));
-            add(*residue, make_atom("C", r.name, chain, r.number, x_ + 2.5, 0, 0, "C"));
-            add(*residue, make_atom("O", r.name, chain, r.number, x_ + 2.5, 1.23, 0, "O"));
+            add(*residue, MakeAtom("N", r.name, chain, r.number, x_, 0, 0, "", "N"));
+            add(*residue, MakeAtom("CA", r.name, chain, r.number, x_ + 1.45, 0.5, 0, "", "C"));
+            add(*residue, MakeAtom("C", r.name, chain, r.number, x_ + 2.5, 0, 0, "", "C"));
+            add(*residue, MakeAtom("O", r.name, chain, r.number, x_ + 2.5, 1.23, 0, "", "O"));
             if (made.size() + 1 == residues.size() && oxt > 0.0)
-                add(*residue, make_atom("OXT", r.name, chain, r.number, x_ + 2.5, -oxt, 0, "O"));
+                add(*residue, MakeAtom("OXT", r.name, chain, r.number, x_ + 2.5, -oxt, 0, "", "O"));
             x_ += 3.8;
             made.push_back(std::move(residue));
         }
