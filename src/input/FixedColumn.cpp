@@ -57,17 +57,12 @@ bool keeps_leading_blanks(int token_index, int field) {
 // Reads the field text after its gap: up to `width` characters, stopping
 // after a line end. Returns true when the text holds the line end.
 bool read_span(TextStream& in, int width, std::string& text, bool* at_end, int* consumed) {
-    for (int i = 0; i < width; ++i) {
-        const int c = in.Get();
-        if (c == TextStream::kEnd) {
-            *at_end = true;
-            return false;
-        }
-        if (consumed != nullptr) ++*consumed;
-        text += static_cast<char>(c);
-        if (c == '\n') return true;
-    }
-    return false;
+    const size_t before = text.size();
+    bool short_end = false;
+    const bool line_end = in.TakeSpan(static_cast<size_t>(std::max(width, 0)), text, &short_end);
+    if (consumed != nullptr) *consumed += static_cast<int>(text.size() - before);
+    if (short_end) *at_end = true;
+    return line_end;
 }
 
 std::string vformat(const char* format, va_list args) {
@@ -190,11 +185,11 @@ int read_record_field(TextStream& in, int token_index, int field, std::string& t
     const RecordToken* token = template_of(token_index, false);
     if (token == nullptr || field < 1 || field >= token->field_count) return 0;
     const int gap = gap_before(*token, field);
-    for (int i = 0; i < gap; ++i) {
-        const int c = in.Get();
-        if (c == TextStream::kEnd) return 0;
-        if (consumed != nullptr) ++*consumed;
-        if (c == '\n') return 0;
+    if (gap > 0) {
+        size_t passed = 0;
+        const bool line_end = in.SkipSpan(static_cast<size_t>(gap), &passed);
+        if (consumed != nullptr) *consumed += static_cast<int>(passed);
+        if (line_end || static_cast<int>(passed) < gap) return 0;
     }
     const TokenField& span = token->fields[static_cast<size_t>(field)];
     bool at_end = false;
