@@ -115,6 +115,25 @@ std::string atom_name_text(const std::string& element, const std::string& name, 
 
 }  // namespace
 
+std::string compact_text(std::string text) {
+    normalize_white_space(text.data());
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+namespace {
+
+// The last step of both continued-text writers: the offset passes the piece
+// and one blank after it, and the piece goes into the line.
+void place_piece(const std::string& text, size_t from, size_t length, const std::string& piece, int column,
+                 int* offset, std::string& line, const char* format) {
+    *offset = static_cast<int>(from + length);
+    if (from + length < text.size() && text[from + length] == ' ') ++*offset;
+    put_at_column(line, static_cast<size_t>(std::max(column, 0)), format_text(format, piece.c_str()));
+}
+
+}  // namespace
+
 std::string format_text(const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -435,10 +454,7 @@ void write_keywds_records(int token_index, const TextRecord* record, int column,
     std::string text = stored != nullptr ? stored : "";
     const int kind = token_index + 1;
     const bool named_text = kind == kind_PCOMPN || kind == kind_PSOURC;
-    if (named_text || token_index == get_token_index("KEYWDS")) {
-        normalize_white_space(text.data());
-        text.resize(std::strlen(text.c_str()));
-    }
+    if (named_text || token_index == get_token_index("KEYWDS")) text = compact_text(text);
 
     const size_t from = std::min(static_cast<size_t>(std::max(*offset, 0)), text.size());
     const std::string rest = text.substr(from);
@@ -459,9 +475,7 @@ void write_keywds_records(int token_index, const TextRecord* record, int column,
     const bool no_blank = (running_number == 1 && token->pdb_continued_no_field != 0) || named_text ||
                           (line_number == 1 && token->pdb_continued_no_field == 0);
     if (!no_blank) piece.insert(0, 1, ' ');
-    *offset = static_cast<int>(from + length);
-    if (from + length < text.size() && text[from + length] == ' ') ++*offset;
-    put_at_column(line, static_cast<size_t>(std::max(column, 0)), format_text(format, piece.c_str()));
+    place_piece(text, from, length, piece, column, offset, line, format);
     for (char& ch : line) {
         if (ch == '\n') ch = ' ';
     }
@@ -474,9 +488,7 @@ void write_jrnl_auth_ref(int jrnl_index, const TextRecord* record, int column, i
     const int c = token->continuation - 1;
     const int width = token->fields[static_cast<size_t>(c)].width;
     const char* stored = record_get_field(record, c);
-    std::string text = stored != nullptr ? stored : "";
-    normalize_white_space(text.data());
-    text.resize(std::strlen(text.c_str()));
+    const std::string text = compact_text(stored != nullptr ? stored : "");
     const size_t from = std::min(static_cast<size_t>(std::max(*offset, 0)), text.size());
     const std::string rest = text.substr(from);
     size_t length = rest.size();
@@ -496,8 +508,5 @@ void write_jrnl_auth_ref(int jrnl_index, const TextRecord* record, int column, i
         }
         length = cut >= width / 5 ? static_cast<size_t>(cut) + 1 : span - 1;
     }
-    const std::string piece = rest.substr(0, length);
-    *offset = static_cast<int>(from + length);
-    if (from + length < text.size() && text[from + length] == ' ') ++*offset;
-    put_at_column(line, static_cast<size_t>(std::max(column, 0)), format_text(format, piece.c_str()));
+    place_piece(text, from, length, rest.substr(0, length), column, offset, line, format);
 }

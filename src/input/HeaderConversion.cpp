@@ -28,10 +28,7 @@ bool is_converted(const std::string& name) {
 }
 
 std::string columns(const std::string& line, size_t first, size_t count) {
-    std::string text = first < line.size() ? line.substr(first, count) : std::string();
-    normalize_white_space(text.data());
-    text.resize(std::strlen(text.c_str()));
-    return text;
+    return compact_text(first < line.size() ? line.substr(first, count) : std::string());
 }
 
 std::string strip_line_end(std::string text) {
