@@ -9,6 +9,7 @@
 #include "core/ErrorLog.h"
 #include "core/TextUtil.h"
 #include "input/FixedColumn.h"
+#include "input/CrystalRecord.h"
 #include "input/HeaderConversion.h"
 #include "input/InputSteps.h"
 #include "model/AnalysisSteps.h"
@@ -308,6 +309,6 @@ int Structure::ReadTextFile(int format, int conversion_mode) {
         }
     }
     method = experiment_method_code(*this);
-    // CRYSTAL: ReadCrystalInfo(*this);
+    ReadCrystalInfo(*this);
     return 1;
 }

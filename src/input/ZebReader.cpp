@@ -9,6 +9,7 @@
 #include "core/CifString.h"
 #include "core/ErrorLog.h"
 #include "core/TextUtil.h"
+#include "input/CrystalRecord.h"
 #include "input/FixedColumn.h"
 #include "input/InputSteps.h"
 #include "model/Structure.h"
@@ -132,7 +133,7 @@ int Structure::ReadZebCifFile() {
         if (ISTable* atoms = cif_file->GetTable(block.c_str(), "ZEB_atom_site")) ReadZebAtomSite(atoms);
     }
     method = experiment_method_code(*this);
-    // CRYSTAL: ReadCrystalInfo(*this);
+    ReadCrystalInfo(*this);
     cif_file.reset();
     return 1;
 }
