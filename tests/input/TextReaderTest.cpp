@@ -113,6 +113,28 @@ TEST_F(TextReader, ResidueNamesOfFourCharactersAndHydrogens) {
     EXPECT_EQ(input_test::record_text(*read.entry, "COORDH", 0, 1), "Y");
 }
 
+// The element columns decide: "HO5'" of a 5'-terminal DA is a hydrogen, not
+// holmium, so the residue still matches its component; a line without
+// them leaves the element to the name and the dictionary.
+TEST_F(TextReader, ElementColumnsOfAtomLines) {
+    auto read = input_test::read_structure_file(std::string(TEST_DATA_DIR) + "/input/1LCD_DA1.pdb");
+    Residue* residue = read.entry->models[0]->GetFirstChain()->GetFirstResidue();
+    ASSERT_NE(residue, nullptr);
+    const Atom* hydroxyl = residue->FindAtom("HO5'");
+    ASSERT_NE(hydroxyl, nullptr);
+    EXPECT_STREQ(hydroxyl->GetTypeSymbol(), "H");
+    EXPECT_EQ(read.log.find("Can't find match"), std::string::npos) << read.log;
+
+    // A carbon named CA in a ligand the dictionary lacks: the column says
+    // carbon, the name alone says calcium.
+    std::string line = atom_line("HETATM", 1, " CA ", ' ', "LIGX", 'C', 1, ' ', 1, 2, 3);
+    line.resize(76, ' ');
+    auto column = read_structure_text(line + " C\n");
+    auto name_only = read_structure_text(atom_line("HETATM", 1, " CA ", ' ', "LIGX", 'C', 1, ' ', 1, 2, 3) + "\n");
+    EXPECT_STREQ(column.entry->models[0]->GetFirstChain()->GetFirstResidue()->GetAtom(0)->GetTypeSymbol(), "C");
+    EXPECT_STREQ(name_only.entry->models[0]->GetFirstChain()->GetFirstResidue()->GetAtom(0)->GetTypeSymbol(), "CA");
+}
+
 TEST_F(TextReader, ContinuedTextHasNoLengthLimit) {
     std::string text = "COMPND    MOL_ID: 1;\nCOMPND   2 MOLECULE: START\n";
     for (int line = 3; line < 40; ++line) {
