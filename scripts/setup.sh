@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   flex bison
-  gzip ncompress time
+  gzip ncompress time zlib1g-dev
   libcifpp-data libccp4-data refmac-dictionary python-biopython-doc
 )
 

@@ -30,7 +30,8 @@ void log_exit_status(const std::string& program, int status) {
 
 }  // namespace
 
-int run_csh_command(const std::vector<std::string>& argv, const ChildOutput& output) {
+int run_csh_command(const std::vector<std::string>& argv, const ChildOutput& output, int* exit_status) {
+    if (exit_status) *exit_status = -1;
     if (argv.empty() || argv[0].empty()) {
         error_log_printf(1, "Error occurred during execl() %s", std::strerror(ENOENT));
         return -1;
@@ -74,6 +75,7 @@ int run_csh_command(const std::vector<std::string>& argv, const ChildOutput& out
     for (;;) {
         if (waitpid(pid, &status, 0) == pid) {
             log_exit_status(argv[0], status);
+            if (exit_status && WIFEXITED(status)) *exit_status = WEXITSTATUS(status);
             break;
         }
         if (errno != EINTR) break;  // ECHILD: collected elsewhere

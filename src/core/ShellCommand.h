@@ -21,4 +21,7 @@ struct ChildOutput {
 // also when the program could not be started or ended with a non-zero status
 // (both are logged). Returns -1, after logging why, when there is nothing to
 // run, the output file cannot be opened or no process can be created.
-int run_csh_command(const std::vector<std::string>& argv, const ChildOutput& output = {});
+// When exit_status is given it receives the child's exit status, or -1 when
+// the child did not run or was ended by a signal.
+int run_csh_command(const std::vector<std::string>& argv, const ChildOutput& output = {},
+                    int* exit_status = nullptr);

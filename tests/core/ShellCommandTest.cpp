@@ -104,6 +104,26 @@ TEST_F(ShellCommandTest, NonZeroExitAndSignalsReturnNormallyAndAreLogged) {
     EXPECT_EQ(text.find("Command true"), std::string::npos) << text;
 }
 
+TEST_F(ShellCommandTest, ExitStatusIsReportedWhenAsked) {
+    struct Case {
+        std::vector<std::string> argv;
+        int status;
+    };
+    const Case cases[] = {
+        {{"true"}, 0},
+        {{"false"}, 1},
+        {{"/bin/sh", "-c", "exit 42"}, 42},
+        {{"/bin/sh", "-c", "kill -9 $$"}, -1},
+        {{"/nonexistent/program"}, 1},  // the child reports the failed exec and ends with 1
+        {{""}, -1},
+    };
+    for (const Case& c : cases) {
+        int status = 99;
+        run_csh_command(c.argv, {}, &status);
+        EXPECT_EQ(status, c.status) << c.argv[0];
+    }
+}
+
 TEST_F(ShellCommandTest, MissingProgramEndsOnlyTheChild) {
     EXPECT_GT(run_csh_command({"/nonexistent/program", "arg"}), 0);
     EXPECT_GT(run_csh_command({"no-such-program-in-path"}), 0);

@@ -1,0 +1,78 @@
+#!/bin/bash
+# Time and peak memory of whole `validation -l` runs, in steps.
+#
+# Builds the program and the data root (Release) in build-vbench, then runs
+# under /usr/bin/time -v:
+#   start-up  the data root loaded and released (an input that does not exist);
+#   pdb       a 1 MB PDB entry (2XHE), plain and .gz;
+#   mmcif     a 20 MB mmCIF entry (2XHE's atom rows repeated as further
+#             models), plain and .gz.
+# Each line gives the best wall time of $runs runs and its peak RSS; the step
+# a run adds is its time less the start-up line's.
+#
+# Usage: bench/validation_run.sh [TARGET_MB]
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-vbench"
+pdb_entry=/usr/share/doc/python-biopython-doc/Tests/PDB/2XHE.pdb.gz
+cif_entry=/usr/share/doc/python-biopython-doc/Tests/PDB/2XHE.cif.gz
+target_mb=${1:-20}
+runs=3
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVALIDATION_TESTS=OFF >/dev/null
+cmake --build "$build" --target validation dataroot -j"$(nproc)" >/dev/null
+program="$build/bin/validation"
+dataroot="$build/dataroot"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/run"
+
+gzip -dc "$pdb_entry" >"$work/2XHE.pdb"
+gzip -c "$work/2XHE.pdb" >"$work/2XHE.pdb.gz"
+gzip -dc "$cif_entry" >"$work/entry.cif"
+
+# Head up to the last atom_site name, the atom rows once per model, then the
+# tail; each copy carries the next model number.
+awk -v target=$((target_mb * 1000000)) '
+    { line[NR] = $0 }
+    /^_atom_site\./ { last_name = NR; names++; if ($1 == "_atom_site.pdbx_PDB_model_num") model_col = names }
+    END {
+        first = last_name + 1
+        for (i = first; i <= NR && line[i] !~ /^(#|loop_|_|data_)/; i++) rowbytes += length(line[i]) + 1
+        end = i
+        if (rowbytes == 0 || model_col == 0) { print "no atom_site rows" > "/dev/stderr"; exit 1 }
+        for (i = 1; i < first; i++) print line[i]
+        copies = int(target / rowbytes) + 1
+        for (c = 1; c <= copies; c++)
+            for (i = first; i < end; i++) { $0 = line[i]; $model_col = c; print }
+        for (i = end; i <= NR; i++) print line[i]
+    }' "$work/entry.cif" >"$work/BIG.cif"
+gzip -c "$work/BIG.cif" >"$work/BIG.cif.gz"
+
+# One run: best wall time of $runs runs, with its peak RSS.
+measure() {
+    local label=$1 best="" best_rss=0
+    shift
+    for run in $(seq $runs); do
+        local start end secs rss_kb
+        start=$(date +%s.%N)
+        (cd "$work/run" && /usr/bin/time -v "$program" -path "$dataroot" "$@" >/dev/null 2>"$work/time.txt") || true
+        end=$(date +%s.%N)
+        secs=$(echo "$end - $start" | bc -l)
+        rss_kb=$(awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' "$work/time.txt")
+        if [ -z "$best" ] || [ "$(echo "$secs < $best" | bc -l)" = 1 ]; then
+            best=$secs
+            best_rss=$rss_kb
+        fi
+    done
+    printf "%-34s %7.3f s   peak RSS %7.1f MB\n" "$label" "$best" "$(echo "$best_rss / 1024" | bc -l)"
+}
+
+echo "target: start-up under 0.1 s"
+measure "start-up" -f "$work/no-such-entry"
+measure "pdb 2XHE $(($(stat -c %s "$work/2XHE.pdb") / 1000)) kB" -f "$work/2XHE.pdb" -l
+measure "pdb 2XHE .gz" -f "$work/2XHE.pdb.gz" -l
+measure "mmcif $(($(stat -c %s "$work/BIG.cif") / 1000000)) MB" -f "$work/BIG.cif" -o 2 -l
+measure "mmcif .gz" -f "$work/BIG.cif.gz" -o 2 -l

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds the program and its data root (Release), and
+# validates a bundled real entry (1A8O, the HIV capsid C-terminal domain)
+# in the folder example-output, writing the letter only (-l).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bash "$root/scripts/setup.sh"
+
+build="$root/build-example"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVALIDATION_TESTS=OFF
+cmake --build "$build" --target validation dataroot --parallel "$(nproc)"
+
+out="$root/example-output"
+mkdir -p "$out"
+cd "$out"
+"$build/bin/validation" -path "$build/dataroot" -f "$root/tests/data/entries/1A8O.pdb.gz" -l
+echo
+if [[ -f 1A8O.letter ]]; then
+  echo "The letter to the depositor: $out/1A8O.letter"
+else
+  echo "No letter yet: reading entries comes with the structure model and the readers."
+fi
+echo "Other outputs in $out:"
+ls -l "$out"

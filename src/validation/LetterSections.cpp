@@ -1,0 +1,76 @@
+#include "validation/LetterSections.h"
+
+#include <cstring>
+
+// Each section below writes what it writes when the entry has nothing to
+// report; the reports themselves come with the analyses that fill them.
+
+namespace {
+
+constexpr const char* kAlignmentFile = "validation.alignment";
+
+// The sequence-versus-coordinates report, byte for byte; nothing when it
+// cannot be opened.
+void copy_alignment_report(FILE* letter) {
+    FILE* in = std::fopen(kAlignmentFile, "rb");
+    if (in == nullptr) return;
+    char buffer[8192];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) std::fwrite(buffer, 1, got, letter);
+    std::fclose(in);
+}
+
+void write_missing_residues(LetterTemplate& tmpl, FILE* letter) {
+    skip_to_placeholder(tmpl, "MISSING RESIDUES");
+    std::fputc('\n', letter);
+    copy_alignment_report(letter);
+}
+
+void write_bond_report(FILE* letter) {
+    std::fputs("\nThe RMS deviation for covalent bonds relative to the standard \n", letter);
+    std::fprintf(letter, "dictionary is %7.3f Angstroms\n", 0.0);
+    std::fputs("\nAll covalent bonds lie within a 6.0*RMSD range about the \n", letter);
+    std::fputs("standard dictionary values.\n", letter);
+}
+
+void write_angle_report(FILE* letter) {
+    std::fputs("\nThe RMS deviation for covalent angles relative to the standard \n", letter);
+    std::fprintf(letter, "dictionary is %6.1f degrees.\n", 0.0);
+    std::fputs("\n\nAll covalent bond angles lie within a 6.0*RMSD range about the \n", letter);
+    std::fputs("standard dictionary values.\n", letter);
+}
+
+// The reference counts as unpublished while there is no journal reference:
+// the first block shows and the second is dropped.
+void write_publication_block(LetterSource& entry, LetterTemplate& tmpl, FILE* letter) {
+    copy_block(entry, tmpl, letter, "PUBLICATION", "else");
+    skip_to_placeholder(tmpl, "PUBLICATION");
+}
+
+}  // namespace
+
+void WriteLetterSection(LetterSource& entry, LetterTemplate& tmpl, FILE* letter, const std::string& name) {
+    if (name == "MISSING RESIDUES") {
+        write_missing_residues(tmpl, letter);
+    } else if (name == "MISSING ATOMS" || name == "EXTRA ATOMS" || name == "HYDROGEN ATOMS" ||
+               name == "STRUCTURE FACTOR") {
+        skip_to_placeholder(tmpl, name);
+    } else if (name == "CHIRALITY") {
+        copy_to_placeholder(tmpl, letter);
+    } else if (name == "EZ") {
+        if (entry.MethodCode() == 4)
+            copy_to_placeholder(tmpl, letter);
+        else
+            skip_to_placeholder(tmpl, name);
+    } else if (name == "CLOSE CONTACT1" || name == "CLOSE CONTACT2") {
+        std::fputs("     none\n\n", letter);
+    } else if (name == ".1.close" || name == ".close") {
+        std::fputs("      none\n\n", letter);
+    } else if (name == ".cov-bond-rpt") {
+        write_bond_report(letter);
+    } else if (name == ".cov-angle-rpt") {
+        write_angle_report(letter);
+    } else if (name == "PUBLICATION") {
+        write_publication_block(entry, tmpl, letter);
+    }
+}

@@ -1,0 +1,101 @@
+#include "validation/Program.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+#include "core/ErrorLog.h"
+#include "refdata/FilterLibrary.h"
+#include "validation/FileDriver.h"
+#include "validation/ResidueReferences.h"
+#include "validation/RunOptions.h"
+
+namespace {
+
+constexpr const char* kSummaryFile = "VALIDATION.summary";
+
+// Next white-space-separated word of the list; false at the end. A word
+// longer than an input name may be is read whole and flagged.
+bool next_list_word(FILE* list, std::string& word, bool& too_long) {
+    word.clear();
+    int c;
+    while ((c = std::getc(list)) != EOF && std::isspace(c)) {
+    }
+    if (c == EOF) return false;
+    do {
+        word.push_back(static_cast<char>(c));
+    } while ((c = std::getc(list)) != EOF && !std::isspace(c));
+    too_long = word.size() > kMaxInputName;
+    return true;
+}
+
+// Validates every name of the list file; 1 when the list cannot be used or
+// the -o value is unknown, else 0.
+int validate_list(const RunOptions& options) {
+    const char* list_name = options.list.c_str();
+    struct stat st;
+    if (stat(list_name, &st) != 0) {
+        report_file_problem("File %s did not exist.\n", list_name);
+        return 1;
+    }
+    FILE* list = std::fopen(list_name, "r");
+    if (list == nullptr || S_ISDIR(st.st_mode)) {
+        if (list != nullptr) std::fclose(list);
+        report_file_problem("Can not read file %s!\n\n", list_name);
+        return 1;
+    }
+    FILE* summary = std::fopen(kSummaryFile, "w");
+    if (summary == nullptr)
+        error_log_printf(1, "Can not create file %s; no summary is written.", kSummaryFile);
+    else
+        std::fputs("  Annotator  Structure ID  Validation Message\n", summary);
+
+    std::string base_name = options.base_name;  // names only the first file's outputs
+    std::string word;
+    bool too_long = false;
+    int status = 0;
+    while (next_list_word(list, word, too_long)) {
+        if (too_long) {
+            report_file_problem("File name too long: %s\n", word.c_str());
+        } else if (ValidateFile(options, word, base_name, summary) == FileOutcome::kBadFormat) {
+            status = 1;
+            break;
+        }
+        base_name.clear();
+    }
+    std::fclose(list);
+    if (summary != nullptr) std::fclose(summary);
+    return status;
+}
+
+}  // namespace
+
+int RunValidationProgram(int argc, const char* const* argv) {
+    RunOptions options;
+    options.data_root = default_data_root();
+    install_program_error_handler();
+    if (parse_command_line(argc, argv, options) != 0) {
+        PrintUsage();
+        return 1;
+    }
+    open_error_log("validation", "validation.err");
+    if (init_filter_library(options.data_root.c_str()) == 0) {
+        std::printf("Initial filter libaray failed\n");
+        close_error_log();
+        return -1;
+    }
+    complete_residue_reference_table();
+
+    int status = 0;
+    if (options.list.empty()) {
+        std::string base_name = options.base_name;
+        if (ValidateFile(options, options.input, base_name, nullptr) == FileOutcome::kBadFormat) status = 1;
+    } else {
+        status = validate_list(options);
+    }
+    free_filter_library();
+    close_error_log();
+    return status;
+}

@@ -1,0 +1,8 @@
+// The whole run of the `validation` program, from its command line to its
+// exit status; `main` only calls this.
+#pragma once
+
+// 0 after a run (also when an input was missing or unreadable); 1 for an
+// unusable command line, an unknown -o value or a missing or unreadable list
+// file; -1 when the reference data cannot be loaded.
+int RunValidationProgram(int argc, const char* const* argv);

@@ -1,0 +1,129 @@
+#include "validation/WorkCopy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "core/ShellCommand.h"
+#include "validation/TextCleaner.h"
+
+bool TempFile::Create() {
+    Remove();
+    char pattern[] = "./XXXXXX";
+    fd_ = mkostemp(pattern, O_CLOEXEC);
+    if (fd_ < 0) return false;
+    name_ = pattern + 2;
+    return true;
+}
+
+FILE* TempFile::TakeStream() {
+    if (fd_ < 0) return nullptr;
+    FILE* stream = fdopen(fd_, "wb");
+    if (stream == nullptr) close(fd_);
+    fd_ = -1;
+    return stream;
+}
+
+void TempFile::Remove() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (!name_.empty()) unlink(name_.c_str());
+    name_.clear();
+}
+
+namespace {
+
+bool ends_with(const std::string& text, const char* suffix, size_t length) {
+    return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
+}
+
+// The cleaned text of a gzip file, inflated here. A file that is not gzip
+// data at all (zlib would pass it through unchanged), a damaged stream and
+// one cut short all fail, as they do for gzip itself.
+WorkCopyStatus gunzip_into(const std::string& input, FILE* out) {
+    gzFile in = gzopen(input.c_str(), "rb");
+    if (in == nullptr) return WorkCopyStatus::kUnreadable;
+    gzbuffer(in, 1 << 17);
+    if (gzdirect(in)) {
+        gzclose_r(in);
+        return WorkCopyStatus::kNotDecompressed;
+    }
+    TextCleaner cleaner(out);
+    std::vector<unsigned char> chunk(1 << 16);
+    int got;
+    while ((got = gzread(in, chunk.data(), static_cast<unsigned>(chunk.size()))) > 0)
+        cleaner.Feed(chunk.data(), static_cast<size_t>(got));
+    int written = cleaner.Finish();
+    int closed = gzclose_r(in);  // Z_BUF_ERROR: the stream was cut short
+    if (got < 0 || closed != Z_OK) return WorkCopyStatus::kNotDecompressed;
+    return written == 0 ? WorkCopyStatus::kOk : WorkCopyStatus::kNotWritten;
+}
+
+// The cleaned text of a compress (.Z) file: gzip decompresses it into a
+// second temporary file, which the cleaner then copies.
+WorkCopyStatus uncompress_into(const std::string& input, FILE* out) {
+    if (access(input.c_str(), R_OK) != 0) return WorkCopyStatus::kUnreadable;
+    TempFile plain;
+    if (!plain.Create()) return WorkCopyStatus::kNotWritten;
+    int status = -1;
+    run_csh_command({"gzip", "-dc", "--", input}, {plain.name()}, &status);
+    // gzip ends with 2 after a warning (trailing garbage), its output complete.
+    if (status != 0 && status != 2) return WorkCopyStatus::kNotDecompressed;
+    FILE* in = std::fopen(plain.name().c_str(), "rb");
+    if (in == nullptr) return WorkCopyStatus::kNotDecompressed;
+    int cleaned = clean_text_stream(in, out);
+    std::fclose(in);
+    if (cleaned == -1) return WorkCopyStatus::kNotDecompressed;
+    return cleaned == 0 ? WorkCopyStatus::kOk : WorkCopyStatus::kNotWritten;
+}
+
+WorkCopyStatus copy_into(const std::string& input, FILE* out) {
+    FILE* in = std::fopen(input.c_str(), "rb");
+    if (in == nullptr) return WorkCopyStatus::kUnreadable;
+    int cleaned = clean_text_stream(in, out);
+    std::fclose(in);
+    if (cleaned == -1) return WorkCopyStatus::kUnreadable;
+    return cleaned == 0 ? WorkCopyStatus::kOk : WorkCopyStatus::kNotWritten;
+}
+
+}  // namespace
+
+std::string structure_name_of(const std::string& input, Compression* compression) {
+    size_t slash = input.rfind('/');
+    std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
+    Compression kind = Compression::kNone;
+    if (ends_with(name, ".Z", 2)) {
+        name.resize(name.size() - 2);
+        kind = Compression::kCompress;
+    } else if (ends_with(name, ".gz", 3)) {
+        name.resize(name.size() - 3);
+        kind = Compression::kGzip;
+    }
+    if (compression != nullptr) *compression = kind;
+    return name;
+}
+
+WorkCopyStatus make_work_copy(const std::string& input, Compression compression, TempFile& work) {
+    struct stat st;
+    if (stat(input.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return WorkCopyStatus::kUnreadable;
+    FILE* out = work.TakeStream();
+    if (out == nullptr) return WorkCopyStatus::kNotWritten;
+    WorkCopyStatus status;
+    switch (compression) {
+        case Compression::kGzip:
+            status = gunzip_into(input, out);
+            break;
+        case Compression::kCompress:
+            status = uncompress_into(input, out);
+            break;
+        default:
+            status = copy_into(input, out);
+            break;
+    }
+    if (std::fclose(out) != 0 && status == WorkCopyStatus::kOk) status = WorkCopyStatus::kNotWritten;
+    return status;
+}
