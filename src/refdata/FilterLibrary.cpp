@@ -10,7 +10,9 @@
 
 #include "core/ErrorLog.h"
 #include "refdata/AtomNameMaps.h"
+#include "refdata/ComponentDictionary.h"
 #include "refdata/DataRoot.h"
+#include "refdata/GraphCache.h"
 #include "refdata/RecordToken.h"
 #include "refdata/SpaceGroup.h"
 
@@ -43,17 +45,18 @@ int init_filter_library(const char* root) {
     // The space groups load on first use, from the same root.
     set_space_group_root(data_root);
     if (load_token_tables() == 0) return 0;
-    // [component dictionary] open_component_dictionary(data_root): a failed
-    // open fails the start-up with a message naming the file.
-    // [component-graph cache] open_graph_cache().
+    // A dictionary that cannot be opened fails the start-up; the error log
+    // names the file and the reason.
+    if (open_component_dictionary(data_root.c_str()) == 0) return 0;
+    open_graph_cache();
     init_atom_name_maps();
     reserved_word_count = load_reserved_words("Reserved_Word.file");
     return 1;
 }
 
 void free_filter_library() {
-    // [component dictionary] close_component_dictionary().
-    // [component-graph cache] close_graph_cache().
+    close_component_dictionary();
+    close_graph_cache();
 }
 
 int load_reserved_words(const char* file_name) {

@@ -1,5 +1,5 @@
 // Filter-library start-up, reserved words, atom-name maps, the component
-// doors without a dictionary, and the refdata tool.
+// doors, and the refdata tool.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,6 +13,7 @@
 #include "RefdataTestSupport.h"
 #include "core/ErrorLog.h"
 #include "refdata/AtomNameMaps.h"
+#include "refdata/ChemComponent.h"
 #include "refdata/DataRoot.h"
 #include "refdata/FilterLibrary.h"
 #include "refdata/RecordToken.h"
@@ -29,10 +30,15 @@ std::string read_file(const std::string& path) {
     return text.str();
 }
 
-// A data root holding the built templates and the given reserved words.
-void make_root(const TempDir& root, const std::string* reserved_words) {
+// A data root holding the built templates, the built component dictionary
+// (unless left out) and the given reserved words.
+void make_root(const TempDir& root, const std::string* reserved_words, bool dictionary = true) {
     root.write("data/binary/zeb_tokens.odb",
                read_file(std::string(DATAROOT_DIR) + "/data/binary/zeb_tokens.odb"));
+    if (dictionary) {
+        std::filesystem::create_symlink(std::string(DATAROOT_DIR) + "/data/binary/component.odb",
+                                        root.file("data/binary/component.odb"));
+    }
     if (reserved_words != nullptr) root.write("data/ascii/Reserved_Word.file", *reserved_words);
 }
 
@@ -60,6 +66,17 @@ TEST_F(FilterLibrary, StartsFromTheBuiltRootAndFailsWithoutTemplates) {
     TempDir empty;
     EXPECT_EQ(init_filter_library(empty.path().c_str()), 0);
     EXPECT_NE(Log().find("zeb_tokens.odb"), std::string::npos) << Log();
+    free_filter_library();
+
+    // Without the component dictionary every residue would be unknown: the
+    // start-up fails and says why.
+    TempDir noDictionary;
+    make_root(noDictionary, nullptr, false);
+    EXPECT_EQ(init_filter_library(noDictionary.path().c_str()), 0);
+    EXPECT_NE(Log().find("Component dictionary " + noDictionary.path() +
+                         "/data/binary/component.odb cannot be opened: No such file or directory"),
+              std::string::npos)
+        << Log();
     free_filter_library();
 }
 
@@ -107,7 +124,7 @@ TEST_F(FilterLibrary, ReservedWordFiles) {
     EXPECT_EQ(reserved_words, nullptr);
 }
 
-TEST_F(FilterLibrary, UnknownResiduesWithoutADictionary) {
+TEST_F(FilterLibrary, ComponentDoors) {
     ASSERT_EQ(init_filter_library(DATAROOT_DIR), 1);
     for (const char* unl : {"UNL", "unl", "Unl"}) {
         int unknown = 7;
@@ -116,14 +133,41 @@ TEST_F(FilterLibrary, UnknownResiduesWithoutADictionary) {
     }
     EXPECT_EQ(Log().find("Unrecognized"), std::string::npos);
     int unknown = 0;
-    EXPECT_EQ(residue_token("XYZ", &unknown), kind_HETAIN);
+    EXPECT_EQ(residue_token("QZQ", &unknown), kind_HETAIN);
     EXPECT_EQ(unknown, 1);
-    EXPECT_NE(Log().find("Unrecognized residue name XYZ"), std::string::npos);
-    EXPECT_EQ(residue_token("XYZ", nullptr), kind_HETAIN);
+    EXPECT_NE(Log().find("Unrecognized residue name QZQ"), std::string::npos);
+    EXPECT_EQ(residue_token("QZQ", nullptr), kind_HETAIN);  // a name the library lacks
     EXPECT_EQ(find_component(nullptr), nullptr);
-    EXPECT_EQ(find_component_variant("+A", 1), nullptr);
-    EXPECT_EQ(component_atom_alignment("ALA", "CA"), -1);
-    EXPECT_EQ(component_formula("ALA"), nullptr);
+
+    // The record kind is the record type's template, set on first request.
+    struct Case {
+        const char* residue;
+        int kind;
+    };
+    for (const Case& c : {Case{"ALA", kind_ATOMP}, Case{"+G", kind_ATOMN}, Case{"HOH", kind_HETAS},
+                          Case{"ZN", kind_HETAI}, Case{"HEM", kind_HETAIN}, Case{"NAG", kind_ATOMS}}) {
+        int u = 7;
+        EXPECT_GT(c.kind, 0) << c.residue;
+        EXPECT_EQ(residue_token(c.residue, &u), c.kind) << c.residue;
+        EXPECT_EQ(u, 0);
+    }
+    ChemComponent* ala = find_component("ALA");
+    ASSERT_NE(ala, nullptr);
+    ala->recordKind = 999;  // not set again
+    EXPECT_EQ(find_component("ALA")->recordKind, 999);
+    ala->recordKind = kind_ATOMP;
+
+    ChemComponent* deoxy = find_component_variant("+A", 1);
+    ASSERT_NE(deoxy, nullptr);
+    EXPECT_EQ(deoxy->id, "ANOO");
+    EXPECT_EQ(find_component_variant("A", 0)->id, "A");
+    EXPECT_EQ(component_atom_alignment("ALA", "CA"), 1);
+    EXPECT_EQ(component_atom_alignment("ALA", "1HB"), 0);
+    EXPECT_EQ(component_atom_alignment("ALA", "XX"), -1);
+    EXPECT_EQ(component_atom_alignment("QZQ", "CA"), -1);
+    ASSERT_NE(component_formula("ALA"), nullptr);
+    EXPECT_STREQ(component_formula("ALA"), "C3 H5 N1 O2");
+    EXPECT_EQ(component_formula("QZQ"), nullptr);
 }
 
 TEST_F(FilterLibrary, AMissingSpaceGroupTableIsReportedOnce) {

@@ -1,0 +1,123 @@
+// Structure: one input file in memory: names, input kind, the record store,
+// the models, the parsed CIF input, the SEQRES and residue-number
+// sequences, the crystal record, the biological-unit rows, three report
+// texts and the error counters of the letter and the summary line.
+//
+// The fields are the contract between the importers, the post-read steps,
+// the letter, the analysis and the pictures, which read and write them
+// directly. Pipelines create a ValidationEntry, which builds this part
+// first and releases it last.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cif/CifFileObj.h"
+#include "model/CrystalInfo.h"
+#include "model/EntryRecords.h"
+#include "model/Model.h"
+#include "model/RecordStore.h"
+#include "model/Sequence.h"
+
+// The summary-line phrases of the error counters, in counter order; the
+// first three take the count with "%d".
+inline constexpr int kErrorCounterCount = 40;
+inline constexpr int kUsedErrorCounters = 36;
+extern const char* const kErrorCounterPhrases[kUsedErrorCounters];
+
+// Input kinds.
+inline constexpr int kInputZeb = 1;
+inline constexpr int kInputPdb = 2;
+inline constexpr int kInputMmcif = 8;
+
+// One entry of the chain-renaming table of the post-read checks.
+struct ChainRename {
+    std::string old_id;
+    std::string new_id;
+};
+
+class Structure {
+  public:
+    // One empty record list per record template and per JRNL sub-record
+    // template.
+    Structure(int templates, int jrnl_templates);
+    Structure(const Structure&) = delete;
+    Structure& operator=(const Structure&) = delete;
+    // Logs the non-empty reports, releases everything and removes the
+    // temporary file.
+    virtual ~Structure();
+
+    std::string name;          // the input's base name; heads every message
+    std::string output_file;
+    std::string input_file;    // the cleaned work copy the importers read
+    std::string temp_file;     // empty until MakeTempFile
+    std::string entry_id;
+    int input_kind = 0;        // 1 ZEB, 2 PDB, 8 mmCIF
+    int writer_format = 0;
+    int method = 1;            // experiment-method code
+    int coordinate_source = 1;
+    int reference_model = 0;   // index of the model the post-read steps compare with
+
+    // Record store: records[k - 1] holds the records of kind k.
+    std::vector<RecordList> records;
+    std::vector<RecordList> jrnl_records;
+    std::vector<std::unique_ptr<Model>> models;
+    std::unique_ptr<Model> distinct_model;
+    std::unique_ptr<CifFileObj> cif_file;
+    std::vector<std::unique_ptr<Sequence>> seqres;
+    std::vector<std::unique_ptr<Sequence>> number_sequences;
+    std::unique_ptr<CrystalInfo> crystal;
+    // May end in empty slots; readers skip them.
+    std::vector<std::unique_ptr<BiolGenRecord>> biol_gen;
+    std::string reading_report;
+    std::string nomenclature_report;
+    std::string unrecognized_names;  // blank-terminated names
+    int table_file_mode = 0;
+    std::array<int, kErrorCounterCount> error_counters{};
+    std::vector<ChainRename> chain_renames;
+    int new_chain_ids = 1;  // apply the biological units' new author chain ids
+
+    void SetName(const char* text) { name = text != nullptr ? text : ""; }
+    void SetInputFile(const char* text) { input_file = text != nullptr ? text : ""; }
+    void SetFormat(int kind) { input_kind = kind; }
+    void SetOutputFile(const char* text) { output_file = text != nullptr ? text : ""; }
+    void SetEntryId(const char* text) { entry_id = text != nullptr ? text : ""; }
+    void SetWriterFormat(int value) { writer_format = value; }
+    void SetMethod(int value) { method = value; }
+    void SetCoordinateSource(int value) { coordinate_source = value; }
+    void SetTableFileMode(int value) { table_file_mode = value; }
+
+    int ModelCount() const { return static_cast<int>(models.size()); }
+    // Appends a new model (model number 1) and returns it.
+    Model* AddModel();
+    Sequence* AddSequence();
+    Sequence* AddNumberSequence();
+    // Room for at least one more element.
+    static void GrowSequence(Sequence& sequence);
+    void ClearSequences();
+    // Reserves a fresh "./XXXXXX" file once per structure (mkstemp); it is
+    // removed when the structure goes.
+    void MakeTempFile();
+
+    // The record list of a template index, or null out of range.
+    RecordList* Records(int token_index);
+    RecordList* JrnlRecords(int jrnl_index);
+    int CountRecords(int token_index) const;
+    // Atoms of every visible chain of every model (alternate locations
+    // included).
+    int CountAtoms() const;
+    int CountPolymerChains() const;
+    // One MASTER line in the template's fixed columns.
+    void WriteMasterRecord(FILE* out, int remark_count) const;
+    // Drops records that carry no data.
+    void RemoveEmptyRecords();
+    void ConvertFirstModel(int direction);
+    void SetCoordinateFlags();
+    void MergeWaterChains();
+
+  private:
+    void Release();
+};

@@ -1,0 +1,482 @@
+#include "refdata/MolGraph.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+MolGraph::MolGraph(int capacity) : capacity_(capacity > 0 ? capacity : 0) {
+    vertices_.resize(static_cast<size_t>(capacity_));
+}
+
+MolGraph::MolGraph(const MolGraph& other)
+    : vertices_(other.vertices_), capacity_(other.capacity_), last_(other.last_) {
+    for (auto& v : vertices_) {
+        v.mark = 0;
+        v.ring = 0;
+        v.match = -1;
+        for (auto& e : v.edges) e.visited = 0;
+    }
+}
+
+int MolGraph::AddVertex(int id, const char* element, const char* name) {
+    if (last_ + 1 >= capacity_) return -1;
+    MolVertex& v = vertices_[static_cast<size_t>(++last_)];
+    v = MolVertex();
+    v.id = id;
+    v.element = element != nullptr ? element : "";
+    v.name = name != nullptr ? name : "";
+    return last_;
+}
+
+int MolGraph::FindVertex(const char* name) const {
+    if (name == nullptr) return -1;
+    for (int i = 0; i <= last_; ++i) {
+        if (vertices_[static_cast<size_t>(i)].name == name) return i;
+    }
+    return -1;
+}
+
+void MolGraph::AddEdge(const char* name1, const char* name2, int order, int refuseDuplicate) {
+    const int i = FindVertex(name1);
+    const int j = FindVertex(name2);
+    if (i < 0 || j < 0) return;
+    MolVertex& vi = Vertex(i);
+    MolVertex& vj = Vertex(j);
+    if (refuseDuplicate) {
+        for (const MolEdge& e : vj.edges) {
+            if (e.target == vi.id) return;
+        }
+    }
+    vi.edges.push_back(MolEdge{vj.id, order, 0});
+    ++vi.bondCount;
+    ++vj.bondCount;
+    ++vi.listedEdgeCount;
+}
+
+int MolGraph::IsConnected() const {
+    const int n = last_ + 1;
+    if (n <= 1) return 1;
+    // Every vertex is reached from vertex 0 along the edges and reaches it
+    // back: the same answer as all-pairs reachability, in linear time.
+    std::vector<std::vector<int>> reverse(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        for (const MolEdge& e : Vertex(i).edges) {
+            if (e.target >= 0 && e.target < n) reverse[static_cast<size_t>(e.target)].push_back(i);
+        }
+    }
+    auto reachesAll = [&](const std::function<void(int, std::vector<int>&)>& next) {
+        std::vector<char> seen(static_cast<size_t>(n), 0);
+        std::vector<int> stack{0}, out;
+        seen[0] = 1;
+        int count = 1;
+        while (!stack.empty()) {
+            const int v = stack.back();
+            stack.pop_back();
+            out.clear();
+            next(v, out);
+            for (int w : out) {
+                if (!seen[static_cast<size_t>(w)]) {
+                    seen[static_cast<size_t>(w)] = 1;
+                    ++count;
+                    stack.push_back(w);
+                }
+            }
+        }
+        return count == n;
+    };
+    const bool forward = reachesAll([&](int v, std::vector<int>& out) {
+        for (const MolEdge& e : Vertex(v).edges) {
+            if (e.target >= 0 && e.target < n) out.push_back(e.target);
+        }
+    });
+    if (!forward) return 0;
+    return reachesAll([&](int v, std::vector<int>& out) { out = reverse[static_cast<size_t>(v)]; })
+               ? 1
+               : 0;
+}
+
+void MolGraph::ClearMarks() {
+    for (int i = 0; i <= last_; ++i) {
+        Vertex(i).mark = 0;
+        Vertex(i).match = -1;
+    }
+}
+
+void MolGraph::ClearEdgeFlags() {
+    for (int i = 0; i <= last_; ++i) {
+        for (MolEdge& e : Vertex(i).edges) e.visited = 0;
+    }
+}
+
+int MolGraph::CountMarked() const {
+    int n = 0;
+    for (int i = 0; i <= last_; ++i) n += Vertex(i).mark != 0;
+    return n;
+}
+
+void MolGraph::Clear() {
+    for (auto& v : vertices_) v = MolVertex();
+    last_ = -1;
+}
+
+void MolGraph::MarkRings() {
+    ClearMarks();
+    int counter = 0;
+    std::vector<int> path;
+    // Depth-first walk with discovery numbers: an edge back to an earlier
+    // vertex closes a cycle through the vertices on the path down to it.
+    std::function<void(int, int)> visit = [&](int i, int parent) {
+        Vertex(i).mark = ++counter;
+        for (size_t k = 0; k < Vertex(i).edges.size(); ++k) {
+            const int w = Vertex(i).edges[k].target;
+            if (w < 0 || w > last_) continue;
+            if (Vertex(w).mark == 0) {
+                path.push_back(w);
+                visit(w, i);
+                path.pop_back();
+            } else if (w != parent && Vertex(w).mark < Vertex(i).mark) {
+                bool onPath = false;
+                for (size_t d = path.size(); d-- > 0;) {
+                    Vertex(path[d]).ring = 1;
+                    if (path[d] == w) {
+                        onPath = true;
+                        break;
+                    }
+                }
+                if (!onPath) Vertex(w).ring = 1;
+            }
+        }
+    };
+    for (int i = 0; i <= last_; ++i) {
+        if (Vertex(i).mark == 0) visit(i, -1);
+    }
+    ClearMarks();
+}
+
+void MolGraph::Print(FILE* out) const {
+    for (int i = 0; i <= last_; ++i) {
+        const MolVertex& v = Vertex(i);
+        std::fprintf(out, "%s %d %d %d : ", v.name.c_str(), v.id, v.bondCount, v.listedEdgeCount);
+        for (const MolEdge& e : v.edges) {
+            const bool valid = e.target >= 0 && e.target <= last_;
+            std::fprintf(out, " -%s %d- ", valid ? Vertex(e.target).name.c_str() : "?", e.target);
+        }
+        std::fputc('\n', out);
+    }
+}
+
+// ------------------------------------------------------------------ matching
+
+namespace {
+
+bool IsHydrogen(const std::string& element) { return element == "H" || element == "D"; }
+
+bool ElementsFit(const std::string& a, const std::string& b) {
+    return a == b || a == "." || b == ".";
+}
+
+// Undirected neighbour lists in position order, without repeats.
+std::vector<std::vector<int>> Neighbours(const MolGraph& g) {
+    const int n = g.VertexCount();
+    std::vector<std::vector<int>> adj(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        for (const MolEdge& e : g.Vertex(i).edges) {
+            if (e.target < 0 || e.target >= n || e.target == i) continue;
+            adj[static_cast<size_t>(i)].push_back(e.target);
+            adj[static_cast<size_t>(e.target)].push_back(i);
+        }
+    }
+    for (auto& list : adj) {
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+    }
+    return adj;
+}
+
+bool Adjacent(const std::vector<int>& sorted, int w) {
+    return std::binary_search(sorted.begin(), sorted.end(), w);
+}
+
+// Backtracking over the residue's heavy atoms in breadth-first order, each
+// placed next to the image of an already placed neighbour; the hydrogens of
+// a heavy atom are paired with those of its image, so equivalent hydrogens
+// never multiply the search. A bound on what the unplaced atoms can still
+// add prunes every branch that cannot beat the best match found.
+class Matcher {
+  public:
+    Matcher(MolGraph& component, MolGraph& residue, long budget)
+        : A_(component), B_(residue), budget_(budget) {}
+
+    std::vector<MatchPair> Run();
+
+  private:
+    struct Score {
+        int pairs = -1;
+        int same = -1;
+    };
+
+    void Prepare();
+    void Order();
+    // Pairs and unchanged names that the hydrogens of v gain when v goes to w.
+    void HydrogenGain(int v, int w, int& pairs, int& same) const;
+    bool Fits(int v, int w) const;
+    void Search(size_t k, int pairs, int same);
+    std::vector<MatchPair> Assemble();
+
+    MolGraph& A_;
+    MolGraph& B_;
+    long budget_;
+    long steps_ = 0;
+    bool stop_ = false;
+
+    int nA_ = 0, nB_ = 0;
+    std::vector<std::vector<int>> adjA_, adjB_;
+    std::vector<int> heavyDegA_, heavyDegB_;
+    std::vector<char> coreB_;                // residue atoms placed by the search
+    std::vector<std::vector<int>> hA_, hB_;  // hydrogens bonded to (A) / owned by (B) a vertex
+    std::vector<int> order_, parent_;        // search order; parent: earlier neighbour or -1
+    std::vector<int> maxPairs_, maxSame_;    // suffix bounds over the search order
+
+    std::vector<int> f_;       // residue -> component, -1 unplaced
+    std::vector<char> usedA_;
+    std::vector<int> best_;
+    Score bestScore_;
+    Score ceiling_;  // the best any match can score
+};
+
+void Matcher::Prepare() {
+    nA_ = A_.VertexCount();
+    nB_ = B_.VertexCount();
+    adjA_ = Neighbours(A_);
+    adjB_ = Neighbours(B_);
+    coreB_.assign(static_cast<size_t>(nB_), 0);
+    for (int v = 0; v < nB_; ++v) coreB_[static_cast<size_t>(v)] = !IsHydrogen(B_.Vertex(v).element);
+
+    auto heavyDegree = [](const MolGraph& g, const std::vector<std::vector<int>>& adj, int v) {
+        int d = 0;
+        for (int u : adj[static_cast<size_t>(v)]) d += !IsHydrogen(g.Vertex(u).element);
+        return d;
+    };
+    heavyDegA_.resize(static_cast<size_t>(nA_));
+    hA_.assign(static_cast<size_t>(nA_), {});
+    for (int w = 0; w < nA_; ++w) {
+        heavyDegA_[static_cast<size_t>(w)] = heavyDegree(A_, adjA_, w);
+        for (int u : adjA_[static_cast<size_t>(w)]) {
+            if (IsHydrogen(A_.Vertex(u).element)) hA_[static_cast<size_t>(w)].push_back(u);
+        }
+    }
+    heavyDegB_.resize(static_cast<size_t>(nB_));
+    hB_.assign(static_cast<size_t>(nB_), {});
+    for (int v = 0; v < nB_; ++v) {
+        heavyDegB_[static_cast<size_t>(v)] = heavyDegree(B_, adjB_, v);
+        if (coreB_[static_cast<size_t>(v)]) continue;
+        // A hydrogen belongs to its first heavy neighbour.
+        for (int u : adjB_[static_cast<size_t>(v)]) {
+            if (coreB_[static_cast<size_t>(u)]) {
+                hB_[static_cast<size_t>(u)].push_back(v);
+                break;
+            }
+        }
+    }
+}
+
+void Matcher::Order() {
+    // Candidates of a residue atom as a search root: component atoms of a
+    // fitting element and enough heavy neighbours.
+    auto rootChoices = [&](int v) {
+        int n = 0;
+        for (int w = 0; w < nA_; ++w) n += Fits(v, w);
+        return n;
+    };
+    std::vector<char> seen(static_cast<size_t>(nB_), 0);
+    for (;;) {
+        int root = -1, rootChoicesBest = 0;
+        for (int v = 0; v < nB_; ++v) {
+            if (!coreB_[static_cast<size_t>(v)] || seen[static_cast<size_t>(v)]) continue;
+            const int c = rootChoices(v);
+            if (root < 0 || c < rootChoicesBest ||
+                (c == rootChoicesBest &&
+                 heavyDegB_[static_cast<size_t>(v)] > heavyDegB_[static_cast<size_t>(root)])) {
+                root = v;
+                rootChoicesBest = c;
+            }
+        }
+        if (root < 0) break;
+        // Breadth first over heavy atoms; a part joined to the rest only
+        // through hydrogens starts a root of its own.
+        size_t head = order_.size();
+        order_.push_back(root);
+        parent_.push_back(-1);
+        seen[static_cast<size_t>(root)] = 1;
+        while (head < order_.size()) {
+            const int v = order_[head++];
+            for (int u : adjB_[static_cast<size_t>(v)]) {
+                if (!coreB_[static_cast<size_t>(u)] || seen[static_cast<size_t>(u)]) continue;
+                seen[static_cast<size_t>(u)] = 1;
+                order_.push_back(u);
+                parent_.push_back(v);
+            }
+        }
+    }
+
+    // What each residue atom, with its hydrogens, can add at most.
+    std::vector<std::string> heavyNamesA, hydrogenNamesA;
+    for (int w = 0; w < nA_; ++w) {
+        (IsHydrogen(A_.Vertex(w).element) ? hydrogenNamesA : heavyNamesA).push_back(A_.Vertex(w).name);
+    }
+    std::sort(heavyNamesA.begin(), heavyNamesA.end());
+    std::sort(hydrogenNamesA.begin(), hydrogenNamesA.end());
+    auto inA = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::binary_search(names.begin(), names.end(), name);
+    };
+    const size_t n = order_.size();
+    maxPairs_.assign(n + 1, 0);
+    maxSame_.assign(n + 1, 0);
+    for (size_t k = n; k-- > 0;) {
+        const int v = order_[k];
+        int same = inA(heavyNamesA, B_.Vertex(v).name) || B_.Vertex(v).element == "." ? 1 : 0;
+        for (int h : hB_[static_cast<size_t>(v)]) same += inA(hydrogenNamesA, B_.Vertex(h).name);
+        maxPairs_[k] = maxPairs_[k + 1] + 1 + static_cast<int>(hB_[static_cast<size_t>(v)].size());
+        maxSame_[k] = maxSame_[k + 1] + same;
+    }
+    ceiling_ = Score{maxPairs_[0], maxSame_[0]};
+}
+
+bool Matcher::Fits(int v, int w) const {
+    const MolVertex& bv = B_.Vertex(v);
+    const MolVertex& aw = A_.Vertex(w);
+    if (!ElementsFit(bv.element, aw.element) || bv.ring != aw.ring) return false;
+    if (bv.element != "." && IsHydrogen(aw.element)) return false;
+    return heavyDegA_[static_cast<size_t>(w)] >= heavyDegB_[static_cast<size_t>(v)] ||
+           bv.element == "." || aw.element == ".";
+}
+
+void Matcher::HydrogenGain(int v, int w, int& pairs, int& same) const {
+    pairs = same = 0;
+    const auto& hb = hB_[static_cast<size_t>(v)];
+    if (hb.empty()) return;
+    const auto& ha = hA_[static_cast<size_t>(w)];
+    for (const char* element : {"H", "D"}) {
+        int nb = 0, na = 0, common = 0;
+        for (int h : hb) nb += B_.Vertex(h).element == element;
+        for (int g : ha) na += A_.Vertex(g).element == element;
+        for (int h : hb) {
+            if (B_.Vertex(h).element != element) continue;
+            for (int g : ha) {
+                if (A_.Vertex(g).element == element && A_.Vertex(g).name == B_.Vertex(h).name) {
+                    ++common;
+                    break;
+                }
+            }
+        }
+        pairs += std::min(nb, na);
+        same += std::min(common, std::min(nb, na));
+    }
+}
+
+void Matcher::Search(size_t k, int pairs, int same) {
+    if (stop_) return;
+    if (++steps_ > budget_) {
+        stop_ = true;
+        return;
+    }
+    if (pairs + maxPairs_[k] < bestScore_.pairs) return;
+    if (pairs + maxPairs_[k] == bestScore_.pairs && same + maxSame_[k] <= bestScore_.same) return;
+    if (k == order_.size()) {
+        bestScore_ = Score{pairs, same};
+        best_ = f_;
+        if (bestScore_.pairs == ceiling_.pairs && bestScore_.same == ceiling_.same) stop_ = true;
+        return;
+    }
+    const int v = order_[k];
+    const int p = parent_[k];
+    std::vector<int> candidates;
+    if (p >= 0) {
+        candidates = adjA_[static_cast<size_t>(f_[static_cast<size_t>(p)])];
+    } else {
+        candidates.resize(static_cast<size_t>(nA_));
+        for (int w = 0; w < nA_; ++w) candidates[static_cast<size_t>(w)] = w;
+    }
+    // An atom keeping its name is tried first, then by component position.
+    std::stable_partition(candidates.begin(), candidates.end(),
+                          [&](int w) { return A_.Vertex(w).name == B_.Vertex(v).name; });
+    for (int w : candidates) {
+        if (usedA_[static_cast<size_t>(w)] || !Fits(v, w)) continue;
+        bool consistent = true;
+        for (int u : adjB_[static_cast<size_t>(v)]) {
+            const int fu = f_[static_cast<size_t>(u)];
+            if (coreB_[static_cast<size_t>(u)] && fu >= 0 &&
+                !Adjacent(adjA_[static_cast<size_t>(w)], fu)) {
+                consistent = false;
+                break;
+            }
+        }
+        if (!consistent) continue;
+        int hp = 0, hs = 0;
+        HydrogenGain(v, w, hp, hs);
+        f_[static_cast<size_t>(v)] = w;
+        usedA_[static_cast<size_t>(w)] = 1;
+        Search(k + 1, pairs + 1 + hp, same + (A_.Vertex(w).name == B_.Vertex(v).name) + hs);
+        f_[static_cast<size_t>(v)] = -1;
+        usedA_[static_cast<size_t>(w)] = 0;
+        if (stop_) return;
+    }
+}
+
+std::vector<MatchPair> Matcher::Assemble() {
+    std::vector<int> match = best_;
+    std::vector<char> used(static_cast<size_t>(nA_), 0);
+    for (int v = 0; v < nB_; ++v) {
+        if (match[static_cast<size_t>(v)] >= 0) used[static_cast<size_t>(match[static_cast<size_t>(v)])] = 1;
+    }
+    // Hydrogens: first those whose name the image atom also has, then the
+    // others onto the free ones in position order.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int v = 0; v < nB_; ++v) {
+            const int w = match[static_cast<size_t>(v)];
+            if (!coreB_[static_cast<size_t>(v)] || w < 0) continue;
+            for (int h : hB_[static_cast<size_t>(v)]) {
+                if (match[static_cast<size_t>(h)] >= 0) continue;
+                for (int g : hA_[static_cast<size_t>(w)]) {
+                    if (used[static_cast<size_t>(g)] || A_.Vertex(g).element != B_.Vertex(h).element) continue;
+                    if (pass == 0 && A_.Vertex(g).name != B_.Vertex(h).name) continue;
+                    match[static_cast<size_t>(h)] = g;
+                    used[static_cast<size_t>(g)] = 1;
+                    break;
+                }
+            }
+        }
+    }
+    std::vector<MatchPair> pairs;
+    for (int v = 0; v < nB_; ++v) {
+        const int w = match[static_cast<size_t>(v)];
+        if (w < 0) continue;
+        B_.Vertex(v).mark = 1;
+        B_.Vertex(v).match = w;
+        A_.Vertex(w).mark = 1;
+        A_.Vertex(w).match = v;
+        pairs.push_back(MatchPair{B_.Vertex(v).name, A_.Vertex(w).name});
+    }
+    return pairs;
+}
+
+std::vector<MatchPair> Matcher::Run() {
+    A_.ClearMarks();
+    A_.ClearEdgeFlags();
+    B_.ClearMarks();
+    B_.ClearEdgeFlags();
+    Prepare();
+    Order();
+    if (order_.empty()) return {};
+    f_.assign(static_cast<size_t>(nB_), -1);
+    usedA_.assign(static_cast<size_t>(nA_), 0);
+    Search(0, 0, 0);
+    if (best_.empty()) return {};
+    return Assemble();
+}
+
+}  // namespace
+
+std::vector<MatchPair> match_graphs(MolGraph& component, MolGraph& residue, long budget) {
+    return Matcher(component, residue, budget).Run();
+}

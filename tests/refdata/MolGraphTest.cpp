@@ -1,0 +1,268 @@
+#include "refdata/MolGraph.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct Atom {
+    const char* name;
+    const char* element;
+};
+using Bond = std::pair<const char*, const char*>;
+
+// A graph the way both builders make one: ids 0, 1, 2, ... and each bond as
+// two directed edges.
+MolGraph Build(const std::vector<Atom>& atoms, const std::vector<Bond>& bonds) {
+    MolGraph g(static_cast<int>(atoms.size()));
+    for (size_t i = 0; i < atoms.size(); ++i) g.AddVertex(static_cast<int>(i), atoms[i].element, atoms[i].name);
+    for (const auto& [a, b] : bonds) {
+        g.AddEdge(a, b, 1, 0);
+        g.AddEdge(b, a, 1, 0);
+    }
+    return g;
+}
+
+std::map<std::string, std::string> AsMap(const std::vector<MatchPair>& pairs) {
+    std::map<std::string, std::string> m;
+    for (const auto& p : pairs) m[p.residueName] = p.componentName;
+    return m;
+}
+
+// Ethanol with its hydrogens, the component side.
+const std::vector<Atom> kEthanolAtoms = {{"C1", "C"},  {"C2", "C"},  {"O", "O"},   {"H11", "H"},
+                                         {"H12", "H"}, {"H21", "H"}, {"H22", "H"}, {"H23", "H"},
+                                         {"HO", "H"}};
+const std::vector<Bond> kEthanolBonds = {{"C1", "C2"},  {"C1", "O"},   {"C1", "H11"}, {"C1", "H12"},
+                                         {"C2", "H21"}, {"C2", "H22"}, {"C2", "H23"}, {"O", "HO"}};
+
+TEST(MolGraphTest, ConnectivityFollowsDirectedEdges) {
+    MolGraph empty(0);
+    EXPECT_EQ(empty.IsConnected(), 1);
+    EXPECT_EQ(empty.IsEmpty(), 1);
+
+    MolGraph one(1);
+    one.AddVertex(0, "C", "C1");
+    EXPECT_EQ(one.IsConnected(), 1);
+
+    MolGraph both = Build({{"A", "C"}, {"B", "C"}}, {{"A", "B"}});
+    EXPECT_EQ(both.IsConnected(), 1);
+
+    MolGraph oneWay(2);
+    oneWay.AddVertex(0, "C", "A");
+    oneWay.AddVertex(1, "C", "B");
+    oneWay.AddEdge("A", "B", 1, 0);
+    EXPECT_EQ(oneWay.IsConnected(), 0);
+
+    MolGraph split = Build({{"A", "C"}, {"B", "C"}, {"C", "C"}, {"D", "C"}}, {{"A", "B"}, {"C", "D"}});
+    EXPECT_EQ(split.IsConnected(), 0);
+}
+
+TEST(MolGraphTest, EdgesAndVertices) {
+    MolGraph g(2);
+    EXPECT_EQ(g.AddVertex(0, "C", "C1"), 0);
+    EXPECT_EQ(g.AddVertex(1, "O", "O1"), 1);
+    EXPECT_EQ(g.AddVertex(2, "N", "N1"), -1);  // full
+    EXPECT_EQ(g.FindVertex("O1"), 1);
+    EXPECT_EQ(g.FindVertex("N1"), -1);
+
+    g.AddEdge("C1", "XX", 1, 0);  // unknown name: nothing
+    EXPECT_EQ(g.Vertex(0).bondCount, 0);
+    EXPECT_TRUE(g.Vertex(0).edges.empty());
+
+    g.AddEdge("C1", "O1", 2, 0);
+    EXPECT_EQ(g.Vertex(0).bondCount, 1);
+    EXPECT_EQ(g.Vertex(1).bondCount, 1);
+    EXPECT_EQ(g.Vertex(0).listedEdgeCount, 1);
+    EXPECT_EQ(g.Vertex(1).listedEdgeCount, 0);
+    // Refusing duplicates looks for the edge back from the second atom.
+    g.AddEdge("O1", "C1", 2, 1);  // C1 already leads to O1: refused
+    EXPECT_EQ(g.Vertex(1).listedEdgeCount, 0);
+    g.AddEdge("C1", "O1", 2, 1);  // O1 leads nowhere yet: added
+    EXPECT_EQ(g.Vertex(0).listedEdgeCount, 2);
+
+    MolGraph copy(g);
+    EXPECT_EQ(copy.VertexCount(), 2);
+    EXPECT_EQ(copy.Vertex(0).edges.size(), 2u);
+    g.Clear();
+    EXPECT_EQ(g.IsEmpty(), 1);
+    EXPECT_EQ(copy.FindVertex("O1"), 1);
+}
+
+TEST(MolGraphTest, RingsAreMarked) {
+    // A benzene ring with one methyl group.
+    MolGraph g = Build({{"C1", "C"}, {"C2", "C"}, {"C3", "C"}, {"C4", "C"}, {"C5", "C"}, {"C6", "C"},
+                        {"CM", "C"}},
+                       {{"C1", "C2"}, {"C2", "C3"}, {"C3", "C4"}, {"C4", "C5"}, {"C5", "C6"},
+                        {"C6", "C1"}, {"C1", "CM"}});
+    g.MarkRings();
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(g.Vertex(i).ring, 1) << g.Vertex(i).name;
+    EXPECT_EQ(g.Vertex(6).ring, 0);
+    EXPECT_EQ(g.CountMarked(), 0);
+}
+
+TEST(MolGraphTest, IdenticalResidueKeepsEveryName) {
+    MolGraph component = Build(kEthanolAtoms, kEthanolBonds);
+    MolGraph residue = Build(kEthanolAtoms, kEthanolBonds);
+    const auto pairs = match_graphs(component, residue);
+    ASSERT_EQ(pairs.size(), kEthanolAtoms.size());
+    for (const auto& p : pairs) EXPECT_EQ(p.residueName, p.componentName);
+    EXPECT_EQ(residue.CountMarked(), 9);
+    EXPECT_EQ(component.CountMarked(), 9);
+}
+
+TEST(MolGraphTest, RenamedResidueIsMatchedAtomForAtom) {
+    MolGraph component = Build(kEthanolAtoms, kEthanolBonds);
+    // Heavy atoms named the other way round; the methyl carbon carries the
+    // hydroxyl carbon's name.
+    MolGraph residue = Build({{"O1", "O"}, {"C1", "C"}, {"CX", "C"}},
+                             {{"CX", "O1"}, {"CX", "C1"}});
+    const auto m = AsMap(match_graphs(component, residue));
+    EXPECT_EQ(m, (std::map<std::string, std::string>{{"O1", "O"}, {"CX", "C1"}, {"C1", "C2"}}));
+}
+
+TEST(MolGraphTest, HydrogensMayStayUnmatchedHeavyAtomsMayNot) {
+    MolGraph component = Build(kEthanolAtoms, kEthanolBonds);
+    // Four hydrogens on the methyl carbon: one finds no partner.
+    MolGraph extraH = Build({{"C1", "C"}, {"C2", "C"}, {"O", "O"}, {"HA", "H"}, {"HB", "H"}, {"HC", "H"},
+                             {"HD", "H"}},
+                            {{"C1", "C2"}, {"C1", "O"}, {"C2", "HA"}, {"C2", "HB"}, {"C2", "HC"},
+                             {"C2", "HD"}});
+    const auto pairs = match_graphs(component, extraH);
+    EXPECT_EQ(pairs.size(), 6u);
+    // Unknown hydrogen names go onto the free hydrogens in position order.
+    EXPECT_EQ(AsMap(pairs).at("HA"), "H21");
+
+    // A third carbon has nowhere to go.
+    MolGraph extraC = Build({{"C1", "C"}, {"C2", "C"}, {"O", "O"}, {"C3", "C"}},
+                            {{"C1", "C2"}, {"C1", "O"}, {"C2", "C3"}});
+    EXPECT_TRUE(match_graphs(component, extraC).empty());
+
+    // A bond the component lacks (a three-ring) cannot be placed either.
+    MolGraph extraBond = Build({{"C1", "C"}, {"C2", "C"}, {"O", "O"}},
+                               {{"C1", "C2"}, {"C1", "O"}, {"C2", "O"}});
+    EXPECT_TRUE(match_graphs(component, extraBond).empty());
+
+    // A missing atom is no obstacle.
+    MolGraph missing = Build({{"C1", "C"}, {"O", "O"}}, {{"C1", "O"}});
+    EXPECT_EQ(AsMap(match_graphs(component, missing)),
+              (std::map<std::string, std::string>{{"C1", "C1"}, {"O", "O"}}));
+}
+
+TEST(MolGraphTest, DotElementPairsWithAnyElement) {
+    MolGraph component = Build(kEthanolAtoms, kEthanolBonds);
+    MolGraph residue = Build({{"C1", "C"}, {"C2", "C"}, {"X", "."}}, {{"C1", "C2"}, {"C1", "X"}});
+    EXPECT_EQ(AsMap(match_graphs(component, residue)).at("X"), "O");
+}
+
+// Symmetric groups: with names the component lacks, the atoms go onto the
+// component's in order; with the component's names in any order, every
+// atom keeps its name.
+TEST(MolGraphTest, SymmetricGroupTies) {
+    struct Case {
+        const char* central;
+        std::vector<const char*> residueNames;
+        std::vector<const char*> expected;
+    };
+    const std::vector<Case> cases = {
+        {"S", {"OA", "OB", "OC", "OD"}, {"O1", "O2", "O3", "O4"}},
+        {"S", {"O3", "O1", "O4", "O2"}, {"O3", "O1", "O4", "O2"}},
+        {"P", {"OD", "OC", "OB", "OA"}, {"O1", "O2", "O3", "O4"}},
+        {"P", {"O2", "OX", "O4", "OY"}, {"O2", "O1", "O4", "O3"}},
+    };
+    for (const auto& c : cases) {
+        const std::string e = c.central;
+        MolGraph component = Build({{c.central, c.central}, {"O1", "O"}, {"O2", "O"}, {"O3", "O"}, {"O4", "O"}},
+                                   {{c.central, "O1"}, {c.central, "O2"}, {c.central, "O3"}, {c.central, "O4"}});
+        std::vector<Atom> atoms = {{c.central, c.central}};
+        std::vector<Bond> bonds;
+        for (const char* n : c.residueNames) {
+            atoms.push_back({n, "O"});
+            bonds.emplace_back(c.central, n);
+        }
+        MolGraph residue = Build(atoms, bonds);
+        const auto m = AsMap(match_graphs(component, residue));
+        ASSERT_EQ(m.size(), 5u) << e;
+        for (size_t i = 0; i < c.residueNames.size(); ++i) {
+            EXPECT_EQ(m.at(c.residueNames[i]), c.expected[i]) << e << " " << c.residueNames[i];
+        }
+    }
+}
+
+// A fused ring system (steroid skeleton) with shuffled names: the match must
+// give back a graph identical to the component's, names included.
+TEST(MolGraphTest, ShuffledFusedRingsComeBack) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= 19; ++i) names.push_back("C" + std::to_string(i));
+    const std::vector<std::pair<int, int>> bonds = {
+        {1, 2},  {2, 3},   {3, 4},   {4, 5},   {5, 10},  {10, 1}, {5, 6},   {6, 7},   {7, 8},
+        {8, 9},  {9, 10},  {8, 14},  {14, 13}, {13, 12}, {12, 11}, {11, 9}, {13, 17}, {17, 16},
+        {16, 15}, {15, 14}, {10, 19}, {13, 18}};
+    std::vector<Atom> atoms;
+    for (const auto& n : names) atoms.push_back({n.c_str(), "C"});
+    std::vector<Bond> componentBonds;
+    for (const auto& [a, b] : bonds) componentBonds.emplace_back(names[a - 1].c_str(), names[b - 1].c_str());
+    MolGraph component = Build(atoms, componentBonds);
+
+    std::mt19937 random(7);
+    for (int round = 0; round < 5; ++round) {
+        std::vector<std::string> shuffled = names;
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+        std::vector<Atom> residueAtoms;
+        for (const auto& n : shuffled) residueAtoms.push_back({n.c_str(), "C"});
+        // residue atom k stands where component atom k stands
+        std::vector<Bond> residueBonds;
+        for (const auto& [a, b] : bonds) residueBonds.emplace_back(shuffled[a - 1].c_str(), shuffled[b - 1].c_str());
+        MolGraph residue = Build(residueAtoms, residueBonds);
+        const auto m = AsMap(match_graphs(component, residue));
+        ASSERT_EQ(m.size(), names.size());
+        // Every bond of the renamed residue is a component bond.
+        for (const auto& [a, b] : bonds) {
+            const std::string x = m.at(shuffled[a - 1]), y = m.at(shuffled[b - 1]);
+            const int ix = component.FindVertex(x.c_str());
+            const auto& edges = component.Vertex(ix).edges;
+            EXPECT_TRUE(std::any_of(edges.begin(), edges.end(),
+                                    [&](const MolEdge& e) { return component.Vertex(e.target).name == y; }))
+                << x << "-" << y;
+        }
+    }
+}
+
+TEST(MolGraphTest, SearchStopsAtItsBudget) {
+    // Twelve carbons in a ring against a ring of twelve: 24 equivalent
+    // placements. A budget of a few steps ends the search early.
+    std::vector<std::string> names, other;
+    for (int i = 0; i < 12; ++i) {
+        names.push_back("C" + std::to_string(i));
+        other.push_back("X" + std::to_string(i));
+    }
+    auto ring = [](const std::vector<std::string>& n) {
+        std::vector<Atom> atoms;
+        std::vector<Bond> bonds;
+        for (size_t i = 0; i < n.size(); ++i) {
+            atoms.push_back({n[i].c_str(), "C"});
+            bonds.emplace_back(n[i].c_str(), n[(i + 1) % n.size()].c_str());
+        }
+        return Build(atoms, bonds);
+    };
+    MolGraph component = ring(names);
+    MolGraph residue = ring(other);
+    EXPECT_EQ(match_graphs(component, residue).size(), 12u);
+    EXPECT_TRUE(match_graphs(component, residue, 3).empty());
+}
+
+TEST(MolGraphTest, ResiduesWithoutHeavyAtomsOrVertices) {
+    MolGraph component = Build(kEthanolAtoms, kEthanolBonds);
+    MolGraph empty(0);
+    EXPECT_TRUE(match_graphs(component, empty).empty());
+    MolGraph lone = Build({{"OW", "O"}}, {});
+    EXPECT_EQ(AsMap(match_graphs(component, lone)).at("OW"), "O");
+}
+
+}  // namespace
