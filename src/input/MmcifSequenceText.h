@@ -30,3 +30,8 @@ std::vector<std::string> split_chain_list(const std::string& list);
 // The ids of the struct_asym rows of that entity (row order, joined by
 // ", "); empty when there are none.
 std::string entity_chain_list(int entity, const ISTable* struct_asym);
+
+// The score of the reference-sequence alignment: 4 when reference name i
+// and coordinate name j are the same name (a leading "+" ignored), else 0.
+int align_score_reference_names(const std::vector<std::string>& reference,
+                                const std::vector<std::string>& coordinates, int i, int j);
