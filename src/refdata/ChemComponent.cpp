@@ -27,27 +27,33 @@ std::vector<std::string> TakeAll(char** texts, unsigned count) {
     return out;
 }
 
-// Readers of one item, each returning the store's status (0 when fine).
-int ReadWord(FileNavigator* store, int& item, int& value) {
-    int err = 0;
-    value = store->GetWord(item++, err);
-    return err;
-}
+// Reads items in order from a first one; after a failure nothing more is
+// read and the first failure is kept.
+class Reads {
+  public:
+    Reads(FileNavigator* store, int item) : store_(store), item_(item) {}
+    void Word(int& value) {
+        if (status_ == 0) value = store_->GetWord(item_++, status_);
+    }
+    void Text(std::string& value) {
+        if (status_ == 0) value = Take(store_->GetString(item_++, status_));
+    }
+    // A list of texts that must hold `expected` entries.
+    void Texts(std::vector<std::string>& values, int expected) {
+        if (status_ != 0) return;
+        unsigned count = 0;
+        char** texts = store_->GetStrings(item_++, count, status_);
+        values = TakeAll(texts, count);
+        if (status_ == 0 && values.size() != static_cast<size_t>(expected)) status_ = kBadList;
+    }
+    int Status() const { return status_; }
+    int Next() const { return item_; }
 
-int ReadText(FileNavigator* store, int& item, std::string& value) {
-    int err = 0;
-    char* text = store->GetString(item++, err);
-    value = Take(text);
-    return err;
-}
-
-int ReadTexts(FileNavigator* store, int& item, std::vector<std::string>& values) {
-    int err = 0;
-    unsigned count = 0;
-    char** texts = store->GetStrings(item++, count, err);
-    values = TakeAll(texts, count);
-    return err;
-}
+  private:
+    FileNavigator* store_;
+    int item_;
+    int status_ = 0;
+};
 
 int WriteTexts(FileNavigator* store, const std::vector<std::string>& values, int& item) {
     std::vector<const char*> texts;
@@ -105,26 +111,22 @@ const char* ComponentAtom::BondOrder(int i) const {
 int ComponentAtom::Read(int firstItem, FileNavigator* store) {
     if (store == nullptr) return kNoStore;
     Free();
-    int item = firstItem;
+    Reads r(store, firstItem);
     int bonds = 0;
-    int r = ReadWord(store, item, bonds);
-    if (r == 0) r = ReadText(store, item, name);
-    if (r == 0) r = ReadText(store, item, element);
-    if (r == 0) r = ReadWord(store, item, charge);
-    if (r == 0) r = ReadWord(store, item, hydrogen);
-    if (r == 0) r = ReadWord(store, item, align);
-    if (r == 0) r = ReadText(store, item, x);
-    if (r == 0) r = ReadText(store, item, y);
-    if (r == 0) r = ReadText(store, item, z);
-    if (r == 0 && bonds > 0) {
-        r = ReadTexts(store, item, bondedNames);
-        if (r == 0) r = ReadTexts(store, item, bondOrders);
-        if (r == 0 && (bondedNames.size() != static_cast<size_t>(bonds) ||
-                       bondOrders.size() != static_cast<size_t>(bonds))) {
-            r = kBadList;
-        }
+    r.Word(bonds);
+    r.Text(name);
+    r.Text(element);
+    r.Word(charge);
+    r.Word(hydrogen);
+    r.Word(align);
+    r.Text(x);
+    r.Text(y);
+    r.Text(z);
+    if (bonds > 0) {
+        r.Texts(bondedNames, bonds);
+        r.Texts(bondOrders, bonds);
     }
-    return r != 0 ? r : item;
+    return r.Status() != 0 ? r.Status() : r.Next();
 }
 
 int ComponentAtom::Write(FileNavigator* store) const {
@@ -398,28 +400,23 @@ int ChemComponent::MakeDeoxy() {
 int ChemComponent::Read(int firstItem, FileNavigator* store) {
     if (store == nullptr) return kNoStore;
     Free();
-    int item = firstItem;
+    Reads r(store, firstItem);
     int n = 0;
     int m = 0;
-    int r = ReadWord(store, item, n);
-    if (r == 0) r = ReadWord(store, item, heavyAtomCount);
-    if (r == 0) r = ReadWord(store, item, typeModified);
-    if (r == 0) r = ReadText(store, item, recordType);
-    if (r == 0) r = ReadText(store, item, id);
+    r.Word(n);
+    r.Word(heavyAtomCount);
+    r.Word(typeModified);
+    r.Text(recordType);
+    r.Text(id);
     for (std::string* field : {&type, &formula, &name, &reservedName, &synonyms, &parent,
                                &formalCharge, &class1, &class2, &status, &initialDate,
                                &modifiedDate}) {
-        if (r == 0) r = ReadText(store, item, *field);
+        r.Text(*field);
     }
-    if (r == 0) r = ReadWord(store, item, m);
-    if (r == 0 && m > 0) {
-        r = ReadTexts(store, item, modifications);
-        if (r == 0 && modifications.size() != static_cast<size_t>(m)) r = kBadList;
-    }
-    if (r != 0) return r;
-    nameIndex_.Clear();
-    orderIndex_.Clear();
-    indexedAtomCount = 0;
+    r.Word(m);
+    if (m > 0) r.Texts(modifications, m);
+    if (r.Status() != 0) return r.Status();
+    int item = r.Next();
     for (int k = 0; k < n; ++k) {
         auto atom = std::make_unique<ComponentAtom>();
         const int next = atom->Read(item, store);

@@ -282,7 +282,7 @@ int ComponentDictionary::OpenBlockStore(const std::string& path) {
 }
 
 int ComponentDictionary::Open(const char* dataRoot, int mode) {
-    CloseFiles();
+    Close();  // files and lock of an earlier open
     if (mode != 1 && mode != 2) return -1;
     accessMode_ = 1;
     index_.Clear();

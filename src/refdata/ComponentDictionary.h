@@ -20,21 +20,27 @@ class CifFileObj;
 class FileNavigator;
 class ISTable;
 
-// Key of the dictionary's index: a component id (at most 7 characters) and
-// where the component is.
-class DrugInfo {
+// A component id as an index key: at most 7 characters, ordered byte-wise.
+class ComponentIdKey {
   public:
-    DrugInfo() = default;
-    explicit DrugInfo(const char* id) { SetName(id); }
+    ComponentIdKey() = default;
+    explicit ComponentIdKey(const char* id) { SetName(id); }
     void SetName(const char* id) { index_keys::CopyText(name, id); }
     const char* GetName() const { return name; }
 
-    int operator<(const DrugInfo& o) const { return index_keys::TextLess(name, o.name); }
-    int operator==(const DrugInfo& o) const { return index_keys::TextEqual(name, o.name); }
+    int operator<(const ComponentIdKey& o) const { return index_keys::TextLess(name, o.name); }
+    int operator==(const ComponentIdKey& o) const { return index_keys::TextEqual(name, o.name); }
 
     char name[8] = {};
-    int position = 0;     // block-store item of the component's record (mode 1)
-    int cacheIndex = 0;   // position among the loaded components; -1 not loaded
+};
+
+// Key of the dictionary's index: a component id and where the component is.
+class DrugInfo : public ComponentIdKey {
+  public:
+    using ComponentIdKey::ComponentIdKey;
+
+    int position = 0;    // block-store item of the component's record (mode 1)
+    int cacheIndex = 0;  // position among the loaded components; -1 not loaded
 };
 
 class ComponentDictionary {

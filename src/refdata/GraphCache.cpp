@@ -2,12 +2,42 @@
 
 #include <string>
 
+#include "cif/CifFileObj.h"
+#include "core/ErrorLog.h"
+#include "refdata/AtomNameMaps.h"
 #include "refdata/ChemComponent.h"
 #include "refdata/ComponentDictionary.h"
+#include "table/ISTable.h"
 
 namespace {
+
 GraphCache* g_cache = nullptr;
+
+// The residues of the newer-name map, in its row order.
+const char* const kNewerNameResidues[] = {"A",   "ALA", "ARG", "ASN", "ASP", "C",   "CYS", "G",   "GLN",
+                                          "GLU", "GLY", "HIS", "I",   "ILE", "LEU", "LYS", "MET", "PHE",
+                                          "PRO", "SER", "T",   "THR", "TRP", "TYR", "U",   "VAL"};
+
+// Each cell of the named columns that holds an old name of the map gets the
+// new name of the first pair that has it.
+void RenameCells(ISTable* table, const AtomNameMap& map, std::initializer_list<const char*> columns) {
+    for (const char* name : columns) {
+        const int column = table->GetColumnIndex(name);
+        if (column < 0) continue;
+        for (int row = 0; row < table->NumRows(); ++row) {
+            CifString cell;
+            table->GetCell(cell, column, row);
+            for (int k = 0; k < map.count; ++k) {
+                if (cell.View() == map.pairs[k].first) {
+                    table->UpdateCell(CifString(map.pairs[k].second), column, row);
+                    break;
+                }
+            }
+        }
+    }
 }
+
+}  // namespace
 
 void GraphCache::Init() {
     graphs_.clear();
@@ -74,4 +104,29 @@ void close_graph_cache() {
     if (g_cache != nullptr) g_cache->Free();
     delete g_cache;
     g_cache = nullptr;
+}
+
+void convert_component_atom_names(const char* input, const char* output) {
+    CifFileObj file("TEMP.CIF", 2, 80, "?", nullptr);
+    char* message = nullptr;
+    file.ParseCif(input, &message);
+    if (message != nullptr && *message != '\0') {
+        error_log_printf(1, "Read cif file %s failed\n%s\n", input, message);
+        delete[] message;
+        return;
+    }
+    delete[] message;
+    for (const char* residue : kNewerNameResidues) {
+        const AtomNameMap* map = find_new_atom_name_map(residue);
+        if (map == nullptr) continue;
+        if (ISTable* atoms = file.GetTable(residue, "chem_comp_atom")) {
+            RenameCells(atoms, *map, {"atom_id"});
+            file.WriteTable(atoms, residue, "chem_comp_atom");
+        }
+        if (ISTable* bonds = file.GetTable(residue, "chem_comp_bond")) {
+            RenameCells(bonds, *map, {"atom_id_1", "atom_id_2"});
+            file.WriteTable(bonds, residue, "chem_comp_bond");
+        }
+    }
+    file.Write(output, 0, 0);
 }

@@ -6,24 +6,17 @@
 #include <vector>
 
 #include "core/BTreeObj.h"
-#include "core/IndexKeys.h"
+#include "refdata/ComponentDictionary.h"
 #include "refdata/MolGraph.h"
 
 class ChemComponent;
 
 // Key of the cache's index: the cache name (the residue name without "+",
 // or that name followed by "NOO") and the graph's position.
-class GraphInfo {
+class GraphInfo : public ComponentIdKey {
   public:
-    GraphInfo() = default;
-    explicit GraphInfo(const char* n) { SetName(n); }
-    void SetName(const char* n) { index_keys::CopyText(name, n); }
-    const char* GetName() const { return name; }
+    using ComponentIdKey::ComponentIdKey;
 
-    int operator<(const GraphInfo& o) const { return index_keys::TextLess(name, o.name); }
-    int operator==(const GraphInfo& o) const { return index_keys::TextEqual(name, o.name); }
-
-    char name[8] = {};
     int graphIndex = 0;
 };
 
@@ -51,6 +44,12 @@ class GraphCache {
 // A new graph of the component's atoms and bonds (each bond both ways); null
 // for no component, fewer than two atoms, or a graph in pieces.
 std::unique_ptr<MolGraph> graph_from_component(const ChemComponent* component);
+
+// Rewrites the atom names of a component CIF file from the older to the
+// newer convention ("O1P" -> "OP1", "C5*" -> "C5'", ...) in the atom and bond
+// tables of every block named after a residue that the newer-name map
+// lists, and writes the result as CIF text. Problems go to the error log.
+void convert_component_atom_names(const char* input, const char* output);
 
 // The cache of the run; null while none is open.
 GraphCache* graph_cache();

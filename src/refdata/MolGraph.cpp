@@ -198,10 +198,12 @@ bool Adjacent(const std::vector<int>& sorted, int w) {
 }
 
 // Backtracking over the residue's heavy atoms in breadth-first order, each
-// placed next to the image of an already placed neighbour; the hydrogens of
-// a heavy atom are paired with those of its image, so equivalent hydrogens
-// never multiply the search. A bound on what the unplaced atoms can still
-// add prunes every branch that cannot beat the best match found.
+// placed next to the image of an already placed neighbour. Equivalent atoms
+// never multiply the search: the hydrogens of a heavy atom are paired with
+// those of its image, and the end atoms of one element on one atom (the
+// oxygens of a phosphate, the fluorines of a CF3) are placed together, as a
+// set, in the order that keeps most names. A bound on what the unplaced atoms
+// can still add prunes every branch that cannot beat the best match found.
 class Matcher {
   public:
     Matcher(MolGraph& component, MolGraph& residue, long budget)
@@ -214,13 +216,25 @@ class Matcher {
         int pairs = -1;
         int same = -1;
     };
+    // One search step: a heavy atom, or the end atoms of one element on the
+    // same atom; their images are neighbours of the parent's image.
+    struct Step {
+        std::vector<int> atoms;  // residue positions, ascending
+        int parent = -1;         // -1: a root, placed anywhere
+    };
+    static constexpr size_t kMaxSet = 6;  // larger sets are placed one by one
 
     void Prepare();
     void Order();
     // Pairs and unchanged names that the hydrogens of v gain when v goes to w.
     void HydrogenGain(int v, int w, int& pairs, int& same) const;
+    // What placing v on w adds: the atom itself and its hydrogens.
+    Score Gain(int v, int w) const;
     bool Fits(int v, int w) const;
+    bool Consistent(int v, int w) const;
     void Search(size_t k, int pairs, int same);
+    void PlaceOne(size_t k, int pairs, int same, std::vector<int> candidates);
+    void PlaceSet(size_t k, int pairs, int same, const std::vector<int>& candidates);
     std::vector<MatchPair> Assemble();
 
     MolGraph& A_;
@@ -234,8 +248,8 @@ class Matcher {
     std::vector<int> heavyDegA_, heavyDegB_;
     std::vector<char> coreB_;                // residue atoms placed by the search
     std::vector<std::vector<int>> hA_, hB_;  // hydrogens bonded to (A) / owned by (B) a vertex
-    std::vector<int> order_, parent_;        // search order; parent: earlier neighbour or -1
-    std::vector<int> maxPairs_, maxSame_;    // suffix bounds over the search order
+    std::vector<Step> order_;
+    std::vector<int> maxPairs_, maxSame_;    // suffix bounds over the steps
 
     std::vector<int> f_;       // residue -> component, -1 unplaced
     std::vector<char> usedA_;
@@ -288,6 +302,7 @@ void Matcher::Order() {
         for (int w = 0; w < nA_; ++w) n += Fits(v, w);
         return n;
     };
+    auto isEnd = [&](int v) { return heavyDegB_[static_cast<size_t>(v)] == 1 && B_.Vertex(v).element != "."; };
     std::vector<char> seen(static_cast<size_t>(nB_), 0);
     for (;;) {
         int root = -1, rootChoicesBest = 0;
@@ -304,22 +319,34 @@ void Matcher::Order() {
         if (root < 0) break;
         // Breadth first over heavy atoms; a part joined to the rest only
         // through hydrogens starts a root of its own.
-        size_t head = order_.size();
-        order_.push_back(root);
-        parent_.push_back(-1);
+        std::vector<int> queue{root};
+        order_.push_back(Step{{root}, -1});
         seen[static_cast<size_t>(root)] = 1;
-        while (head < order_.size()) {
-            const int v = order_[head++];
+        for (size_t head = 0; head < queue.size(); ++head) {
+            const int v = queue[head];
+            std::vector<Step> ends;  // one per element, in order of appearance
             for (int u : adjB_[static_cast<size_t>(v)]) {
                 if (!coreB_[static_cast<size_t>(u)] || seen[static_cast<size_t>(u)]) continue;
                 seen[static_cast<size_t>(u)] = 1;
-                order_.push_back(u);
-                parent_.push_back(v);
+                if (!isEnd(u)) {
+                    order_.push_back(Step{{u}, v});
+                    queue.push_back(u);
+                    continue;
+                }
+                auto same = std::find_if(ends.begin(), ends.end(), [&](const Step& s) {
+                    return B_.Vertex(s.atoms[0]).element == B_.Vertex(u).element && s.atoms.size() < kMaxSet;
+                });
+                if (same != ends.end()) {
+                    same->atoms.push_back(u);
+                } else {
+                    ends.push_back(Step{{u}, v});
+                }
             }
+            for (auto& e : ends) order_.push_back(std::move(e));
         }
     }
 
-    // What each residue atom, with its hydrogens, can add at most.
+    // What each step, with its hydrogens, can add at most.
     std::vector<std::string> heavyNamesA, hydrogenNamesA;
     for (int w = 0; w < nA_; ++w) {
         (IsHydrogen(A_.Vertex(w).element) ? hydrogenNamesA : heavyNamesA).push_back(A_.Vertex(w).name);
@@ -333,10 +360,13 @@ void Matcher::Order() {
     maxPairs_.assign(n + 1, 0);
     maxSame_.assign(n + 1, 0);
     for (size_t k = n; k-- > 0;) {
-        const int v = order_[k];
-        int same = inA(heavyNamesA, B_.Vertex(v).name) || B_.Vertex(v).element == "." ? 1 : 0;
-        for (int h : hB_[static_cast<size_t>(v)]) same += inA(hydrogenNamesA, B_.Vertex(h).name);
-        maxPairs_[k] = maxPairs_[k + 1] + 1 + static_cast<int>(hB_[static_cast<size_t>(v)].size());
+        int pairs = 0, same = 0;
+        for (int v : order_[k].atoms) {
+            same += inA(heavyNamesA, B_.Vertex(v).name) || B_.Vertex(v).element == "." ? 1 : 0;
+            for (int h : hB_[static_cast<size_t>(v)]) same += inA(hydrogenNamesA, B_.Vertex(h).name);
+            pairs += 1 + static_cast<int>(hB_[static_cast<size_t>(v)].size());
+        }
+        maxPairs_[k] = maxPairs_[k + 1] + pairs;
         maxSame_[k] = maxSame_[k + 1] + same;
     }
     ceiling_ = Score{maxPairs_[0], maxSame_[0]};
@@ -349,6 +379,15 @@ bool Matcher::Fits(int v, int w) const {
     if (bv.element != "." && IsHydrogen(aw.element)) return false;
     return heavyDegA_[static_cast<size_t>(w)] >= heavyDegB_[static_cast<size_t>(v)] ||
            bv.element == "." || aw.element == ".";
+}
+
+// Every placed heavy neighbour of v sits on a neighbour of w.
+bool Matcher::Consistent(int v, int w) const {
+    for (int u : adjB_[static_cast<size_t>(v)]) {
+        const int fu = f_[static_cast<size_t>(u)];
+        if (coreB_[static_cast<size_t>(u)] && fu >= 0 && !Adjacent(adjA_[static_cast<size_t>(w)], fu)) return false;
+    }
+    return true;
 }
 
 void Matcher::HydrogenGain(int v, int w, int& pairs, int& same) const {
@@ -374,6 +413,12 @@ void Matcher::HydrogenGain(int v, int w, int& pairs, int& same) const {
     }
 }
 
+Matcher::Score Matcher::Gain(int v, int w) const {
+    int hp = 0, hs = 0;
+    HydrogenGain(v, w, hp, hs);
+    return Score{1 + hp, (A_.Vertex(w).name == B_.Vertex(v).name ? 1 : 0) + hs};
+}
+
 void Matcher::Search(size_t k, int pairs, int same) {
     if (stop_) return;
     if (++steps_ > budget_) {
@@ -388,39 +433,84 @@ void Matcher::Search(size_t k, int pairs, int same) {
         if (bestScore_.pairs == ceiling_.pairs && bestScore_.same == ceiling_.same) stop_ = true;
         return;
     }
-    const int v = order_[k];
-    const int p = parent_[k];
+    const Step& step = order_[k];
     std::vector<int> candidates;
-    if (p >= 0) {
-        candidates = adjA_[static_cast<size_t>(f_[static_cast<size_t>(p)])];
+    if (step.parent >= 0) {
+        candidates = adjA_[static_cast<size_t>(f_[static_cast<size_t>(step.parent)])];
     } else {
         candidates.resize(static_cast<size_t>(nA_));
         for (int w = 0; w < nA_; ++w) candidates[static_cast<size_t>(w)] = w;
     }
+    if (step.atoms.size() == 1) {
+        PlaceOne(k, pairs, same, std::move(candidates));
+    } else {
+        PlaceSet(k, pairs, same, candidates);
+    }
+}
+
+void Matcher::PlaceOne(size_t k, int pairs, int same, std::vector<int> candidates) {
+    const int v = order_[k].atoms[0];
     // An atom keeping its name is tried first, then by component position.
     std::stable_partition(candidates.begin(), candidates.end(),
                           [&](int w) { return A_.Vertex(w).name == B_.Vertex(v).name; });
     for (int w : candidates) {
-        if (usedA_[static_cast<size_t>(w)] || !Fits(v, w)) continue;
-        bool consistent = true;
-        for (int u : adjB_[static_cast<size_t>(v)]) {
-            const int fu = f_[static_cast<size_t>(u)];
-            if (coreB_[static_cast<size_t>(u)] && fu >= 0 &&
-                !Adjacent(adjA_[static_cast<size_t>(w)], fu)) {
-                consistent = false;
-                break;
-            }
-        }
-        if (!consistent) continue;
-        int hp = 0, hs = 0;
-        HydrogenGain(v, w, hp, hs);
+        if (usedA_[static_cast<size_t>(w)] || !Fits(v, w) || !Consistent(v, w)) continue;
+        const Score g = Gain(v, w);
         f_[static_cast<size_t>(v)] = w;
         usedA_[static_cast<size_t>(w)] = 1;
-        Search(k + 1, pairs + 1 + hp, same + (A_.Vertex(w).name == B_.Vertex(v).name) + hs);
+        Search(k + 1, pairs + g.pairs, same + g.same);
         f_[static_cast<size_t>(v)] = -1;
         usedA_[static_cast<size_t>(w)] = 0;
         if (stop_) return;
     }
+}
+
+// End atoms of one element on one atom can trade places without changing
+// anything else: each set of images is tried once, with the arrangement that
+// scores best (the first such in position order).
+void Matcher::PlaceSet(size_t k, int pairs, int same, const std::vector<int>& candidates) {
+    const std::vector<int>& atoms = order_[k].atoms;
+    const size_t g = atoms.size();
+    std::vector<int> free;
+    for (int w : candidates) {
+        if (!usedA_[static_cast<size_t>(w)] && Fits(atoms[0], w)) free.push_back(w);
+    }
+    if (free.size() < g) return;
+    std::vector<char> chosen(free.size(), 0);
+    std::fill(chosen.begin(), chosen.begin() + static_cast<long>(g), 1);
+    do {  // subsets of g images, in order of their positions
+        std::vector<int> images;
+        for (size_t i = 0; i < free.size(); ++i) {
+            if (chosen[i]) images.push_back(free[i]);
+        }
+        Score bestHere;
+        std::vector<int> arrangement;
+        do {
+            Score s{0, 0};
+            bool fits = true;
+            for (size_t i = 0; i < g && fits; ++i) {
+                fits = Fits(atoms[i], images[i]);
+                const Score gi = Gain(atoms[i], images[i]);
+                s.pairs += gi.pairs;
+                s.same += gi.same;
+            }
+            if (fits && (s.pairs > bestHere.pairs || (s.pairs == bestHere.pairs && s.same > bestHere.same))) {
+                bestHere = s;
+                arrangement = images;
+            }
+        } while (std::next_permutation(images.begin(), images.end()));
+        if (arrangement.empty()) continue;
+        for (size_t i = 0; i < g; ++i) {
+            f_[static_cast<size_t>(atoms[i])] = arrangement[i];
+            usedA_[static_cast<size_t>(arrangement[i])] = 1;
+        }
+        Search(k + 1, pairs + bestHere.pairs, same + bestHere.same);
+        for (size_t i = 0; i < g; ++i) {
+            f_[static_cast<size_t>(atoms[i])] = -1;
+            usedA_[static_cast<size_t>(arrangement[i])] = 0;
+        }
+        if (stop_) return;
+    } while (std::prev_permutation(chosen.begin(), chosen.end()));
 }
 
 std::vector<MatchPair> Matcher::Assemble() {

@@ -77,7 +77,7 @@ struct MatchPair {
 
 // Search limit of match_graphs: the number of tentative atom assignments it
 // may try before it settles for the best match found so far.
-constexpr long kMatchStepBudget = 200000;
+constexpr long kMatchStepBudget = 100000;
 
 // Matches the residue graph onto the component graph. Every residue atom
 // that is not a hydrogen ("H" or "D") must find a partner of the same element

@@ -342,6 +342,39 @@ TEST(Chain, CopiedKeysHaveNoResidues) {
     EXPECT_EQ(copy.GetFirstResidue(), nullptr);
 }
 
+TEST(Chain, MoleculeDescriptions) {
+    ASSERT_TRUE(model_test::FilterLibraryLoaded());
+    struct Case {
+        std::vector<std::pair<const char*, std::vector<const char*>>> residues;
+        int type;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{{"DC", {"C1*"}}, {"DG", {"P", "C1*"}}, {"A", {"P", "O2*"}}, {"5MC", {"P", "C1*"}}},
+         kind_ATOMN,
+         "5'-D(*(DC)P*(DG))-R(P*A)-D(P*(5MC))-3'"},  // names other than A C G I T U in parentheses
+        {{{"NAG", {"C1"}}, {"NAG", {"C1"}}}, kind_ATOMS, "2-MER"},
+        {{{"UNL", {"C1"}}}, kind_HETAIN, "UNKNOWN LIGAND"},
+        {{{"Q0Q", {"C1"}}}, kind_HETAIN, ""},
+    };
+    for (const Case& c : cases) {
+        Chain chain;
+        int number = 1;
+        for (const auto& [name, atoms] : c.residues) chain.AddResidue(OneResidue(name, number++, "", atoms));
+        chain.type = c.type;
+        if (c.type == kind_ATOMN) chain.DetermineType({});
+        std::string text;
+        chain.DescribeMolecule(text);
+        EXPECT_EQ(text, c.text);
+    }
+    Chain haem;
+    haem.AddResidue(OneResidue("HEM", 1, "", {"FE"}));
+    haem.type = kind_HETAIN;
+    std::string name;
+    haem.DescribeMolecule(name);
+    EXPECT_FALSE(name.empty());  // the component's name
+}
+
 #if MODEL_WALK_CHECKS
 TEST(ChainDeathTest, NestedWalksAreCaught) {
     Chain chain = ChainOf(Residues({"ALA", "GLY"}));

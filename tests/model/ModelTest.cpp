@@ -390,6 +390,37 @@ TEST_F(ModelTest, PackingCopiesMoveIntoTheCell) {
     EXPECT_EQ(p21.ChainCount(), 2);
 }
 
+TEST_F(ModelTest, PackingShiftsOfAChainSpreadOverManyCells) {
+    // Forty atoms in forty cells along x, three more in the cell of the
+    // last: the shift met most often wins, however many cells there are.
+    std::vector<AtomSpec> atoms;
+    static const char* const kNames[] = {"C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9", "C10"};
+    for (int i = 0; i < 40; ++i) atoms.push_back({kNames[i % 10], "C", 10.0 * i + 5.0, 5, 5});
+    for (int i = 0; i < 3; ++i) atoms.push_back({kNames[i], "C", 395.0 + i, 6, 5});
+    Model model;
+    Add(model, MakeResidue("LIG", "A", 1, atoms));
+    model.MakePackingCopies(Cell(false));
+    const Residue& residue = *model.GetChain(0)->ResidueAtOrder(0);
+    EXPECT_NEAR(residue.AtomAtOrder(39)->GetCoord().x, 5.0, 1e-9);  // cell 39 moved to cell 0
+    EXPECT_NEAR(residue.AtomAtOrder(0)->GetCoord().x, -385.0, 1e-9);
+    EXPECT_EQ(model.GetChain(0)->lattice_shift[0], -39);
+}
+
+TEST_F(ModelTest, WaterChainsMergeIntoTheFirst) {
+    Model model;
+    Add(model, MakeResidue("HOH", "A", 5, {{"O", "O", 0, 0, 0}}));
+    Add(model, MakeResidue("HOH", "B", 7, {{"O", "O", 5, 0, 0}}));
+    Add(model, MakeResidue("HOH", "B", 8, {{"O", "O", 9, 0, 0}}));
+    ASSERT_EQ(ChainSizes(model), (std::vector<std::string>{"A:1", "B:2"}));
+    model.MergeWaterChains();
+    ASSERT_EQ(ChainSizes(model), (std::vector<std::string>{"A:3"}));
+    const Chain& water = *model.ChainAtOrder(0);
+    EXPECT_EQ(water.auth_asym_id, "");
+    std::vector<int> numbers;
+    for (int i = 0; i < water.OrderedResidueCount(); ++i) numbers.push_back(water.ResidueAtOrder(i)->GetAuthNumber());
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3}));
+}
+
 TEST_F(ModelTest, SymmetryCopyTakesItsNewIds) {
     Model model;
     Add(model, MakeResidue("ZN", "A", 1, {{"ZN", "ZN", 1, 2, 3}}));

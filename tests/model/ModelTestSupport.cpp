@@ -15,13 +15,14 @@ namespace model_test {
 
 namespace {
 
-bool g_loaded = false;
+// Loaded by the first test that asks for it (most tests of this binary do
+// not need it), freed at the end.
+int g_loaded = -1;
 
 class FilterLibraryEnvironment : public testing::Environment {
   public:
-    void SetUp() override { g_loaded = init_filter_library(DATAROOT_DIR) != 0; }
     void TearDown() override {
-        if (g_loaded) free_filter_library();
+        if (g_loaded == 1) free_filter_library();
     }
 };
 
@@ -39,7 +40,10 @@ std::string Columns(const std::string& line, size_t first, size_t last) {
 
 }  // namespace
 
-bool FilterLibraryLoaded() { return g_loaded; }
+bool FilterLibraryLoaded() {
+    if (g_loaded < 0) g_loaded = init_filter_library(DATAROOT_DIR) != 0 ? 1 : 0;
+    return g_loaded == 1;
+}
 
 std::vector<ReadResidue> ParsePdbResidues(const std::string& text, std::string& report) {
     std::vector<ReadResidue> residues;

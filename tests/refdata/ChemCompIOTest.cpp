@@ -303,6 +303,7 @@ TEST(WeightOfFormulaTest, Terms) {
     EXPECT_NEAR(weight_of_formula("C2 H6 O1"), 46.069, 1e-3);
     EXPECT_NEAR(weight_of_formula(" C2  H6\tO1 "), 46.069, 1e-3);
     EXPECT_NEAR(weight_of_formula("XX2 O1"), 15.9994, 1e-3);
+    EXPECT_NEAR(weight_of_formula("C H4"), 16.043, 1e-3);  // a term without a count is one atom
 }
 
 }  // namespace

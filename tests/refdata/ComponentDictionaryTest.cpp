@@ -20,6 +20,8 @@
 #include "RefdataTestSupport.h"
 #include "core/ErrorLog.h"
 #include "core/FileLock.h"
+#include "cif/CifFileObj.h"
+#include "refdata/AtomNameMaps.h"
 #include "refdata/ChemCompIO.h"
 #include "refdata/GraphCache.h"
 #include "table/FileNavigator.h"
@@ -123,6 +125,18 @@ TEST_F(ComponentDictionaryTest, ServesComponentsByIdOnFirstUse) {
     for (ChemComponent* c = d->Current(); c != nullptr; c = d->Next()) walked.push_back(c->id);
     EXPECT_EQ(walked, (std::vector<std::string>{"ALA", "GLY"}));
     EXPECT_EQ(d->LoadedCount(), 2);
+
+    // Opening again lets go of the earlier files and lock.
+    auto openFiles = [] {
+        return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+    };
+    const int before = openFiles();
+    ASSERT_EQ(d->Open("root", 2), 0);
+    EXPECT_EQ(openFiles(), before);
+    EXPECT_NE(d->Get("GLY"), nullptr);
+    d->Close();
+    EXPECT_EQ(d->LockDescriptor(), -1);
+    EXPECT_EQ(openFiles(), before - 2);  // the lock's and the table file's
 }
 
 // The listing block is known by its name, wherever it stands; a file
@@ -400,6 +414,52 @@ TEST_F(GraphCacheTest, OneGraphPerComponent) {
     close_graph_cache();
     EXPECT_EQ(graph_cache(), nullptr);
     close_graph_cache();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConvertComponentAtomNames, OlderNamesBecomeNewer) {
+    refdata_test::ScopedTempDir dir;
+    init_atom_name_maps();
+    std::ofstream("old.cif") << "data_A\n"
+                                "loop_\n_chem_comp_atom.comp_id\n_chem_comp_atom.atom_id\n"
+                                "A O1P\nA C5*\nA P\n"
+                                "loop_\n_chem_comp_bond.comp_id\n_chem_comp_bond.atom_id_1\n_chem_comp_bond.atom_id_2\n"
+                                "A P O1P\n"
+                                "data_ALA\n"
+                                "loop_\n_chem_comp_atom.comp_id\n_chem_comp_atom.atom_id\nALA 1HB\nALA CA\n"
+                                "data_LIG\n"
+                                "loop_\n_chem_comp_atom.comp_id\n_chem_comp_atom.atom_id\nLIG O1P\n";
+    convert_component_atom_names("old.cif", "new.cif");
+    CifFileObj converted("converted", 2);
+    char* message = nullptr;
+    ASSERT_EQ(converted.ParseCif("new.cif", &message), 0);
+    EXPECT_EQ(message, nullptr);
+    auto column = [&](const char* block, const char* table, const char* name) {
+        std::vector<std::string> values;
+        ISTable* t = converted.GetTable(block, table);
+        if (t == nullptr) return values;
+        for (int r = 0; r < t->NumRows(); ++r) {
+            CifString cell;
+            t->GetCell(cell, t->GetColumnIndex(name), r);
+            values.emplace_back(cell.View());
+        }
+        return values;
+    };
+    EXPECT_EQ(column("A", "chem_comp_atom", "atom_id"), (std::vector<std::string>{"OP1", "C5'", "P"}));
+    EXPECT_EQ(column("A", "chem_comp_bond", "atom_id_2"), (std::vector<std::string>{"OP1"}));
+    EXPECT_EQ(column("ALA", "chem_comp_atom", "atom_id"), (std::vector<std::string>{"HB1", "CA"}));
+    EXPECT_EQ(column("LIG", "chem_comp_atom", "atom_id"), (std::vector<std::string>{"O1P"}));
+
+    open_error_log("test", "validation.err");
+    convert_component_atom_names("missing.cif", "none.cif");
+    close_error_log();
+    std::ifstream log("validation.err");
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()).find("Read cif file missing.cif failed"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists("none.cif"));
 }
 
 }  // namespace

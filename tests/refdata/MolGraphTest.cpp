@@ -195,6 +195,47 @@ TEST(MolGraphTest, SymmetricGroupTies) {
     }
 }
 
+// End atoms of one element on one atom are placed as a set: the hydroxyl
+// oxygen goes where the component has the hydrogen, and six phosphates on a
+// ring with their names shuffled come back whole.
+TEST(MolGraphTest, EquivalentEndAtomsArePlacedTogether) {
+    MolGraph acid = Build({{"P", "P"}, {"O1", "O"}, {"O2", "O"}, {"O3", "O"}, {"C", "C"}, {"HO2", "H"}},
+                          {{"P", "O1"}, {"P", "O2"}, {"P", "O3"}, {"P", "C"}, {"O2", "HO2"}});
+    MolGraph residue = Build({{"P", "P"}, {"OA", "O"}, {"OB", "O"}, {"OC", "O"}, {"C", "C"}, {"H", "H"}},
+                             {{"P", "OA"}, {"P", "OB"}, {"P", "OC"}, {"P", "C"}, {"OC", "H"}});
+    EXPECT_EQ(AsMap(match_graphs(acid, residue)),
+              (std::map<std::string, std::string>{
+                  {"P", "P"}, {"OA", "O1"}, {"OB", "O3"}, {"OC", "O2"}, {"C", "C"}, {"H", "HO2"}}));
+
+    std::vector<std::string> names;
+    std::vector<std::pair<std::string, std::string>> bonds;
+    for (int i = 1; i <= 6; ++i) {
+        const std::string n = std::to_string(i);
+        for (const char* a : {"C", "O", "P", "O1", "O2", "O3"}) names.push_back(a + n);
+        bonds.emplace_back("C" + n, "C" + std::to_string(i % 6 + 1));
+        bonds.emplace_back("C" + n, "O" + n);
+        bonds.emplace_back("O" + n, "P" + n);
+        for (const char* o : {"O1", "O2", "O3"}) bonds.emplace_back("P" + n, o + n);
+    }
+    auto build = [&](const std::map<std::string, std::string>& rename) {
+        std::vector<Atom> atoms;
+        std::vector<Bond> b;
+        for (const auto& n : names) atoms.push_back({rename.at(n).c_str(), n[0] == 'C' ? "C" : n[0] == 'P' ? "P" : "O"});
+        for (const auto& [x, y] : bonds) b.emplace_back(rename.at(x).c_str(), rename.at(y).c_str());
+        return Build(atoms, b);
+    };
+    std::map<std::string, std::string> same, shuffled;
+    std::vector<std::string> permuted = names;
+    std::shuffle(permuted.begin(), permuted.end(), std::mt19937(3));
+    for (size_t i = 0; i < names.size(); ++i) {
+        same[names[i]] = names[i];
+        shuffled[names[i]] = permuted[i];
+    }
+    MolGraph component = build(same);
+    MolGraph residue6 = build(shuffled);
+    EXPECT_EQ(match_graphs(component, residue6, 20000).size(), names.size());
+}
+
 // A fused ring system (steroid skeleton) with shuffled names: the match must
 // give back a graph identical to the component's, names included.
 TEST(MolGraphTest, ShuffledFusedRingsComeBack) {

@@ -103,26 +103,18 @@ inline CommandResult run_command(const std::string& command) {
     return result;
 }
 
-// A fresh working directory for one test, removed afterwards.
-class ScopedTempDir {
+// A fresh folder that is the working directory while the object lives.
+class ScopedTempDir : public TempDir {
   public:
-    ScopedTempDir() {
-        char pattern[] = "/tmp/refdata-XXXXXX";
-        if (::mkdtemp(pattern) != nullptr) path_ = pattern;
-        old_ = std::filesystem::current_path();
-        if (!path_.empty()) std::filesystem::current_path(path_);
+    ScopedTempDir() : old_(std::filesystem::current_path()) {
+        if (!path().empty()) std::filesystem::current_path(path());
     }
     ~ScopedTempDir() {
         std::error_code ec;
         std::filesystem::current_path(old_, ec);
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
     }
-    ScopedTempDir(const ScopedTempDir&) = delete;
-    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
-    const std::string& path() const { return path_; }
 
   private:
-    std::string path_;
     std::filesystem::path old_;
 };
 
