@@ -224,12 +224,6 @@ AtomSiteLayout work_out_layout(const ISTable& atoms) {
 
 namespace {
 
-// One kept atom and its model number.
-struct KeptAtom {
-    std::unique_ptr<Atom> atom;
-    int model = 1;
-};
-
 // The values of one row that are stored after the row.
 struct RowValues {
     double x = 0.0, y = 0.0, z = 0.0;
@@ -318,113 +312,152 @@ int32_t aniso_integer(double value) { return static_cast<int32_t>(std::nearbyint
 
 namespace {
 
-// Anisotropic factors by atom id: the first kept atom with the id takes them.
-void read_anisotropic_factors(const ISTable* aniso, std::vector<KeptAtom>& kept) {
-    if (table_has_no_data(aniso)) return;
-    // Slots 0-5: U11, U22, U33, U12, U13, U23; 6-11 their standard deviations.
-    static const std::pair<const char*, int> kItems[] = {
-        {"U[1][1]", 0},      {"U[2][2]", 1},      {"U[3][3]", 2},      {"U[1][2]", 3},
-        {"U[1][3]", 4},      {"U[2][3]", 5},      {"U[1][1]_esd", 6},  {"U[2][2]_esd", 7},
-        {"U[3][3]_esd", 8},  {"U[1][2]_esd", 9},  {"U[1][3]_esd", 10}, {"U[2][3]_esd", 11}};
-    constexpr int kIdSlot = -1;
-    constexpr int kUnused = -2;
-    std::vector<int> slots(static_cast<size_t>(aniso->NumColumns()), kUnused);
-    for (int c = 0; c < aniso->NumColumns(); ++c) {
-        const char* name = aniso->ColumnName(c).Text();
-        if (strcasecmp(name, "id") == 0) slots[static_cast<size_t>(c)] = kIdSlot;
-        for (const auto& [item, slot] : kItems)
-            if (strcasecmp(name, item) == 0) slots[static_cast<size_t>(c)] = slot;
+// The anisotropic factors of atom_site_anisotrop by atom id. Rows are read
+// when an atom claims them; only the first atom with an id does, and the
+// later rows of an id overwrite the earlier ones.
+class AnisotropicRows {
+  public:
+    explicit AnisotropicRows(const ISTable* table) : table_(table) {
+        if (table_has_no_data(table)) {
+            table_ = nullptr;
+            return;
+        }
+        // Slots 0-5: U11, U22, U33, U12, U13, U23; 6-11 their standard deviations.
+        static const std::pair<const char*, int> kItems[] = {
+            {"U[1][1]", 0},     {"U[2][2]", 1},     {"U[3][3]", 2},      {"U[1][2]", 3},
+            {"U[1][3]", 4},     {"U[2][3]", 5},     {"U[1][1]_esd", 6},  {"U[2][2]_esd", 7},
+            {"U[3][3]_esd", 8}, {"U[1][2]_esd", 9}, {"U[1][3]_esd", 10}, {"U[2][3]_esd", 11}};
+        slots_.assign(static_cast<size_t>(table->NumColumns()), kUnused);
+        for (int c = 0; c < table->NumColumns(); ++c) {
+            const char* name = table->ColumnName(c).Text();
+            if (strcasecmp(name, "id") == 0) slots_[static_cast<size_t>(c)] = kIdSlot;
+            for (const auto& [item, slot] : kItems)
+                if (strcasecmp(name, item) == 0) slots_[static_cast<size_t>(c)] = slot;
+        }
+        const int rows = table->NumRows() - table->DeletedCount();
+        byId_.reserve(static_cast<size_t>(rows));
+        for (int row = 0; row < rows; ++row) byId_.emplace_back(Read(row).id, row);
+        std::sort(byId_.begin(), byId_.end());
+        claimed_.assign(byId_.size(), false);
     }
-    std::vector<std::pair<int, int>> byId;  // (atom id, kept position), by id then position
-    byId.reserve(kept.size());
-    for (size_t i = 0; i < kept.size(); ++i) byId.emplace_back(kept[i].atom->GetId(), static_cast<int>(i));
-    std::sort(byId.begin(), byId.end());
 
-    std::string normalized;
-    for (int row = 0; row < aniso->NumRows() - aniso->DeletedCount(); ++row) {
+    // Gives the atom the factors of its id unless an earlier atom took them.
+    void Attach(Atom& atom) {
+        if (table_ == nullptr) return;
+        auto at = std::lower_bound(byId_.begin(), byId_.end(), std::make_pair(atom.GetId(), -1));
+        if (at == byId_.end() || at->first != atom.GetId() || claimed_[static_cast<size_t>(at - byId_.begin())])
+            return;
+        for (; at != byId_.end() && at->first == atom.GetId(); ++at) {
+            claimed_[static_cast<size_t>(at - byId_.begin())] = true;
+            const Row row = Read(at->second);
+            Atom::AnisoBlock block{};
+            if (row.hasU) {
+                for (size_t k = 0; k < 6; ++k) block[k] = aniso_integer(row.values[k]);
+                atom.SetAniso(block);
+            }
+            if (row.hasEsd) {
+                for (size_t k = 0; k < 6; ++k) block[k] = aniso_integer(row.values[k + 6]);
+                atom.SetAnisoEsd(block);
+            }
+        }
+    }
+
+  private:
+    static constexpr int kIdSlot = -1;
+    static constexpr int kUnused = -2;
+    struct Row {
         int id = 0;
         std::array<double, 12> values{};
         bool hasU = false;
         bool hasEsd = false;
-        for (int c = 0; c < aniso->NumColumns(); ++c) {
-            const int slot = slots[static_cast<size_t>(c)];
+    };
+
+    Row Read(int row) {
+        Row out;
+        for (int c = 0; c < table_->NumColumns(); ++c) {
+            const int slot = slots_[static_cast<size_t>(c)];
             if (slot == kUnused) continue;
-            const CifStringArray* col = aniso->ColumnCells(c);
+            const CifStringArray* col = table_->ColumnCells(c);
             if (col == nullptr || static_cast<uint32_t>(row) >= col->Count()) continue;
             const std::string_view text = (*col)[static_cast<uint32_t>(row)].View();
             if (is_null(text)) continue;
-            normalized.assign(text);
-            normalize_white_space(normalized.data());
+            normalized_.assign(text);
+            normalize_white_space(normalized_.data());
             if (slot == kIdSlot) {
-                id = read_int(normalized.c_str());
+                out.id = read_int(normalized_.c_str());
             } else {
-                values[static_cast<size_t>(slot)] = read_real(normalized.c_str());
-                (slot < 6 ? hasU : hasEsd) = true;
+                out.values[static_cast<size_t>(slot)] = read_real(normalized_.c_str());
+                (slot < 6 ? out.hasU : out.hasEsd) = true;
             }
         }
-        const auto found = std::lower_bound(byId.begin(), byId.end(), std::make_pair(id, -1));
-        if (found == byId.end() || found->first != id) continue;
-        Atom& atom = *kept[static_cast<size_t>(found->second)].atom;
-        Atom::AnisoBlock block{};
-        if (hasU) {
-            for (size_t k = 0; k < 6; ++k) block[k] = aniso_integer(values[k]);
-            atom.SetAniso(block);
-        }
-        if (hasEsd) {
-            for (size_t k = 0; k < 6; ++k) block[k] = aniso_integer(values[k + 6]);
-            atom.SetAnisoEsd(block);
-        }
+        return out;
     }
-}
 
-// Residues from runs of atoms with the same label chain, label residue name,
-// PDB residue name, insertion code and label residue number, in row order;
-// a new model number starts a new model.
-void group_atoms(Structure& s, std::vector<KeptAtom>& kept, const AtomSiteLayout& l, int dummy_atoms) {
-    std::string prevChain = "XXX", prevName = "XXX", prevPdbName = "XXX", prevIns = "XXX";
-    int prevNumber = -10000;
-    std::optional<int> prevModel;  // a first atom of model -1 still gets a model
-    std::unique_ptr<Residue> current;
-    auto finish = [&]() {
-        if (!current) return;
-        const bool standard = is_standard_residue(current->GetName()) != 0;
-        if (l.layout == 2) {
-            remediate_hydrogen_names(*current, 2, 1, l.authComplete ? 1 : 0, l.bothChains ? 1 : 0);
-            if (!standard) match_residue_to_component(*current, s.nomenclature_report);
-        } else if (dummy_atoms != 0 && !standard) {
-            match_residue_to_component(*current, s.nomenclature_report);
+    const ISTable* table_;
+    std::vector<int> slots_;
+    std::vector<std::pair<int, int>> byId_;  // (atom id, row), by id then row
+    std::vector<bool> claimed_;
+    std::string normalized_;
+};
+
+// Puts the atoms, in row order, into residues and models: a residue is a run
+// of atoms with the same label chain, label residue name, PDB residue name,
+// insertion code and label residue number; a new model number starts a new
+// model (an atom of the same residue keys then joins the residue, which goes
+// to the newer model).
+class AtomGrouper {
+  public:
+    AtomGrouper(Structure& s, const AtomSiteLayout& layout, int dummy_atoms)
+        : s_(s), layout_(layout), dummy_(dummy_atoms) {}
+
+    void Add(std::unique_ptr<Atom> atom, int model) {
+        if (prevChain_ != atom->GetLabelAsymId() || prevName_ != atom->GetLabelCompId() ||
+            prevPdbName_ != atom->GetAuthCompId() || prevIns_ != atom->GetInsCode() ||
+            prevNumber_ != atom->GetLabelSeqId()) {
+            FinishResidue();
+            current_ = std::make_unique<Residue>();
+            current_->SetName(atom->GetLabelCompId());
+            current_->SetNumber(atom->GetLabelSeqId());
+            current_->SetAuthNumber(atom->GetAuthSeqId() != kAbsentResidueNumber ? atom->GetAuthSeqId()
+                                                                                : atom->GetLabelSeqId());
         }
-        if (s.models.empty()) s.AddModel();
-        s.models.back()->AddResidue(0, std::move(current), s.reading_report, s.unrecognized_names);
-    };
-    for (KeptAtom& k : kept) {
-        Atom& atom = *k.atom;
-        if (prevChain != atom.GetLabelAsymId() || prevName != atom.GetLabelCompId() ||
-            prevPdbName != atom.GetAuthCompId() || prevIns != atom.GetInsCode() ||
-            prevNumber != atom.GetLabelSeqId()) {
-            finish();
-            current = std::make_unique<Residue>();
-            current->SetName(atom.GetLabelCompId());
-            current->SetNumber(atom.GetLabelSeqId());
-            current->SetAuthNumber(atom.GetAuthSeqId() != kAbsentResidueNumber ? atom.GetAuthSeqId()
-                                                                              : atom.GetLabelSeqId());
+        // The first atom always opens a model, whatever its number (-1 too).
+        if (!hasModel_ || prevModel_ != model) {
+            s_.AddModel()->model_number = model;
+            prevModel_ = model;
+            hasModel_ = true;
         }
-        if (!prevModel || *prevModel != k.model) {
-            s.AddModel()->model_number = k.model;
-            prevModel = k.model;
-        }
-        prevChain = atom.GetLabelAsymId();
-        prevName = atom.GetLabelCompId();
-        prevPdbName = atom.GetAuthCompId();
-        prevIns = atom.GetInsCode();
-        prevNumber = atom.GetLabelSeqId();
+        prevChain_ = atom->GetLabelAsymId();
+        prevName_ = atom->GetLabelCompId();
+        prevPdbName_ = atom->GetAuthCompId();
+        prevIns_ = atom->GetInsCode();
+        prevNumber_ = atom->GetLabelSeqId();
         // An atom without a label name joins no residue.
-        if (atom.GetLabelAtomId()[0] != '\0') current->AddAtom(std::move(k.atom), s.reading_report);
-        k.atom.reset();
+        if (atom->GetLabelAtomId()[0] != '\0') current_->AddAtom(std::move(atom), s_.reading_report);
     }
-    finish();
-    for (auto& model : s.models) model->Finish(s.seqres);
-}
+
+    void FinishResidue() {
+        if (!current_) return;
+        const bool standard = is_standard_residue(current_->GetName()) != 0;
+        if (layout_.layout == 2) {
+            remediate_hydrogen_names(*current_, 2, 1, layout_.authComplete ? 1 : 0, layout_.bothChains ? 1 : 0);
+            if (!standard) match_residue_to_component(*current_, s_.nomenclature_report);
+        } else if (dummy_ != 0 && !standard) {
+            match_residue_to_component(*current_, s_.nomenclature_report);
+        }
+        s_.models.back()->AddResidue(0, std::move(current_), s_.reading_report, s_.unrecognized_names);
+    }
+
+  private:
+    Structure& s_;
+    const AtomSiteLayout& layout_;
+    int dummy_;
+    std::unique_ptr<Residue> current_;
+    PackedText prevChain_{"XXX"}, prevName_{"XXX"}, prevPdbName_{"XXX"}, prevIns_{"XXX"};
+    int prevNumber_ = -10000;
+    int prevModel_ = -1;
+    bool hasModel_ = false;
+};
 
 }  // namespace
 
@@ -437,16 +470,21 @@ void Structure::ReadAtomSite(int dummy_atoms) {
     const int rows = atoms->NumRows() - atoms->DeletedCount();
     std::vector<const CifStringArray*> cells(static_cast<size_t>(columns));
     for (int c = 0; c < columns; ++c) cells[static_cast<size_t>(c)] = atoms->ColumnCells(c);
-    auto raw = [&](int column, int row) -> std::string_view {
+    auto label = [&](int column, int row) -> std::string_view {
         if (column < 0) return {};
         const CifStringArray* col = cells[static_cast<size_t>(column)];
         if (col == nullptr || static_cast<uint32_t>(row) >= col->Count()) return {};
-        return (*col)[static_cast<uint32_t>(row)].View();
+        const std::string_view text = (*col)[static_cast<uint32_t>(row)].View();
+        return is_null(text) ? std::string_view() : text;
     };
 
-    std::vector<KeptAtom> kept;
-    kept.reserve(static_cast<size_t>(rows));
-    std::string normalized;
+    AnisotropicRows aniso(cif_file->GetTable(entry_id.c_str(), "atom_site_anisotrop"));
+    for (auto& model : models) model->Clear();
+    models.clear();
+    models.shrink_to_fit();
+    AtomGrouper grouper(*this, layout, dummy_atoms);
+
+    std::string text;
     for (int row = 0; row < rows; ++row) {
         auto atom = std::make_unique<Atom>();
         atom->SetGroupPDB("ATOM");
@@ -457,12 +495,12 @@ void Structure::ReadAtomSite(int dummy_atoms) {
             const CifStringArray* col = cells[static_cast<size_t>(c)];
             if (col == nullptr || static_cast<uint32_t>(row) >= col->Count()) continue;
             const CifString& cell = (*col)[static_cast<uint32_t>(row)];
-            const std::string_view text = cell.View();
-            if (text.empty() || text == "?" || (text == "." && route != Route::TypeSymbol)) continue;
-            if (needs_normalizing(text)) {
-                normalized.assign(text);
-                normalize_white_space(normalized.data());
-                route_cell(layout, route, normalized.c_str(), *atom, values);
+            const std::string_view view = cell.View();
+            if (view.empty() || view == "?" || (view == "." && route != Route::TypeSymbol)) continue;
+            if (needs_normalizing(view)) {
+                text.assign(view);
+                normalize_white_space(text.data());
+                route_cell(layout, route, text.c_str(), *atom, values);
             } else {
                 route_cell(layout, route, cell.Text(), *atom, values);
             }
@@ -470,25 +508,21 @@ void Structure::ReadAtomSite(int dummy_atoms) {
         if (dummy_atoms != 0 && std::strcmp(atom->GetTypeSymbol(), "Q") == 0) continue;
 
         // Author items the file lacks come from the label items.
-        auto label = [&](int column) -> std::string {
-            const std::string_view text = raw(column, row);
-            return is_null(text) ? std::string() : std::string(text);
-        };
         if (!layout.hasAuthSeq) {
-            const std::string text = label(layout.labelSeqColumn);
-            if (!text.empty()) atom->SetAuthSeqId(read_int(text.c_str()));
+            const std::string_view v = label(layout.labelSeqColumn, row);
+            if (!v.empty()) atom->SetAuthSeqId(read_int(std::string(v).c_str()));
         }
         if (!layout.hasAuthComp) {
-            const std::string text = label(layout.labelCompColumn);
-            if (!text.empty()) atom->SetAuthCompId(text.c_str());
+            const std::string_view v = label(layout.labelCompColumn, row);
+            if (!v.empty()) atom->SetAuthCompId(std::string(v).c_str());
         }
         if (!layout.hasAuthAsym) {
-            const std::string text = label(layout.labelAsymColumn);
-            if (!text.empty()) atom->SetAuthAsymId(text.c_str());
+            const std::string_view v = label(layout.labelAsymColumn, row);
+            if (!v.empty()) atom->SetAuthAsymId(std::string(v).c_str());
         }
         if (!layout.hasAuthAtom) {
-            const std::string text = label(layout.labelAtomColumn);
-            if (!text.empty()) atom->SetAuthAtomId(text.c_str());
+            const std::string_view v = label(layout.labelAtomColumn, row);
+            if (!v.empty()) atom->SetAuthAtomId(std::string(v).c_str());
         }
 
         atom->SetCoord(values.x, values.y, values.z);
@@ -507,13 +541,9 @@ void Structure::ReadAtomSite(int dummy_atoms) {
                 atom->SetLabelCompId(atom->GetZebAuthCompId());
             }
         }
-        kept.push_back({std::move(atom), values.model});
+        aniso.Attach(*atom);
+        grouper.Add(std::move(atom), values.model);
     }
-
-    read_anisotropic_factors(cif_file->GetTable(entry_id.c_str(), "atom_site_anisotrop"), kept);
-
-    for (auto& model : models) model->Clear();
-    models.clear();
-    models.shrink_to_fit();
-    group_atoms(*this, kept, layout, dummy_atoms);
+    grouper.FinishResidue();
+    for (auto& model : models) model->Finish(seqres);
 }
