@@ -1,0 +1,67 @@
+// Bond angles, torsions and chiral volumes of atoms, and the list builders
+// that measure every combination of alternate conformations that may be
+// combined, without mixing conformations.
+//
+// Atoms combine when all the non-empty alternate-location ids among them are
+// equal (exact text); an atom without an id combines with any.
+#pragma once
+
+#include <span>
+#include <vector>
+
+class Atom;
+
+// One measured combination. Atoms are the caller's (owned by their residues).
+struct AtomDistanceRow {
+    double distance = 0.0;  // Angstrom
+    const Atom* first = nullptr;
+    const Atom* second = nullptr;
+};
+
+struct AtomAngleRow {
+    double angle = 0.0;  // degrees
+    const Atom* first = nullptr;
+    const Atom* second = nullptr;  // the vertex
+    const Atom* third = nullptr;
+};
+
+struct AtomQuadrupleRow {
+    const Atom* atoms[4] = {};
+};
+
+struct AtomTorsionRow {
+    double torsion = 0.0;  // degrees, in (-360, 0]
+    const Atom* atoms[4] = {};
+};
+
+// Candidates for one position, e.g. every alternate location of one atom name.
+using AtomList = std::span<Atom* const>;
+
+// True when the atoms' non-empty alternate-location ids are all equal.
+bool alt_locations_combine(std::span<const Atom* const> atoms);
+
+// Angle at a2 in degrees, 0 to 180.
+double bond_angle(const Atom& a1, const Atom& a2, const Atom& a3);
+// Torsion about the a2-a3 bond in degrees, in (-360, 0]: the usual value for
+// -180 to 0, the usual value minus 360 for positive ones (+60 gives -300).
+// Callers fold it into their own range.
+double torsion_angle(const Atom& a1, const Atom& a2, const Atom& a3, const Atom& a4);
+// Signed volume ((a2 - a1) x (a3 - a1)) . (a4 - a1) in cubic Angstrom;
+// elevation receives the angle in degrees of a4 above the plane of the
+// first three.
+double chiral_volume(const Atom& a1, const Atom& a2, const Atom& a3, const Atom& a4, double* elevation);
+// Angle in radians between the 2-D vectors (a, b) and (c, d), in (-2 pi, 0];
+// 0 when either vector is shorter than 1e-8 in both components.
+double signed_angle_2d(double a, double b, double c, double d);
+void cross_product_xyz(double ux, double uy, double uz, double vx, double vy, double vz, double& x, double& y,
+                       double& z);
+
+// Every combinable pair, first list in the outer loop; empty when a list is
+// empty.
+std::vector<AtomDistanceRow> all_bond_distances(AtomList first, AtomList second);
+// Every combinable triple with the angle at the middle atom.
+std::vector<AtomAngleRow> all_bond_angles(AtomList first, AtomList second, AtomList third);
+// Every combinable quadruple, first list outermost.
+std::vector<AtomQuadrupleRow> atom_quadruples(AtomList first, AtomList second, AtomList third, AtomList fourth);
+// Every combinable quadruple with its torsion.
+std::vector<AtomTorsionRow> all_torsion_angles(AtomList first, AtomList second, AtomList third, AtomList fourth);
