@@ -11,7 +11,8 @@
 
 #include "core/ErrorLog.h"
 #include "input/MmcifTables.h"
-#include "input/PendingSteps.h"
+#include "input/CrystalRecord.h"
+#include "input/Remark350.h"
 #include "model/Structure.h"
 #include "refdata/Alias.h"
 #include "table/ISTable.h"

@@ -22,6 +22,10 @@
 #include "model/RecordStore.h"
 #include "model/Sequence.h"
 
+class FieldBlock;
+class ISTable;
+class TextStream;
+
 // The summary-line phrases of the error counters, in counter order; the
 // first three take the count with "%d".
 inline constexpr int kErrorCounterCount = 40;
@@ -151,11 +155,32 @@ class Structure {
     // could not be handed to the text reader.
     bool ReadDepositedCoordinates(const char* category, int text_format);
 
-    // --- text input (defined in src/input)
+    // --- defined with the structure file input (src/input)
+    // PDB text (format 2) or ZEB text (1; 7 the ZEB text of an mmCIF file)
+    // from the input file: 1 after reading, 0 when it cannot be read.
     int ReadTextFile(int format, int conversion_mode);
+    // ZEB input in its text or CIF form: 1 after reading, 0 on failure.
+    int ReadZebFile();
+    int ReadZebCifFile();
+    void ReadRecordTable(ISTable* table, int token_index, int journal);
+    void ReadZebAtomSite(ISTable* table);
+    // One line's fields merged into the pending record, which is stored
+    // first when the line starts a new record.
+    void ReadRecord(TextStream& in, int* token_index, int* pending_index, const std::string& key,
+                    int* jrnl_read, int jrnl_pending, const std::string& record_name, FieldBlock& pending,
+                    int citation, int pending_citation, int layout, int force);
+    void StoreRecord(int token_index, int jrnl_index, FieldBlock& fields);
     void CollectSeqres();
     void ClassifySequences();
     void WriteSeqresRecords(int layout);
+    // Every record of a kind in fixed columns (layout 2 PDB, else ZEB); 0,
+    // or -1 when the stream failed (reported).
+    int WriteRecords(FILE* out, int token_index, int layout, int* remark_count, int mark);
+    int WriteCitations(FILE* out, int layout, int* remark_count);
+    void PrepareRecordsForOutput(int date_layout);
+    // The whole structure to output_file: format 2 PDB text, 6 CIF-form
+    // ZEB, else ZEB text. 0, or -1 when the file could not be written.
+    int WriteFile(int format, int no_hydrogens, int derived, int numbering, int header_only);
 
   private:
     void Release();

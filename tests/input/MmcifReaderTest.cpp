@@ -136,8 +136,9 @@ TEST_F(MmcifReader, LocalItemsAndTheirRouting) {
     EXPECT_STREQ(atoms[0]->GetInsCode(), "A");
     EXPECT_STREQ(atoms[0]->GetZebAuthCompId(), "ALX");
     EXPECT_STREQ(atoms[0]->GetZebAuthAsymId(), "Q");
-    // auth_atom_id always writes the PDB atom name; the later column wins.
-    EXPECT_STREQ(atoms[0]->GetAuthAtomId(), "CB");
+    // Without complete author items the hydrogen-name remediation gives the
+    // PDB atom name the label name.
+    EXPECT_STREQ(atoms[0]->GetAuthAtomId(), "CA");
     EXPECT_STREQ(atoms[0]->GetZebAuthAtomName(), "CAX");
     EXPECT_STREQ(atoms[0]->GetTypeSymbol(), ".");
     EXPECT_EQ(atoms[1]->GetZebAuthSeqId(), -3);

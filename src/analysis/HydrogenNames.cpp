@@ -1,0 +1,223 @@
+// One freshly read residue brought into the naming convention of the rest
+// of the system: water is "HOH" with its oxygen "O", sugar atoms carry "*"
+// for "'", hydrogens carry their number first ("1H5*", "2HB"); and the
+// residue's three numberings are completed from each other.
+#include "analysis/HydrogenNames.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "model/AnalysisSteps.h"
+#include "model/Residue.h"
+#include "refdata/AtomNameMaps.h"
+#include "refdata/ResidueTables.h"
+
+namespace {
+
+bool is_water_name(const std::string& name) {
+    return name == "W" || name == "H2O" || name == "WAT" || name == "WTR" || name == "OH2" ||
+           name.rfind("TIP", 0) == 0;
+}
+
+bool is_one_of(const std::string& text, std::initializer_list<const char*> names) {
+    for (const char* n : names) {
+        if (text == n) return true;
+    }
+    return false;
+}
+
+std::string without_plus(const char* name) {
+    return name[0] == '+' ? std::string(name + 1) : std::string(name);
+}
+
+// The nucleotide and water renamings of one atom name; true when a rule
+// fired.
+bool rename_atom(std::string& atom_name, const std::string& base, bool nucleotide, bool water) {
+    bool fired = false;
+    if (nucleotide) {
+        for (size_t i = 0; i < atom_name.size() && i < 5; ++i) {
+            if (atom_name[i] == '\'') {
+                atom_name[i] = '*';
+                fired = true;
+            }
+        }
+        if (atom_name == "O1*") {
+            atom_name = "O4*";
+            fired = true;
+        } else if (atom_name == "O5T") {
+            atom_name = "O3P";
+            fired = true;
+        } else if (base == "T" && is_one_of(atom_name, {"CM5", "C5A", "M5"})) {
+            atom_name = "C5M";
+            fired = true;
+        }
+        if (base == "T") {
+            static const struct {
+                const char* from;
+                const char* to;
+            } kThymine[] = {{"C7", "C5M"},    {"1H7M", "1H5M"}, {"1H7", "1H5M"}, {"2H7M", "2H5M"},
+                            {"2H7", "2H5M"}, {"3H7M", "3H5M"}, {"3H7", "3H5M"}};
+            for (const auto& rule : kThymine) {
+                if (atom_name == rule.from) {
+                    atom_name = rule.to;
+                    fired = true;
+                    break;
+                }
+            }
+        }
+    } else if (water) {
+        if (is_one_of(atom_name, {"OW", "WAT", "OH2", "WTR", "W"}) || (!atom_name.empty() && atom_name[0] == 'O')) {
+            atom_name = "O";
+            fired = true;
+        } else if (atom_name == "H1") {
+            atom_name = "1H";
+            fired = true;
+        } else if (atom_name == "H2") {
+            atom_name = "2H";
+            fired = true;
+        }
+    }
+    return fired;
+}
+
+void set_atom_name(Atom& atom, const char* name) {
+    atom.SetLabelAtomId(name);
+    atom.SetAuthAtomId(name);
+}
+
+// Renames, pair by pair, every atom found under a pair's old name; all
+// lookups see the names the atoms had before the map. Returns the atoms
+// renamed.
+std::vector<Atom*> rename_by_pairs(Residue& residue, const AtomNameMap& map) {
+    std::vector<std::pair<Atom*, const char*>> renames;
+    for (int k = 0; k < map.count; ++k) {
+        for (Atom* atom : residue.FindAtomsByName(map.pairs[k].first)) renames.emplace_back(atom, map.pairs[k].second);
+    }
+    std::vector<Atom*> renamed;
+    for (const auto& [atom, name] : renames) {
+        set_atom_name(*atom, name);
+        renamed.push_back(atom);
+    }
+    return renamed;
+}
+
+}  // namespace
+
+void apply_hydrogen_name_maps(Residue& residue) {
+    if (const AtomNameMap* carbon = find_carbon_hydrogen_map(residue.GetName())) {
+        // Two hydrogens of one group at a time, and only when both are there.
+        std::vector<std::pair<Atom*, const char*>> renames;
+        for (int k = 0; k + 1 < carbon->count; k += 2) {
+            const AtomNamePair& first = carbon->pairs[k];
+            const AtomNamePair& second = carbon->pairs[k + 1];
+            const std::vector<Atom*> a = residue.FindAtomsByName(first.first);
+            const std::vector<Atom*> b = residue.FindAtomsByName(second.first);
+            if (a.empty() || b.empty()) continue;
+            for (Atom* atom : a) renames.emplace_back(atom, first.second);
+            for (Atom* atom : b) renames.emplace_back(atom, second.second);
+        }
+        for (const auto& [atom, name] : renames) set_atom_name(*atom, name);
+        if (!renames.empty()) residue.RebuildNameIndex();
+    }
+    // The nitrogen map looks its names up after the carbon map's renaming.
+    if (const AtomNameMap* nitrogen = find_nitrogen_hydrogen_map(residue.GetName())) {
+        if (!rename_by_pairs(residue, *nitrogen).empty()) residue.RebuildNameIndex();
+    }
+}
+
+void apply_hydrogen_shift_map(Residue& residue) {
+    const AtomNameMap* map = find_hydrogen_shift_map(residue.GetName());
+    if (map != nullptr && !rename_by_pairs(residue, *map).empty()) residue.RebuildNameIndex();
+}
+
+void apply_new_atom_name_map(Residue& residue) {
+    const AtomNameMap* map = find_new_atom_name_map(residue.GetName());
+    if (map == nullptr) return;
+    std::vector<std::pair<Atom*, const char*>> renames;
+    for (int k = 0; k < map->count; ++k) {
+        for (Atom* atom : residue.FindAtomsByName(map->pairs[k].first)) renames.emplace_back(atom, map->pairs[k].second);
+    }
+    for (const auto& [atom, name] : renames) atom->SetLabelAtomId(name);
+    // The index is not updated here, so the terminal oxygen is found under
+    // its old name.
+    for (Atom* atom : residue.FindAtomsByName("OXT")) atom->SetLabelAtomId("O''");
+}
+
+int remediate_hydrogen_names(Residue& residue, int input_format, int apply_maps, int author_items_complete,
+                             int both_chain_items) {
+    bool changed = false;
+    bool keys_changed = false;
+    if (is_water_name(residue.GetName())) {
+        residue.SetName("HOH");
+        changed = true;
+    }
+    const std::string name = residue.GetName();
+    const std::string base = without_plus(name.c_str());
+    const bool nucleotide = is_one_of(base, {"A", "C", "G", "I", "T", "U"}) || is_modified_nucleotide(name.c_str());
+    const bool water = name == "HOH";
+    int result = 0;
+
+    for (int slot = 0; slot < residue.AtomCount(); ++slot) {
+        Atom* atom = residue.GetAtom(slot);
+        if (atom == nullptr) continue;
+        const std::string old_key_comp = atom->GetLabelCompId();
+        const std::string old_key_atom = atom->GetAuthAtomId();
+        if (input_format == 7) {
+            atom->SetAuthSeqId(atom->GetLabelSeqId());
+            atom->SetAuthAsymId(atom->GetLabelAsymId());
+            atom->SetAuthCompId(name.c_str());
+            atom->SetAuthAtomId(atom->GetLabelAtomId());
+        } else {
+            if (author_items_complete == 0) {
+                if (atom->GetAuthSeqId() == kAbsentResidueNumber) {
+                    atom->SetAuthSeqId(atom->GetZebAuthSeqId() != kAbsentResidueNumber ? atom->GetZebAuthSeqId()
+                                                                                      : atom->GetLabelSeqId());
+                }
+                if (atom->GetAuthCompId()[0] == '\0') atom->SetAuthCompId(name.c_str());
+                if (atom->GetAuthAsymId()[0] == '\0' && both_chain_items == 0) {
+                    atom->SetAuthAsymId(atom->GetZebAuthAsymId()[0] != '\0' ? atom->GetZebAuthAsymId()
+                                                                           : atom->GetLabelAsymId());
+                }
+                if (atom->GetAuthAtomId()[0] == '\0') atom->SetAuthAtomId(atom->GetLabelAtomId());
+            }
+            if (atom->GetZebAuthSeqId() == kAbsentResidueNumber) {
+                atom->SetZebAuthSeqId(atom->GetAuthSeqId() != kAbsentResidueNumber ? atom->GetAuthSeqId()
+                                                                                  : atom->GetLabelSeqId());
+            }
+            if (atom->GetZebAuthCompId()[0] == '\0') {
+                atom->SetZebAuthCompId(atom->GetAuthCompId()[0] != '\0' ? atom->GetAuthCompId()
+                                                                       : atom->GetLabelCompId());
+            }
+            if (atom->GetZebAuthAsymId()[0] == '\0') {
+                atom->SetZebAuthAsymId(both_chain_items == 1 || atom->GetAuthAsymId()[0] != '\0'
+                                           ? atom->GetAuthAsymId()
+                                           : atom->GetLabelAsymId());
+            }
+            if (atom->GetZebAuthAtomName()[0] == '\0') {
+                atom->SetZebAuthAtomName(atom->GetAuthAtomId()[0] != '\0' ? atom->GetAuthAtomId()
+                                                                         : atom->GetLabelAtomId());
+            }
+        }
+        atom->SetLabelCompId(name.c_str());
+        if (water) atom->SetAuthCompId("HOH");
+
+        std::string atom_name = atom->GetLabelAtomId();
+        if (rename_atom(atom_name, base, nucleotide, water)) changed = true;
+        if (input_format == 7 || author_items_complete == 0) atom->SetAuthAtomId(atom_name.c_str());
+        atom->SetLabelAtomId(atom_name.c_str());
+        if (element_index(element_from_atom_name(atom_name.c_str()).c_str()) == 1) {
+            atom->SetHydrogen(1);
+            result = 1;
+        }
+        keys_changed = keys_changed || old_key_comp != atom->GetLabelCompId() || old_key_atom != atom->GetAuthAtomId();
+    }
+    // The name indexes follow every renamed name, also one the numbering
+    // completion filled in.
+    if (changed || keys_changed) residue.RebuildNameIndex();
+    if (apply_maps != 0 &&
+        (is_amino_acid(name.c_str()) || is_one_of(name, {"A", "C", "G", "T", "U"}))) {
+        apply_hydrogen_name_maps(residue);
+    }
+    return result;
+}
