@@ -2,7 +2,10 @@
 // without the alias translation of -exchange.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -154,5 +157,94 @@ TEST_P(RealEntries, SeqresFromTheSequenceCategories) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Exchange, RealEntries, ::testing::Values(0, 1));
+
+}  // namespace
+
+namespace {
+
+// A chain as both forms of an entry give it: author chain id, record kind,
+// residues and atoms.
+using ChainLine = std::tuple<std::string, int, int, int>;
+
+std::vector<std::vector<ChainLine>> chain_lines_by_model(Structure& s) {
+    std::vector<std::vector<ChainLine>> out;
+    for (auto& model : s.models) {
+        std::vector<ChainLine> lines;
+        for (Chain* chain = model->GetFirstChain(); chain != nullptr; chain = model->GetNextChain()) {
+            int atoms = 0;
+            for (int r = 0; r < chain->ResidueCount(); ++r) atoms += mmcif_test::count_atoms(*chain->GetResidue(r));
+            lines.emplace_back(chain->auth_asym_id, chain->type, chain->ResidueCount(), atoms);
+        }
+        std::sort(lines.begin(), lines.end());
+        out.push_back(lines);
+    }
+    return out;
+}
+
+std::unique_ptr<ValidationEntry> read_pdb(const std::string& path) {
+    auto entry = mmcif_test::new_entry(path);
+    entry->SetFormat(kInputPdb);
+    return entry->ReadTextFile(2, 0) == 1 ? std::move(entry) : nullptr;
+}
+
+// A link by what it names: both partners as "chain residue number insertion
+// atom altloc", in sorted order, with the symmetry codes.
+std::set<std::string> named_links(ValidationEntry& e) {
+    std::set<std::string> out;
+    Model& model = *e.models.front();
+    auto partner = [&](int chain_number, int position, const std::string& atom, const std::string& alt) {
+        const Chain* chain = model.FindChainByNumber(chain_number);
+        const ResidueKey* key = chain != nullptr ? chain->FindResidueKeyByPosition(position) : nullptr;
+        if (key == nullptr) return std::string("?");
+        return chain->auth_asym_id + " " + key->auth_name.str() + " " + key->auth_number.str() +
+               key->ins_code.str() + " " + atom + " " + alt;
+    };
+    for (const auto& link : e.links) {
+        std::string a = partner(link->chain_number1, link->residue_position1, link->atom_name1, link->alt_id1) +
+                        " [" + link->symmetry1 + "]";
+        std::string b = partner(link->chain_number2, link->residue_position2, link->atom_name2, link->alt_id2) +
+                        " [" + link->symmetry2 + "]";
+        if (b < a) std::swap(a, b);
+        out.insert(a + " -- " + b);
+    }
+    return out;
+}
+
+// The two forms of one entry give the same models, chains, residues and
+// atoms, and the same declared links.
+TEST_P(RealEntries, SameAsThePdbForm) {
+    struct Case {
+        const char* cif;
+        const char* pdb;
+        size_t links;
+    };
+    for (const Case& c : std::vector<Case>{{"cif/1A8O.cif.gz", "entries/1A8O.pdb.gz", 6},
+                                           {"cif/1LCD.cif.gz", "entries/1LCD.pdb.gz", 4},
+                                           {"cif/2BEG.cif.gz", "entries/2BEG.pdb.gz", 0},
+                                           {"cif/2XHE.cif.gz", "entries/2XHE.pdb.gz", 0}}) {
+        SCOPED_TRACE(c.cif);
+        TempDir dir;
+        const std::string data = TEST_DATA_DIR;
+        auto cif = mmcif_test::read_mmcif(mmcif_test::unpack_entry(dir, data + "/" + c.cif), exchange());
+        auto pdb = read_pdb(mmcif_test::unpack_entry(dir, data + "/" + c.pdb));
+        ASSERT_TRUE(cif);
+        ASSERT_TRUE(pdb);
+        // The PDB form of 2BEG in the test set keeps only the first of the
+        // ten models: the models it has must agree.
+        auto fromCif = chain_lines_by_model(*cif);
+        const auto fromPdb = chain_lines_by_model(*pdb);
+        if (std::string(c.cif).find("2BEG") != std::string::npos) {
+            ASSERT_EQ(fromPdb.size(), 1u);
+            fromCif.resize(1);
+        }
+        EXPECT_EQ(fromCif, fromPdb);
+
+        cif->ReadStructConn(cif->cif_file->GetTable(cif->entry_id.c_str(), "struct_conn"), 0);
+        pdb->ReadLinkRecords();
+        const std::set<std::string> links = named_links(*cif);
+        EXPECT_EQ(links.size(), c.links);
+        EXPECT_EQ(links, named_links(*pdb));
+    }
+}
 
 }  // namespace
