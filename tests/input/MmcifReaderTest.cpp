@@ -2,6 +2,7 @@
 // one behaviour each, and on the odd small entries of the biopython set.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -255,6 +256,8 @@ TEST_F(MmcifReader, DepositedCoordinatesAreReadThroughAScratchFile) {
     EXPECT_EQ(entry->coordinate_source, 3);
     EXPECT_FALSE(entry->cif_file->IsTablePresent("1ABC", "zeb_original_pdb_coordinates"));
     EXPECT_EQ(entry->input_file, dir_.file("in.cif"));
+    ASSERT_EQ(entry->ModelCount(), 1);
+    EXPECT_EQ(entry->CountAtoms(), 1);
     entry.reset();
     EXPECT_EQ(leftovers("in.cif"), std::vector<std::string>{});
 }
@@ -267,6 +270,44 @@ TEST_F(MmcifReader, MethodAndReleaseRevision) {
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->method, 4);
     EXPECT_EQ(cell(entry->cif_file->GetTable("1ABC", "database_PDB_rev"), "date", 0), "2001-02-03");
+}
+
+}  // namespace
+
+namespace {
+
+struct ToolRun {
+    std::string out;
+    int status = -1;
+};
+
+// structdump with the arguments, standard error to /dev/null.
+ToolRun structdump(const std::string& args) {
+    ToolRun run;
+    const std::string command = std::string(TOOLS_DIR) + "/structdump --root " + DATAROOT_DIR + " " + args +
+                                " 2>/dev/null";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+        const int status = pclose(pipe);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return run;
+}
+
+TEST(Structdump, MmcifInput) {
+    const std::string file = std::string(TEST_DATA_DIR) + "/cif/1SSU_mod.cif";
+    for (const char* exchange : {"", "-exchange "}) {
+        const ToolRun run = structdump(std::string("-o 2 ") + exchange + file);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out.rfind("entry\t1SSU\t2\t2\nmodel\t1\t2\t2\t2\n", 0), 0u) << run.out;
+        EXPECT_NE(run.out.find("model\t2\t2\t2\t2\n"), std::string::npos) << run.out;
+    }
+    TempDir dir;
+    const ToolRun failed = structdump("-o 2 " + dir.write("bad.cif", "no data block\n"));
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.out, "");
 }
 
 }  // namespace
