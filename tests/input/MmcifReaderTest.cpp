@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../refdata/RefdataTestSupport.h"
 #include "MmcifTestSupport.h"
 #include "core/ErrorLog.h"
 #include "refdata/Alias.h"
@@ -276,36 +277,22 @@ TEST_F(MmcifReader, MethodAndReleaseRevision) {
 
 namespace {
 
-struct ToolRun {
-    std::string out;
-    int status = -1;
-};
-
 // structdump with the arguments, standard error to /dev/null.
-ToolRun structdump(const std::string& args) {
-    ToolRun run;
-    const std::string command = std::string(TOOLS_DIR) + "/structdump --root " + DATAROOT_DIR + " " + args +
-                                " 2>/dev/null";
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-        const int status = pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return run;
+refdata_test::CommandResult structdump(const std::string& args) {
+    return refdata_test::run_command(std::string(TOOLS_DIR) + "/structdump --root " + DATAROOT_DIR + " " + args +
+                                     " 2>/dev/null");
 }
 
 TEST(Structdump, MmcifInput) {
     const std::string file = std::string(TEST_DATA_DIR) + "/cif/1SSU_mod.cif";
     for (const char* exchange : {"", "-exchange "}) {
-        const ToolRun run = structdump(std::string("-o 2 ") + exchange + file);
+        const auto run = structdump(std::string("-o 2 ") + exchange + file);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out.rfind("entry\t1SSU\t2\t2\nmodel\t1\t2\t2\t2\n", 0), 0u) << run.out;
         EXPECT_NE(run.out.find("model\t2\t2\t2\t2\n"), std::string::npos) << run.out;
     }
     TempDir dir;
-    const ToolRun failed = structdump("-o 2 " + dir.write("bad.cif", "no data block\n"));
+    const auto failed = structdump("-o 2 " + dir.write("bad.cif", "no data block\n"));
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.out, "");
 }

@@ -172,7 +172,7 @@ std::vector<std::vector<ChainLine>> chain_lines_by_model(Structure& s) {
         std::vector<ChainLine> lines;
         for (Chain* chain = model->GetFirstChain(); chain != nullptr; chain = model->GetNextChain()) {
             int atoms = 0;
-            for (int r = 0; r < chain->ResidueCount(); ++r) atoms += mmcif_test::count_atoms(*chain->GetResidue(r));
+            for (int r = 0; r < chain->ResidueCount(); ++r) atoms += input_test::residue_atoms(*chain->GetResidue(r));
             lines.emplace_back(chain->auth_asym_id, chain->type, chain->ResidueCount(), atoms);
         }
         std::sort(lines.begin(), lines.end());

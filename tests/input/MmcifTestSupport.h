@@ -6,41 +6,23 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "InputTestSupport.h"
 #include "cif/CifFileObj.h"
 #include "core/ShellCommand.h"
+#include "model/ValidationEntry.h"
+#include "refdata/FilterLibrary.h"
+#include "refdata/RecordToken.h"
 #include "table/ISTable.h"
 
 namespace mmcif_test {
 
-// A fresh folder under the system's temporary folder, removed with the
-// object.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "mmcif-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    std::string write(const std::string& name, const std::string& text) const {
-        std::ofstream(file(name), std::ios::binary) << text;
-        return file(name);
-    }
-
-  private:
-    std::string path_;
-};
+using input_test::load_library;
+using input_test::TempDir;
 
 // CIF text parsed into an in-memory file object; null when the parser
 // reported anything.
@@ -77,23 +59,6 @@ inline std::string unpack_entry(const TempDir& dir, const std::string& path) {
     return ec ? std::string() : dir.file(name);
 }
 
-}  // namespace mmcif_test
-
-#include <map>
-#include <sstream>
-
-#include "model/ValidationEntry.h"
-#include "refdata/FilterLibrary.h"
-#include "refdata/RecordToken.h"
-
-namespace mmcif_test {
-
-// Loads the filter library from the data root the build made (once).
-inline void load_library() {
-    static const int loaded = init_filter_library(DATAROOT_DIR);
-    ASSERT_EQ(loaded, 1) << "data root " << DATAROOT_DIR << " does not load";
-}
-
 // A fresh entry for one input file.
 inline std::unique_ptr<ValidationEntry> new_entry(const std::string& path, const char* name = "TEST") {
     auto entry = std::make_unique<ValidationEntry>(record_token_count, jrnl_token_count);
@@ -114,21 +79,13 @@ inline std::unique_ptr<ValidationEntry> read_mmcif(const std::string& path, int 
     return status == 1 ? std::move(entry) : nullptr;
 }
 
-// What the reader made of a file, one line per model and per chain (chains
-// in walk order), as the structure-dump tool prints it.
+// What the reader made of each model.
 struct ModelSummary {
     int number = 0;
     int chains = 0;
     int residues = 0;
     int atoms = 0;
 };
-
-inline int count_atoms(const Residue& residue) {
-    int n = 0;
-    for (int slot = 0; slot < residue.AtomCount(); ++slot)
-        if (!residue.IsRemoved(slot)) ++n;
-    return n;
-}
 
 inline std::vector<ModelSummary> summarize_models(Structure& s) {
     std::vector<ModelSummary> out;
@@ -138,27 +95,11 @@ inline std::vector<ModelSummary> summarize_models(Structure& s) {
         for (Chain* chain = model->GetFirstChain(); chain != nullptr; chain = model->GetNextChain()) {
             ++m.chains;
             m.residues += chain->ResidueCount();
-            for (int r = 0; r < chain->ResidueCount(); ++r) m.atoms += count_atoms(*chain->GetResidue(r));
+            for (int r = 0; r < chain->ResidueCount(); ++r) m.atoms += input_test::residue_atoms(*chain->GetResidue(r));
         }
         out.push_back(m);
     }
     return out;
-}
-
-inline std::string chain_lines(Structure& s) {
-    std::ostringstream out;
-    for (auto& model : s.models) {
-        for (Chain* chain = model->GetFirstChain(); chain != nullptr; chain = model->GetNextChain()) {
-            int atoms = 0;
-            for (int r = 0; r < chain->ResidueCount(); ++r) atoms += count_atoms(*chain->GetResidue(r));
-            out << "chain\t" << model->model_number << "\t" << chain->label_asym_id << "\t"
-                << chain->auth_asym_id << "\t"
-                << (chain->type > 0 && chain->type <= record_token_count ? record_tokens[chain->type - 1].name
-                                                                        : "?")
-                << "\t" << chain->ResidueCount() << "\t" << atoms << "\n";
-        }
-    }
-    return out.str();
 }
 
 // One loop of an mmCIF text read independently of the system's parser:
