@@ -53,27 +53,15 @@ long StatusKb(const char* key) {
 
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// Token boundaries of one CIF row (quoted values whole).
-std::vector<std::pair<size_t, size_t>> Tokens(const std::string& line) {
-    std::vector<std::pair<size_t, size_t>> out;
-    for (size_t i = 0; i < line.size();) {
-        if (line[i] == ' ' || line[i] == '\t') {
-            ++i;
-            continue;
-        }
-        size_t end = line.find_first_of(" \t", i);
-        if (line[i] == '\'' || line[i] == '"') {
-            end = i + 1;
-            while ((end = line.find(line[i], end)) != std::string::npos && end + 1 < line.size() &&
-                   line[end + 1] != ' ')
-                ++end;
-            end = end == std::string::npos ? line.size() : end + 1;
-        }
-        if (end == std::string::npos) end = line.size();
-        out.emplace_back(i, end);
-        i = end;
-    }
-    return out;
+// Start and end of the n-th blank-separated value of a row; the values
+// before the serial number (group_PDB) are never quoted.
+std::pair<size_t, size_t> NthValue(const std::string& line, int n) {
+    size_t start = line.find_first_not_of(" \t");
+    for (int k = 0; k < n && start != std::string::npos; ++k)
+        start = line.find_first_not_of(" \t", line.find_first_of(" \t", start));
+    if (start == std::string::npos) return {line.size(), line.size()};
+    const size_t end = line.find_first_of(" \t", start);
+    return {start, end == std::string::npos ? line.size() : end};
 }
 
 // Writes the large entry; its path, empty on failure.
@@ -106,9 +94,7 @@ std::string MakeInput(const std::string& dir) {
     long serial = 0;
     while (written < target) {
         for (size_t i = rows; i < end; ++i) {
-            const auto tokens = Tokens(lines[i]);
-            if (static_cast<size_t>(idItem) >= tokens.size()) continue;
-            const auto [from, to] = tokens[static_cast<size_t>(idItem)];
+            const auto [from, to] = NthValue(lines[i], idItem);
             const std::string line = lines[i].substr(0, from) + std::to_string(++serial) + lines[i].substr(to);
             out << line << '\n';
             written += line.size() + 1;

@@ -142,6 +142,7 @@ struct AtomSiteLayout {
     bool authComplete = false;    // the four auth_ items (only without the zeb_PDB_ items)
     bool originalUsable = false;  // the original-author items
     bool bothChains = false;      // label_asym_id and auth_asym_id
+    bool authToPdb = false;       // auth_seq_id, auth_comp_id, auth_asym_id: PDB, else original numbering
     int layout = 2;               // 1: the system's full layout
     bool hasAuthSeq = false, hasAuthComp = false, hasAuthAsym = false, hasAuthAtom = false;
     int labelSeqColumn = -1, labelCompColumn = -1, labelAsymColumn = -1, labelAtomColumn = -1;
@@ -166,6 +167,7 @@ AtomSiteLayout work_out_layout(const ISTable& atoms) {
                            (l.hasAuthAsym || has("zeb_auth_asym_id")) && has("zeb_auth_atom_name");
     }
     l.bothChains = has("label_asym_id") && l.hasAuthAsym;
+    l.authToPdb = l.authComplete || !l.originalUsable;
     l.labelSeqColumn = atoms.GetColumnIndex("label_seq_id");
     l.labelCompColumn = atoms.GetColumnIndex("label_comp_id");
     l.labelAsymColumn = atoms.GetColumnIndex("label_asym_id");
@@ -268,11 +270,7 @@ void route_cell(const AtomSiteLayout& l, Route route, const char* text, Atom& at
         case Route::PdbAtom: atom.SetAuthAtomId(text); break;
         case Route::AuthSeq: {
             const int number = read_int(text);
-            if (l.authComplete || !l.originalUsable) {
-                atom.SetAuthSeqId(number);
-            } else {
-                atom.SetZebAuthSeqId(number);
-            }
+            l.authToPdb ? atom.SetAuthSeqId(number) : atom.SetZebAuthSeqId(number);
             // "12A": the insertion code is the text from the first letter on.
             for (const char* p = text; *p != '\0'; ++p) {
                 if (std::isalpha(static_cast<unsigned char>(*p))) {
@@ -283,21 +281,9 @@ void route_cell(const AtomSiteLayout& l, Route route, const char* text, Atom& at
             break;
         }
         case Route::ZebAuthSeq: atom.SetZebAuthSeqId(read_int(text)); break;
-        case Route::AuthComp:
-            if (l.authComplete || !l.originalUsable) {
-                atom.SetAuthCompId(text);
-            } else {
-                atom.SetZebAuthCompId(text);
-            }
-            break;
+        case Route::AuthComp: l.authToPdb ? atom.SetAuthCompId(text) : atom.SetZebAuthCompId(text); break;
         case Route::ZebAuthComp: atom.SetZebAuthCompId(text); break;
-        case Route::AuthAsym:
-            if (l.authComplete || !l.originalUsable) {
-                atom.SetAuthAsymId(text);
-            } else {
-                atom.SetZebAuthAsymId(text);
-            }
-            break;
+        case Route::AuthAsym: l.authToPdb ? atom.SetAuthAsymId(text) : atom.SetZebAuthAsymId(text); break;
         case Route::ZebAuthAsym: atom.SetZebAuthAsymId(text); break;
         case Route::AuthAtom: atom.SetAuthAtomId(text); break;
         case Route::ZebAuthAtom: atom.SetZebAuthAtomName(text); break;
