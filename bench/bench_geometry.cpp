@@ -1,18 +1,25 @@
 // Geometry reference data and arithmetic: the first load of the space-group
-// table, and the alignment of a 2,600-residue chain with its SEQRES (time,
-// and the heap it holds at its peak).
+// table, and the alignment of a 2,600-residue chain with its SEQRES, by the
+// engine alone and as the chain step that rewrites the chain's keys (time,
+// and the heap each holds at its peak).
 //
 // The space-group table comes from the data root in VORNROOT, else from
 // the build's own root.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "model/Chain.h"
 #include "model/SeqAlign.h"
+#include "model/Sequence.h"
+#include "refdata/FilterLibrary.h"
+#include "refdata/RecordToken.h"
 #include "refdata/SpaceGroup.h"
 
 // Heap bytes in use and their high-water mark, counted by the global
@@ -92,5 +99,71 @@ void BM_AlignRnaChain(benchmark::State& state) {
     state.counters["heap_peak_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_AlignRnaChain)->Arg(2600)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The chain step on a ribosomal-RNA-sized chain: residues with their link
+// atoms (P, O3*), coordinates missing at both ends and in stretches inside;
+// the keys are rewritten, gaps numbered and the indexes rebuilt.
+void BM_AlignChainToSeqres(benchmark::State& state) {
+    static const bool loaded = init_filter_library(DataRoot().c_str()) != 0;
+    if (!loaded || kind_ATOMN <= 0) {
+        state.SkipWithError("no record templates under the data root");
+        return;
+    }
+    const int length = static_cast<int>(state.range(0));
+    const char* bases[] = {"A", "C", "G", "U"};
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> pick(0, 3);
+    Sequence seqres;
+    for (int i = 0; i < length; ++i) seqres.Append(bases[pick(rng)]);
+    auto build = [&] {
+        auto chain = std::make_unique<Chain>();
+        chain->type = kind_ATOMN;
+        chain->auth_asym_id = "A";
+        std::string report;
+        double x = 0;
+        for (int i = 0; i < length; ++i) {
+            x += 6.0;
+            if (i < 3 || i >= length - 4 || i % 400 >= 390) {  // missing
+                x += 10.0;
+                continue;
+            }
+            const char* name = seqres.Element(i);
+            auto residue = std::make_unique<Residue>();
+            residue->SetName(name);
+            residue->SetAuthNumber(i + 1);
+            for (const auto& [atom_name, element, dx] : {std::tuple{"P", "P", 0.0}, std::tuple{"O3*", "O", 4.4}}) {
+                auto atom = std::make_unique<Atom>();
+                atom->SetLabelAtomId(atom_name);
+                atom->SetAuthAtomId(atom_name);
+                atom->SetTypeSymbol(element);
+                atom->SetLabelCompId(name);
+                atom->SetAuthCompId(name);
+                atom->SetAuthSeqId(i + 1);
+                atom->SetCoord(x + dx, 0, 0);
+                residue->AddAtom(std::move(atom), report);
+            }
+            chain->AddResidue(std::move(residue));
+        }
+        return chain;
+    };
+    int keys = 0;
+    size_t peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<Chain> chain = build();
+        const size_t base = g_heapNow;
+        g_heapPeak = base;
+        state.ResumeTiming();
+        chain->AlignSequence(&seqres, nullptr);
+        state.PauseTiming();
+        peak = g_heapPeak - base;
+        keys = chain->KeyCount();
+        chain.reset();
+        state.ResumeTiming();
+    }
+    state.counters["keys"] = keys;
+    state.counters["heap_peak_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_AlignChainToSeqres)->Arg(2600)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,12 +15,9 @@ entry=${1:-/usr/share/doc/python-biopython-doc/Tests/PDB/2BEG.cif.gz}
 target_mb=${2:-50}
 runs=3
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVALIDATION_TESTS=OFF >/dev/null
-cmake --build "$build" --target odbtool -j4 >/dev/null
-odbtool="$build/tools/odbtool"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$root/bench/lib.sh"
+release_odbtool "$build"
+work_dir
 
 case "$entry" in
     *.gz) gzip -dc "$entry" >"$work/entry.cif" ;;

@@ -18,12 +18,9 @@ dic=/usr/share/libcifpp/mmcif_pdbx.dic
 ddl=/usr/share/libcifpp/mmcif_ddl.dic
 runs=3
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVALIDATION_TESTS=OFF >/dev/null
-cmake --build "$build" --target odbtool -j4 >/dev/null
-odbtool="$build/tools/odbtool"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$root/bench/lib.sh"
+release_odbtool "$build"
+work_dir
 cd "$work"
 
 # best_of LABEL COMMAND...: best wall time and peak RSS over $runs runs.

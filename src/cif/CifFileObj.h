@@ -37,6 +37,9 @@ public:
     // Result of the grammar for the last parse: 0 accepted, 1 abandoned,
     // 2 stack overflow (none before the first parse).
     int LastParseResult() const { return lastResult_; }
+    // Why the last ParseCif could not open its input (errno; EISDIR for a
+    // directory), 0 when it could.
+    int LastOpenError() const { return openError_; }
 
 private:
     int RunParse(const char* fileName, char** message, int* errors, int* warnings,
@@ -45,4 +48,5 @@ private:
     CifParser* parser_ = nullptr;
     char* fileName_ = nullptr;
     int lastResult_ = 0;
+    int openError_ = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include "cif/CifNames.h"
 #include "table/CifFileObjBase.h"
 #include "table/ISTable.h"
@@ -80,6 +82,7 @@ void CifParser::Init() {
     columnMap_.assign(100, -1);
     target_ = nullptr;
     pending_.reset();
+    continued_ = nullptr;
     pendingName_.clear();
     errors_ = warnings_ = 0;
     itemName_.clear();
@@ -113,13 +116,32 @@ bool CifParser::Accepted(const std::string& category) const {
     return filter_.AcceptCategory(category.c_str()) && filter_.AcceptBlock(block_.c_str());
 }
 
+void CifParser::PadColumn(int column, int count) {
+    if (count <= 0) return;
+    std::vector<CifString> unknown(static_cast<size_t>(count), unknownValue_);
+    Table()->AddColumnValues(CifArray<CifString>(unknown.data(), static_cast<uint32_t>(count)), column);
+}
+
+// The first value of a loop fixes its width, and with it the chunk's rows.
+void CifParser::StartChunk() {
+    chunkColumns_ = static_cast<int>(loopTableColumns_.size());
+    chunkCapacity_ = std::clamp(kChunkCells / std::max(chunkColumns_, 1), 1, kChunkRows);
+    chunk_.assign(static_cast<size_t>(chunkColumns_) * static_cast<size_t>(chunkCapacity_), CifString());
+}
+
 void CifParser::FlushChunk() {
-    if (chunkRows_ > 0 && pending_) {
-        for (int j = 0; j < chunkColumns_; ++j) {
-            CifString* cells = chunk_.data() + static_cast<size_t>(j) * kChunkRows;
-            pending_->AddColumnValues(CifArray<CifString>(cells, static_cast<uint32_t>(chunkRows_)), j);
+    ISTable* table = Table();
+    if (chunkRows_ > 0 && table != nullptr) {
+        for (int k = 0; k < chunkColumns_; ++k) {
+            CifString* cells = chunk_.data() + static_cast<size_t>(k) * static_cast<size_t>(chunkCapacity_);
+            table->AddColumnValues(CifArray<CifString>(cells, static_cast<uint32_t>(chunkRows_)),
+                                   loopTableColumns_[static_cast<size_t>(k)]);
             for (int r = 0; r < chunkRows_; ++r) cells[r] = CifString();
         }
+        // Columns of an earlier statement of the category that this loop
+        // does not give.
+        for (int c = 0; c < table->NumColumns(); ++c)
+            if (!taken_[static_cast<size_t>(c)]) PadColumn(c, chunkRows_);
     }
     chunkFirstRow_ += chunkRows_;
     chunkRows_ = 0;
@@ -127,18 +149,25 @@ void CifParser::FlushChunk() {
 
 void CifParser::StoreLoopValue(int column, int row) {
     if (column >= chunkColumns_) return;
-    chunk_[static_cast<size_t>(column) * kChunkRows + static_cast<size_t>(row - chunkFirstRow_)] =
-        CurrentValue();
+    chunk_[static_cast<size_t>(column) * static_cast<size_t>(chunkCapacity_) +
+           static_cast<size_t>(row - chunkFirstRow_)] = CurrentValue();
 }
 
 void CifParser::HandOver() {
     FlushChunk();
     loopOwnsTable_ = false;
-    if (pending_ && target_ != nullptr) {
-        // The target owns the table from here on.
-        target_->WriteTable(pending_.release(), block_.c_str(), pendingName_.c_str());
+    if (target_ != nullptr) {
+        // The target owns the table from here on; a continued one is handed
+        // over again so that an update-mode target writes it anew.
+        if (pending_) {
+            target_->WriteTable(pending_.release(), block_.c_str(), pendingName_.c_str());
+        } else if (continued_ != nullptr) {
+            target_->WriteTable(continued_, block_.c_str(), pendingName_.c_str());
+        }
     }
     pending_.reset();
+    continued_ = nullptr;
+    pendingName_.clear();
 }
 
 void CifParser::FlushTable() {
@@ -147,11 +176,25 @@ void CifParser::FlushTable() {
     HandOver();
 }
 
-void CifParser::StartTable(const std::string& category) {
-    HandOver();
-    pending_ = std::make_unique<ISTable>(category.c_str());
-    pendingName_ = category;
+bool CifParser::OpenTable(const std::string& category) {
     category_ = category;
+    const bool filling = Table() != nullptr && pendingName_ == category;
+    const bool stored = !filling && target_->IsTablePresent(block_.c_str(), category.c_str());
+    if (filling || stored) Warn("Warning - Duplicate category name " + category + " at line " + LineText());
+    if (filling) return true;
+    HandOver();
+    if (stored) {
+        // Only a target that takes tables can be given this one back.
+        const int mode = target_->GetMode();
+        ISTable* held = (mode == 2 || mode == 3) ? target_->GetTable(block_.c_str(), category.c_str()) : nullptr;
+        if (held == nullptr) return false;
+        held->PadColumns();
+        continued_ = held;
+    } else {
+        pending_ = std::make_unique<ISTable>(category.c_str());
+    }
+    pendingName_ = category;
+    return true;
 }
 
 CifString CifParser::CurrentValue() const {
@@ -174,35 +217,24 @@ void CifParser::SetInapplicable() { valueString_ = &dotValue_; }
 
 void CifParser::SetUnknown() { valueString_ = &unknownValue_; }
 
-// The category of the current item name, false when it gets no table: a
-// filtered one is still remembered so that its values are passed over, one
-// the block holds already is reported.
-bool CifParser::TakeCategory(std::string& category) {
-    get_category_name(category, itemName_);
-    if (!Accepted(category)) {
-        category_ = category;
-        return false;
-    }
-    if (target_->IsTablePresent(block_.c_str(), category.c_str())) {
-        Warn("Warning - Duplicate category name " + category + " at line " + LineText());
-        return false;
-    }
-    return true;
-}
-
 void CifParser::AddItemValue() {
     nameCount_ = 1;
     valuePosition_ = 0;
     std::string category;
-    if (!TakeCategory(category)) return;
-    if (category != category_ || inLoop_) {
-        HandOver();
-        if (category == category_) {
-            // A single item after a loop of its own category.
-            Warn("Warning - Duplicate category name " + category + " at line " + LineText());
-            return;
-        }
-        StartTable(category);
+    get_category_name(category, itemName_);
+    if (!Accepted(category)) {
+        // Remembered so that the values of a filtered loop are passed over.
+        category_ = category;
+        return;
+    }
+    // Single items of one category in a row make one row of its table.
+    const bool sameGroup = !inLoop_ && category == category_ && Table() != nullptr && pendingName_ == category;
+    if (!sameGroup) {
+        if (inLoop_) FlushChunk();
+        inLoop_ = false;
+        if (!OpenTable(category)) return;
+        groupRow_ = Table()->NumRows();
+        taken_.assign(static_cast<size_t>(Table()->NumColumns()), 0);
         itemColumns_ = 0;
     }
     inLoop_ = false;
@@ -213,14 +245,26 @@ void CifParser::AddItemValue() {
              "Warning - Syntax error at line " + LineText() + " item " + itemName_);
         return;
     }
-    if (!pending_) return;
-    if (pending_->GetColumnIndex(item.c_str()) >= 0) {
+    ISTable* table = Table();
+    if (table == nullptr) return;
+    int column = table->GetColumnIndex(item.c_str());
+    if (column >= 0 && taken_[static_cast<size_t>(column)]) {
         Warn("Warning - Duplicate item name " + itemName_ + " at line " + LineText());
         return;
     }
-    const int column = pending_->AddColumn(item.c_str(), kTextColumn);
+    // The group's row, unknown in every column until its items arrive.
+    if (table->NumRows() == groupRow_)
+        for (int c = 0; c < table->NumColumns(); ++c) PadColumn(c, 1);
+    if (column < 0) {
+        column = table->AddColumn(item.c_str(), kTextColumn);
+        taken_.push_back(0);
+        PadColumn(column, groupRow_);
+        table->AddColumnValue(CurrentValue(), column);
+    } else {
+        table->UpdateCell(CurrentValue(), column, groupRow_);
+    }
+    taken_[static_cast<size_t>(column)] = 1;
     ++itemColumns_;
-    pending_->AddColumnValue(CurrentValue(), column);
 }
 
 void CifParser::ResetLoop() {
@@ -231,17 +275,24 @@ void CifParser::ResetLoop() {
 
 void CifParser::BeginLoop() {
     inLoop_ = true;
-    // Rows gathered so far belong to the previous loop's table.
+    // Rows gathered so far belong to the previous loop.
     FlushChunk();
     loopOwnsTable_ = false;
     std::string category;
-    if (!TakeCategory(category)) return;
-    StartTable(category);
+    get_category_name(category, itemName_);
+    if (!Accepted(category)) {
+        category_ = category;
+        return;
+    }
+    if (!OpenTable(category)) return;
     loopRows_ = 0;
     loopOwnsTable_ = true;
+    loopTableColumns_.clear();
+    taken_.assign(static_cast<size_t>(Table()->NumColumns()), 0);
     chunkFirstRow_ = 0;
     chunkRows_ = 0;
     chunkColumns_ = 0;
+    chunkCapacity_ = 0;
     RegisterLoopName();
 }
 
@@ -262,36 +313,43 @@ void CifParser::RegisterLoopName() {
     const bool hasItem = get_item_name(item, itemName_) != 0;
     int position = -1;
     if (category == category_ && hasItem) {
-        if (!loopOwnsTable_ || !pending_) {
+        ISTable* table = Table();
+        if (!loopOwnsTable_ || table == nullptr) {
             // A loop whose first name was dropped keeps nothing.
-        } else if (pending_->GetColumnIndex(item.c_str()) >= 0) {
-            Warn("Warning - Duplicate item name " + itemName_ + " at line " + LineText());
         } else {
-            position = pending_->AddColumn(item.c_str(), kTextColumn) + 1;
-            ++loopColumns_;
+            int column = table->GetColumnIndex(item.c_str());
+            if (column >= 0 && taken_[static_cast<size_t>(column)]) {
+                Warn("Warning - Duplicate item name " + itemName_ + " at line " + LineText());
+            } else {
+                if (column < 0) {
+                    // Unknown in the rows of earlier statements of the category.
+                    column = table->AddColumn(item.c_str(), kTextColumn);
+                    taken_.push_back(0);
+                    PadColumn(column, table->NumRows());
+                }
+                taken_[static_cast<size_t>(column)] = 1;
+                loopTableColumns_.push_back(column);
+                position = static_cast<int>(loopTableColumns_.size());
+                ++loopColumns_;
+            }
         }
     } else {
         Warn("Warning - Syntax error at line " + LineText() + " at item " + itemName_,
              "Warning - Syntax error at line " + LineText() + " item " + itemName_);
     }
-    columnMap_[nameCount_] = position;
+    columnMap_[static_cast<size_t>(nameCount_)] = position;
     ++nameCount_;
-    if (position > 0 && chunkRows_ == 0 && position > chunkColumns_) {
-        chunkColumns_ = position;
-        if (chunk_.size() < static_cast<size_t>(chunkColumns_) * kChunkRows)
-            chunk_.resize(static_cast<size_t>(chunkColumns_) * kChunkRows);
-    }
 }
 
 void CifParser::AddLoopValue() {
     if (nameCount_ == 0 || !Accepted(category_)) return;
-    const int column = columnMap_[valuePosition_];
-    // The values of a loop that started no table of its own (a duplicated
-    // category) are dropped.
-    if (column > 0 && loopOwnsTable_ && pending_) {
+    const int column = columnMap_[static_cast<size_t>(valuePosition_)];
+    // The values of a loop that has no table to fill are dropped.
+    if (column > 0 && loopOwnsTable_ && Table() != nullptr) {
+        if (chunkCapacity_ == 0) StartChunk();
         if (column == 1) {
             ++loopRows_;
-            if (chunkRows_ == kChunkRows) FlushChunk();
+            if (chunkRows_ == chunkCapacity_) FlushChunk();
             ++chunkRows_;
         }
         if (loopRows_ > 0) StoreLoopValue(column - 1, loopRows_ - 1);
@@ -308,10 +366,11 @@ void CifParser::CheckLoopCount() {
 }
 
 void CifParser::BeginBlock(const char* text, int length) {
-    if (pending_) {
+    if (Table() != nullptr) {
         if (Verbose() != nullptr) WriteLog(" Save category " + category_ + " in " + block_);
         HandOver();
     }
+    inLoop_ = false;
     ++blockCount_;
     const std::string name(text + 5, static_cast<size_t>(length - 5));
     if (!name.empty()) {

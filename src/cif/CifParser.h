@@ -73,13 +73,21 @@ public:
 private:
     void FlushTable();
     void HandOver();
+    // The table of a statement's category, made current: the one being
+    // filled, the target's one of this block (when the target can take it
+    // back), or a new one. A category met again is reported and its values
+    // are added to the same table, so nothing is lost. False when the
+    // statement gets no table.
+    bool OpenTable(const std::string& category);
+    ISTable* Table() const { return pending_ ? pending_.get() : continued_; }
+    // Appends `count` unknown values ("?") to a column.
+    void PadColumn(int column, int count);
     // Loop values are gathered column by column in chunks of rows and
-    // appended to the pending table a chunk at a time.
+    // appended to the table a chunk at a time.
     void StoreLoopValue(int column, int row);
     void FlushChunk();
-    void StartTable(const std::string& category);
+    void StartChunk();
     bool Accepted(const std::string& category) const;
-    bool TakeCategory(std::string& category);
     void RegisterLoopName();
     // The value of the current statement as a cell.
     CifString CurrentValue() const;
@@ -93,7 +101,10 @@ private:
     CifFileObjBase* target_ = nullptr;
     ParseFilter filter_;
     bool keepAll_;  // a filter with empty lists keeps everything
+    // The table being filled: a new one owned here until it is handed over,
+    // or one the target already holds that a repeated category continues.
     std::unique_ptr<ISTable> pending_;
+    ISTable* continued_ = nullptr;
     std::string pendingName_;
     bool inLoop_ = false;
     int nameCount_ = 0;
@@ -102,14 +113,25 @@ private:
     int blockCount_ = 0;
     int loopRows_ = 0;
     int itemColumns_ = 0;
+    // Per loop-header position: the number (from 1) of the loop column its
+    // name was given, or -1.
     std::vector<int> columnMap_;
+    // The table column of each loop column, and which table columns the
+    // current loop (or single-item group) has taken.
+    std::vector<int> loopTableColumns_;
+    std::vector<char> taken_;
+    int groupRow_ = 0;  // the row a group of single items fills
 
+    // Chunks hold about this many cells: many rows of a narrow loop, few of
+    // a wide one.
+    static constexpr int kChunkCells = 1 << 16;
     static constexpr int kChunkRows = 1024;
-    bool loopOwnsTable_ = false;  // the current loop started a table of its own
-    int chunkFirstRow_ = 0;      // table row of the chunk's first row
-    int chunkRows_ = 0;          // rows started in the chunk
+    bool loopOwnsTable_ = false;  // the current loop has a table to fill
+    int chunkFirstRow_ = 0;       // loop row of the chunk's first row
+    int chunkRows_ = 0;           // rows started in the chunk
+    int chunkCapacity_ = 0;       // rows a chunk holds; 0 until the first value
     int chunkColumns_ = 0;
-    std::vector<CifString> chunk_;  // column-major, kChunkRows cells a column
+    std::vector<CifString> chunk_;  // column-major, chunkCapacity_ cells a column
 
     // Current statement value: plain text, or a shared "." / "?" string.
     const char* valueText_ = nullptr;

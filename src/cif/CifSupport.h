@@ -2,7 +2,11 @@
 // parser, writer and conformance check.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -12,6 +16,21 @@
 #include "table/ISTable.h"
 
 namespace cif_support {
+
+// Opens a text file for reading; null when it cannot be opened or is a
+// directory (which opens but cannot be read), with the reason (errno) in
+// error, else error 0.
+inline FILE* open_text_input(const char* name, int& error) {
+    FILE* file = name != nullptr ? std::fopen(name, "r") : nullptr;
+    error = file != nullptr ? 0 : (name != nullptr ? errno : EINVAL);
+    struct stat st {};
+    if (file != nullptr && ::fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(file);
+        file = nullptr;
+        error = EISDIR;
+    }
+    return file;
+}
 
 // A cell's text; empty for a missing column, row or deleted row.
 inline std::string cell_text(const ISTable& t, int column, int row) {

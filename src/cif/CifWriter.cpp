@@ -117,6 +117,7 @@ public:
 
     void Table(ISTable* table, const char* name);
     bool exact = true;
+    bool unreadable = false;  // a stored table could not be read back
 
     // Writes one value; notes a text field whose text had to change.
     int Put(const CifString& value, int* column) {
@@ -137,7 +138,10 @@ private:
 void CifTextWriter::Table(ISTable* table, const char* name) {
     out_ << "# ";
     end_line(out_);
-    if (table == nullptr) return;
+    if (table == nullptr) {
+        unreadable = true;
+        return;
+    }
     const int rows = table->NumRows();
     const int columns = table->NumColumns();
     const int live = rows - table->DeletedCount();
@@ -239,10 +243,12 @@ int CifFileObjBase::WriteStream(std::ostream& out, int sortFlag, int writeEmpty)
 namespace {
 
 // Result of a stream writer: 1, 0 when a value had to be changed to stay
-// readable, -1 when the stream failed.
-int writer_result(const std::ostream& out, bool exact) {
+// readable, -1 when the stream failed, TBL_TABLE_READ when a stored table
+// could not be read back (the others are written).
+int writer_result(const std::ostream& out, const CifTextWriter& writer) {
     if (!out) return -1;
-    return exact ? 1 : 0;
+    if (writer.unreadable) return TBL_TABLE_READ;
+    return writer.exact ? 1 : 0;
 }
 
 }  // namespace
@@ -278,7 +284,7 @@ int CifFileObjBase::WriteStreamSorted(std::ostream& out, int writeEmpty) {
         out << "# ";
         end_line(out);
     }
-    return writer_result(out, writer.exact);
+    return writer_result(out, writer);
 }
 
 int CifFileObjBase::WriteStreamInOrder(std::ostream& out, int writeEmpty) {
@@ -302,7 +308,7 @@ int CifFileObjBase::WriteStreamInOrder(std::ostream& out, int writeEmpty) {
         out << "# ";
         end_line(out);
     }
-    return writer_result(out, writer.exact);
+    return writer_result(out, writer);
 }
 
 int CifFileObjBase::WriteTablesFirst(const char* outputName, const ReVarCifArray<CifString>& tableNames,
@@ -341,7 +347,7 @@ int CifFileObjBase::WriteStreamTablesFirst(std::ostream& out, const ReVarCifArra
         out << "# ";
         end_line(out);
     }
-    return writer_result(out, writer.exact);
+    return writer_result(out, writer);
 }
 
 int CifFileObjBase::WriteItemName(std::ostream& out, const char* category, const CifString& item, int* column) {

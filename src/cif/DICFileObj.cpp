@@ -64,7 +64,7 @@ int DICFileObj::ParseDictionary(const char* fileName, CifFileObjBase* ddl, ISTab
         std::strcpy(fileName_, fileName);
     }
 
-    FILE* file = fileName != nullptr ? std::fopen(fileName, "r") : nullptr;
+    FILE* file = cif_support::open_text_input(fileName, openError_);
     SetTextFile(file);
     if (file == nullptr) {
         error_log_printf(4, "Unable to open file %s", fileName != nullptr ? fileName : "(null)");

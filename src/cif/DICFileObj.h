@@ -39,6 +39,9 @@ public:
     // Result of the grammar for the last parse: 0 accepted, 1 abandoned,
     // 2 stack overflow.
     int LastParseResult() const { return lastResult_; }
+    // Why the last ParseDictionary could not open its input (errno; EISDIR
+    // for a directory), 0 when it could.
+    int LastOpenError() const { return openError_; }
 
     // Lists the first block's "item_aliases" (name in 50 columns, alias in
     // 30). 1, or -1 when there is no such table.
@@ -51,7 +54,7 @@ public:
     void RemoveDuplicateKeyRows(CifFileObjBase* dictionary);
 
     // Dictionary text writer: save-frame form and end-line form. Both return
-    // 1; the file forms return -1 when the output cannot be created.
+    // 1, or -1 when the output cannot be created or written.
     int WriteDictionaryFile(const char* outputName, CifFileObjBase* ddl, ISTable* contents);
     int WriteDictionary(std::ostream& out, CifFileObjBase* ddl, ISTable* contents);
     int WriteDictionaryEndLinesFile(const char* outputName, CifFileObjBase* ddl, ISTable* contents);
@@ -63,4 +66,5 @@ private:
     DICParser* parser_ = nullptr;
     char* fileName_ = nullptr;
     int lastResult_ = 0;
+    int openError_ = 0;
 };

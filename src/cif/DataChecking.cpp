@@ -2,6 +2,7 @@
 // file object holding DDL2 definition tables; findings go to
 // "Diagnostics.log" (appended).
 #include <regex.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -70,6 +71,7 @@ std::vector<std::string> table_names(CifFileObjBase* file, const std::string& bl
 struct TypePattern {
     bool compiled = false;
     bool anchored = false;
+    bool caseless = false;  // the primitive code is uchar
     regex_t plain{};
     regex_t whole{};
     TypePattern() = default;
@@ -106,7 +108,13 @@ bool range_accepts(const Range& range, const std::string& v, bool isFloat) {
     return true;
 }
 
-bool enumeration_accepts(const std::vector<std::string>& values, const std::string& v, const std::string& code) {
+bool same_text_ignoring_case(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
+// Texts of a type whose primitive code is uchar compare without case.
+bool enumeration_accepts(const std::vector<std::string>& values, const std::string& v, const std::string& code,
+                         bool caseless) {
     if (code == "float") {
         const double x = std::strtod(v.c_str(), nullptr);
         for (const std::string& e : values)
@@ -120,7 +128,7 @@ bool enumeration_accepts(const std::vector<std::string>& values, const std::stri
         return false;
     }
     for (const std::string& e : values)
-        if (e == v) return true;
+        if (caseless ? same_text_ignoring_case(e, v) : e == v) return true;
     return false;
 }
 
@@ -145,9 +153,13 @@ void CifFileObjBase::UnescapeConstruct(const CifString& source, CifString& desti
 
 int CifFileObjBase::DataChecking(CifFileObjBase* dictionary) {
     std::ofstream log("Diagnostics.log", std::ios::out | std::ios::app);
+    if (!log) return kCheckLogFailed;
     const int mandatory = CheckMandatoryCategories(this, dictionary, log);
     const int values = CheckItemValues(this, dictionary, log);
     log.close();
+    // A log that could not be written holds no findings to go by.
+    if (!log) return kCheckLogFailed;
+    if (mandatory < 0 || values < 0) return kCheckNoDictionary;
     // Both findings count: missing categories and bad values each fail.
     return (mandatory == 1 && values == 1) ? 1 : 0;
 }
@@ -161,7 +173,7 @@ int CifFileObjBase::CheckMandatoryCategories(CifFileObjBase* data, CifFileObjBas
     ISTable* category = dictBlocks.empty() ? nullptr : dictionary->GetTable(dictBlocks[0].c_str(), "category");
     if (category == nullptr) {
         log_line(log, "ERROR - dictionary table category is missing");
-        return 0;
+        return kCheckNoDictionary;
     }
     category->CreateIndex(CifString("index0"), names({"mandatory_code"}), 0);
     const int idColumn = category->GetColumnIndex("id");
@@ -196,7 +208,7 @@ int CifFileObjBase::CheckItemValues(CifFileObjBase* data, CifFileObjBase* dictio
             result = 0;
         }
     }
-    if (result == 0) return 0;
+    if (result == 0) return kCheckNoDictionary;
     ISTable& item = *tables[0];
     ISTable& linked = *tables[1];
     ISTable& itemType = *tables[2];
@@ -211,6 +223,7 @@ int CifFileObjBase::CheckItemValues(CifFileObjBase* data, CifFileObjBase* dictio
     const int linkedParent = linked.GetColumnIndex("parent_name");
     const int typeCode = itemType.GetColumnIndex("code");
     const int listConstruct = typeList.GetColumnIndex("construct");
+    const int listPrimitive = typeList.GetColumnIndex("primitive_code");
     const int rangeMin = range.GetColumnIndex("minimum");
     const int rangeMax = range.GetColumnIndex("maximum");
     const int enumValue = enumeration.GetColumnIndex("value");
@@ -224,6 +237,7 @@ int CifFileObjBase::CheckItemValues(CifFileObjBase* data, CifFileObjBase* dictio
         auto p = std::make_unique<TypePattern>();
         const std::vector<int> rows = search_rows(&typeList, names({code.c_str()}), names({"code"}));
         if (!rows.empty()) {
+            p->caseless = strcasecmp(cell_text(typeList, listPrimitive, rows[0]).c_str(), "uchar") == 0;
             CifString construct;
             typeList.GetCell(construct, listConstruct, rows[0]);
             CifString unescaped;
@@ -386,7 +400,7 @@ int CifFileObjBase::CheckItemValues(CifFileObjBase* data, CifFileObjBase* dictio
                             result = 0;
                         }
                     }
-                    if (!enums.empty() && !enumeration_accepts(enums, v, typeName)) {
+                    if (!enums.empty() && !enumeration_accepts(enums, v, typeName, pattern->caseless)) {
                         log_line(log, "ERROR - for " + n + " " + v + " is NOT defined in the enumeration list (row " +
                                           rowText() + ")");
                         result = 0;

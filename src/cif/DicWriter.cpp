@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,17 +98,29 @@ void write_table_text(CifFileObjBase& file, std::ostream& out, ISTable& t, const
 
 }  // namespace
 
-int DICFileObj::WriteDictionaryFile(const char* outputName, CifFileObjBase* ddl, ISTable* contents) {
+namespace {
+
+// Runs a stream writer on a new file: its result, -1 when the file cannot
+// be made or a write to it fails (a full disk, say).
+template <class Write>
+int write_dictionary_file(const char* outputName, Write write) {
     std::ofstream out(outputName ? outputName : "", std::ios::out | std::ios::trunc);
     if (!out) return -1;
-    return WriteDictionary(out, ddl, contents);
+    const int result = write(out);
+    out.close();
+    return out ? result : -1;
+}
+
+}  // namespace
+
+int DICFileObj::WriteDictionaryFile(const char* outputName, CifFileObjBase* ddl, ISTable* contents) {
+    return write_dictionary_file(outputName, [&](std::ostream& out) { return WriteDictionary(out, ddl, contents); });
 }
 
 int DICFileObj::WriteDictionaryEndLinesFile(const char* outputName, CifFileObjBase* ddl,
                                             ISTable* contents) {
-    std::ofstream out(outputName ? outputName : "", std::ios::out | std::ios::trunc);
-    if (!out) return -1;
-    return WriteDictionaryEndLines(out, ddl, contents);
+    return write_dictionary_file(outputName,
+                                 [&](std::ostream& out) { return WriteDictionaryEndLines(out, ddl, contents); });
 }
 
 int DICFileObj::WriteDictionary(std::ostream& out, CifFileObjBase* ddl, ISTable* contents) {
@@ -228,8 +241,13 @@ int DICFileObj::WriteDictionaryForm(std::ostream& out, CifFileObjBase* ddl, ISTa
             search_rows(contents, names({block.c_str(), "category"}), names({"dbName", "type"}));
         const std::vector<int> itemLevel = search_rows(contents, names({block.c_str(), "item"}), names({"dbName", "type"}));
 
+        // A definition listed twice (an item in its parent's frame and in
+        // its own) gets one frame holding all its rows: a frame per listing
+        // would repeat every row once more at each round trip.
+        std::set<std::string> categoriesWritten, itemsWritten;
         for (int cr : search_rows(category, names({block.c_str()}), names({"implicit_key"}))) {
             const std::string d = cell_text(*category, idColumn, cr);
+            if (!categoriesWritten.insert(d).second) continue;
             if (frames) {
                 std::string upper = d;
                 for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -255,6 +273,7 @@ int DICFileObj::WriteDictionaryForm(std::ostream& out, CifFileObjBase* ddl, ISTa
             const int nameColumn = item ? item->GetColumnIndex("name") : -1;
             for (int ir : items) {
                 const std::string n = cell_text(*item, nameColumn, ir);
+                if (!itemsWritten.insert(n).second) continue;
                 if (frames) {
                     out << "save__" << n;
                     end_line(out);
@@ -282,5 +301,5 @@ int DICFileObj::WriteDictionaryForm(std::ostream& out, CifFileObjBase* ddl, ISTa
             }
         }
     }
-    return 1;
+    return out ? 1 : -1;
 }

@@ -197,6 +197,7 @@ class Chain {
     void CopyWithSymmetry(const Chain& source, int k, int l, int m, const SymmetryOperator& op,
                           int align);
     void CopyWithMatrix(const Chain& source, const double* transform);
+    void AlignLikeSource(const Chain& source);
     void ApplySymmetryNear(const Chain& other, const CrystalInfo& crystal, int op, int k, int l,
                            int m);
     void RenameResiduesToSeqres();

@@ -276,14 +276,20 @@ void Chain::CopyWithSymmetry(const Chain& source, int k, int l, int m, const Sym
     lattice_shift[1] = l;
     lattice_shift[2] = m;
     CopyResidues(source, [&](Residue& residue) { residue.ApplySymmetry(k, l, m, op, 0); });
-    // Re-aligning the copy with the source's SEQRES names (the align flag)
-    // comes with the chain alignment, which is not linked in yet.
-    (void)align;
+    if (align) AlignLikeSource(source);
 }
 
 void Chain::CopyWithMatrix(const Chain& source, const double* transform) {
     CopyResidues(source, [transform](Residue& residue) { residue.ApplyMatrix(transform); });
-    // Re-aligning an aligned source's copy comes with the chain alignment.
+    if (source.aligned) AlignLikeSource(source);
+}
+
+// A copy takes the source's SEQRES names, so that its keys line up with the
+// source's, gaps included.
+void Chain::AlignLikeSource(const Chain& source) {
+    Sequence names;
+    for (const auto& key : source.keys_) names.Append(key->seqres_name.c_str());
+    AlignSequence(&names, nullptr);
 }
 
 void Chain::RenameResiduesToSeqres() {

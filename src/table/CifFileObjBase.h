@@ -27,7 +27,10 @@ public:
     const char* GetNullValue() const { return nullValue_; }
     int* GetVerbose() const { return verbose_; }
 
-    // CIF text writer (defined with the CIF code in src/cif).
+    // CIF text writer (defined with the CIF code in src/cif). Results: 1; 0
+    // when a text field had to be changed to stay readable; -1 when the
+    // output cannot be made or written; TBL_TABLE_READ when a stored table
+    // cannot be read back (the other tables are written).
     int Write(const char* outputName, int sortFlag, int writeEmpty);
     int WriteStream(std::ostream& out, int sortFlag, int writeEmpty);
     int WriteStreamSorted(std::ostream& out, int writeEmpty);
@@ -40,7 +43,13 @@ public:
     int WriteValue(std::ostream& out, const CifString& value, int* column);
     int WriteLoopValue(std::ostream& out, const CifString& value, int* column, int width);
 
-    // Dictionary conformance check (defined with the dictionary code in src/cif).
+    // Dictionary conformance check (defined with the dictionary code in
+    // src/cif), findings appended to "Diagnostics.log": 1 when all is well,
+    // 0 when something was found; kCheckLogFailed when the log cannot be
+    // written (errno says why), kCheckNoDictionary when the dictionary lacks
+    // a definition table (the log names it).
+    static constexpr int kCheckLogFailed = -1;
+    static constexpr int kCheckNoDictionary = -2;
     int DataChecking(CifFileObjBase* dictionary);
     int CheckMandatoryCategories(CifFileObjBase* data, CifFileObjBase* dictionary, std::ostream& log);
     int CheckItemValues(CifFileObjBase* data, CifFileObjBase* dictionary, std::ostream& log);

@@ -122,7 +122,16 @@ int BlockFile::Open(const char* path, int flags) {
     do {
         newFd = ::open(path, (flags & ~O_TRUNC) | O_CLOEXEC, 0600);
     } while (newFd < 0 && errno == EINTR);
-    if (newFd < 0) return FN_OPEN_ERROR;
+    if (newFd < 0) {
+        sysError = errno;
+        return FN_OPEN_ERROR;
+    }
+    // Everything below keeps the reason of its failure.
+    auto fail = [&](int code) {
+        sysError = errno;
+        ::close(newFd);
+        return code;
+    };
 
     struct flock lock {};
     lock.l_type = (flags & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
@@ -130,24 +139,16 @@ int BlockFile::Open(const char* path, int flags) {
     lock.l_start = 0;
     lock.l_len = 0;
     while (::fcntl(newFd, F_SETLKW, &lock) == -1) {
-        if (errno != EINTR) {
-            ::close(newFd);
-            return FN_OPEN_ERROR;
-        }
+        if (errno != EINTR) return fail(FN_OPEN_ERROR);
     }
-    if ((flags & O_TRUNC) && ::ftruncate(newFd, 0) != 0) {
-        ::close(newFd);
-        return FN_OPEN_ERROR;
-    }
+    if ((flags & O_TRUNC) && ::ftruncate(newFd, 0) != 0) return fail(FN_OPEN_ERROR);
     struct stat st {};
-    if (::fstat(newFd, &st) != 0) {
-        ::close(newFd);
-        return FN_OPEN_ERROR;
+    if (::fstat(newFd, &st) != 0) return fail(FN_OPEN_ERROR);
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return fail(FN_OPEN_ERROR);
     }
-    if (::lseek(newFd, 0, SEEK_SET) < 0) {
-        ::close(newFd);
-        return FN_LSEEK_ERROR;
-    }
+    if (::lseek(newFd, 0, SEEK_SET) < 0) return fail(FN_LSEEK_ERROR);
     if (fd >= 0) ::close(fd);
     fd = newFd;
     uint64_t blocks = (static_cast<uint64_t>(st.st_size) + BLKSIZE - 1) / BLKSIZE;
@@ -156,6 +157,7 @@ int BlockFile::Open(const char* path, int flags) {
     cachedBlock = -1;
     dirty = false;
     writeStatus = 0;
+    sysError = 0;
     return 0;
 }
 
@@ -183,6 +185,7 @@ int BlockFile::ReadBlock(int n) {
         ssize_t r = ::pread(fd, buffer + got, BLKSIZE - got, base + static_cast<off_t>(got));
         if (r < 0) {
             if (errno == EINTR) continue;
+            sysError = errno;
             std::memset(buffer, 0, BLKSIZE);
             return -1;
         }
@@ -204,9 +207,13 @@ int BlockFile::WriteAt(int n, const char* data) {
         ssize_t r = ::pwrite(fd, data + done, BLKSIZE - done, base + static_cast<off_t>(done));
         if (r < 0) {
             if (errno == EINTR) continue;
+            sysError = errno;
             break;
         }
-        if (r == 0) break;
+        if (r == 0) {
+            sysError = ENOSPC;
+            break;
+        }
         done += static_cast<size_t>(r);
     }
     if (done < static_cast<size_t>(BLKSIZE)) {
@@ -258,7 +265,9 @@ int BlockFile::Flush() {
 
 int BlockFile::Sync() {
     if (fd < 0) return FN_NOT_OPEN;
-    return ::fsync(fd) == 0 ? 0 : FN_WRITE_ERROR;
+    if (::fsync(fd) == 0) return 0;
+    sysError = errno;
+    return FN_WRITE_ERROR;
 }
 
 // ------------------------------------------------------------ FileNavigator

@@ -116,6 +116,9 @@ public:
     // The first failed block write since Open (0 when none), whoever
     // caused it: a held-back block may be written by a read.
     int WriteStatus() const { return writeStatus; }
+    // errno of the last failed system call (open, read, write, sync), 0 when
+    // none failed; a directory opened as a block file counts as EISDIR.
+    int SystemError() const { return sysError; }
 
 private:
     int WriteAt(int n, const char* data);
@@ -126,6 +129,7 @@ private:
     int fileBlocks;
     bool dirty;
     int writeStatus = 0;
+    int sysError = 0;
     char buffer[BLKSIZE];
 };
 
@@ -202,6 +206,8 @@ public:
     const IndexEntry* Entry(int index) const;
     // First failure of a write since the file was opened (0 when none).
     int FirstError() const { return _firstError; }
+    // Why the last failing system call failed (errno), 0 when none did.
+    int SystemError() const { return _blockFile.SystemError(); }
 
 private:
     int CheckWrite(int index) const;

@@ -248,6 +248,10 @@ private:
     // text followed by one blank.
     CifString RowKey(int index, int row) const;
     bool TreeInStep(int index) const;
+    // Indexes rows 0 to numRows - 1 into the index's tree, which is empty.
+    void IndexAllRows(int index);
+    // A tree read from a file can be used as it is (else it is rebuilt).
+    bool StoredTreeUsable(int index) const;
     // Indices whose column list holds the column are indexed again at the row.
     void IndexRowWhereUsed(int column, int row);
     void RebuildWhereUsed(int column);

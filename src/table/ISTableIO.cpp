@@ -268,6 +268,24 @@ bool PlausibleShape(int columns, int rows, int capacity) {
 
 }  // namespace
 
+// What the index rules guarantee of every tree they leave, checked on a tree
+// read from a file: a sound shape (TblIndexObj::IsWellFormed), one slot per
+// row with the row's number, the rows marked deleted unlinked and all others
+// linked, and keys in order. Heights are not required to agree with the
+// children: a rotation at the root leaves the node rotated away with its
+// old height, and stored trees keep it.
+bool ISTable::StoredTreeUsable(int index) const {
+    const TblIndexObj& tree = indexTrees[static_cast<uint32_t>(index)];
+    if (indexColumns[static_cast<uint32_t>(index)].Count() == 0) return tree.Slots() == 0 && tree.Root() == -1;
+    if (tree.Slots() != static_cast<uint32_t>(numRows) || !tree.IsWellFormed()) return false;
+    for (uint32_t s = 0; s < tree.Slots(); ++s) {
+        if (tree.Node(static_cast<int>(s)).index != static_cast<int>(s)) return false;
+        const bool linked = tree.IsDeleted(static_cast<int>(s)) == 0;
+        if (linked != (rowMarks[s] == 0)) return false;
+    }
+    return tree.IsOrdered();
+}
+
 int ISTable::ReadLayout2(int& item, FileNavigator* nav) {
     if (nav == nullptr) return kNoNavigatorTable;
     ItemReader in(nav, item);
@@ -343,29 +361,21 @@ int ISTable::ReadLayout2(int& item, FileNavigator* nav) {
     for (int i = 0; i < indices; ++i) {
         indexTrees.Add(TblIndexObj());
         TblIndexObj& tree = indexTrees[static_cast<uint32_t>(i)];
+        // A tree group whose items cannot be read hides where the table ends.
         if (tree.ReadObject(item, nav, format) != 0) return kInternalError;
-        if (format != 4) {
-            // Older forms keep no usable tree: index the rows afresh.
+        // Older forms keep no usable tree, and a tree that breaks what the
+        // index rules guarantee is not trusted: either is indexed afresh.
+        if (format != 4 || !StoredTreeUsable(i)) {
+            const int caseFlag = format == 4 && tree.GetCaseSense() == 1 ? 1 : 0;
             tree.Clear();
+            tree.SetCaseSense(caseFlag);
             rebuild.push_back(i);
-            continue;
         }
-        if (!tree.IsWellFormed()) return kInternalError;
-        for (uint32_t s = 0; s < tree.Slots(); ++s) {
-            const TblIndexObj::NodeWithData& nd = tree.Node(static_cast<int>(s));
-            if (nd.index != static_cast<int>(s)) return kInternalError;
-            if (tree.IsDeleted(static_cast<int>(s))) continue;
-            const int hl = nd.left < 0 ? 0 : tree.Node(nd.left).height;
-            const int hr = nd.right < 0 ? 0 : tree.Node(nd.right).height;
-            if (nd.height != 1 + std::max(hl, hr)) return kInternalError;
-        }
-        // One slot per row: a tree out of step with the rows is rebuilt.
-        if (tree.Slots() != static_cast<uint32_t>(rows)) rebuild.push_back(i);
     }
     formatWord = 4;
     if (!rebuild.empty()) {
         PadColumns();
-        for (int i : rebuild) RebuildIndexAt(i);
+        for (int i : rebuild) IndexAllRows(i);
     }
     return 0;
 }

@@ -233,15 +233,19 @@ int ISTable::RebuildIndex(const CifString& indexName) {
 
 int ISTable::RebuildIndexAt(int index) {
     if (index < 0 || index >= NumIndices()) return kTblOk;
-    TblIndexObj& tree = indexTrees[static_cast<uint32_t>(index)];
-    tree.Clear();
+    indexTrees[static_cast<uint32_t>(index)].Clear();
+    IndexAllRows(index);
+    return kTblOk;
+}
+
+void ISTable::IndexAllRows(int index) {
     // A cleared index (no columns) waits for its redefinition.
-    if (indexColumns[static_cast<uint32_t>(index)].Count() == 0) return kTblOk;
+    if (indexColumns[static_cast<uint32_t>(index)].Count() == 0) return;
+    TblIndexObj& tree = indexTrees[static_cast<uint32_t>(index)];
     for (int r = 0; r < numRows; ++r) {
         tree.Insert(RowKey(index, r));
         if (IsRowDeleted(r)) tree.DeleteCurrent();
     }
-    return kTblOk;
 }
 
 void ISTable::RebuildAllIndices() {

@@ -1,5 +1,6 @@
 #include "table/STable.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iomanip>
 #include <iostream>
@@ -28,6 +29,7 @@ void STable::Reset() {
     // Meant for fresh objects and the end of Delete; the names go too, so
     // that a misplaced Reset cannot leave names without columns.
     columnNames.Clear();
+    ForgetColumnNames();
     name.Clear();
     numColumns = 0;
     numRows = 0;
@@ -48,6 +50,7 @@ void STable::Copy(const STable& source) {
     numColumns = source.numColumns;
     numRows = source.numRows;
     columnNames = source.columnNames;
+    ForgetColumnNames();
     columnsAllocated = source.columnsAllocated;
     columns.resize(static_cast<size_t>(columnsAllocated));
     for (int c = 0; c < numColumns; ++c) {
@@ -87,6 +90,7 @@ int STable::InsertColumn(const char* columnName, int position) {
     columns.pop_back();  // the slot past the last column was empty
     CifString n(columnName);
     columnNames.Insert(static_cast<uint32_t>(position), &n, 1);
+    ForgetColumnNames();
     numColumns = static_cast<int32_t>(columnNames.Count());
     return position;
 }
@@ -105,6 +109,7 @@ int STable::RenameColumn(const char* oldName, const char* newName) {
     const int at = GetColumnIndex(oldName);
     if (at < 0) return kTblFailed;
     columnNames[static_cast<uint32_t>(at)] = CifString(newName);
+    ForgetColumnNames();
     return at;
 }
 
@@ -151,6 +156,7 @@ int STable::ClearColumn(int column) {
 int STable::DeleteColumn(int column) {
     if (!ColumnInRange(column)) return kTblColumnOutOfRange;
     columnNames.Delete(static_cast<uint32_t>(column), 1);
+    ForgetColumnNames();
     columns.erase(columns.begin() + column);
     columns.emplace_back();
     numColumns = static_cast<int32_t>(columnNames.Count());
@@ -185,21 +191,42 @@ CifStringArray* STable::GetColumnCells(int column, const PCifArray<int>& rows) c
     return out;
 }
 
+void STable::ForgetColumnNames() const {
+    nameIndex_.reset();
+    indexedColumns_ = 0;
+}
+
+int STable::FindColumn(const char* text, size_t length) const {
+    // Below this width a walk is cheaper than hashing.
+    constexpr int kHashedWidth = 16;
+    const int named = std::min(numColumns, static_cast<int>(columnNames.Count()));
+    auto sameName = [&](int c) {
+        const CifString& n = columnNames[static_cast<uint32_t>(c)];
+        return n.Length() == length && std::memcmp(n.Text(), text, length) == 0;
+    };
+    if (named < kHashedWidth) {
+        for (int c = 0; c < named; ++c)
+            if (sameName(c)) return c;
+        return kTblColumnNotFound;
+    }
+    if (indexedColumns_ > named) ForgetColumnNames();
+    if (!nameIndex_) nameIndex_ = std::make_unique<NameIndex>();
+    for (; indexedColumns_ < named; ++indexedColumns_) {
+        const CifString& n = columnNames[static_cast<uint32_t>(indexedColumns_)];
+        // The first of equal names wins, as with a walk.
+        nameIndex_->emplace(std::string(n.Text(), n.Length()), indexedColumns_);
+    }
+    const auto it = nameIndex_->find(std::string_view(text, length));
+    return it != nameIndex_->end() ? it->second : kTblColumnNotFound;
+}
+
 int STable::GetColumnIndex(const char* columnName) const {
     if (columnName == nullptr) return kTblColumnNotFound;
-    const size_t len = std::strlen(columnName);
-    for (int c = 0; c < numColumns; ++c) {
-        const CifString& n = columnNames[static_cast<uint32_t>(c)];
-        if (n.Length() == len && std::memcmp(n.Text(), columnName, len) == 0) return c;
-    }
-    return kTblColumnNotFound;
+    return FindColumn(columnName, std::strlen(columnName));
 }
 
 int STable::GetColumnIndex(const CifString& columnName) const {
-    for (int c = 0; c < numColumns; ++c) {
-        if (columnNames[static_cast<uint32_t>(c)].Compare(columnName) == 0) return c;
-    }
-    return kTblColumnNotFound;
+    return FindColumn(columnName.Text(), columnName.Length());
 }
 
 CifStringArray* STable::GetColumnNames() const {

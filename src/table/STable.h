@@ -8,6 +8,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/CifArray.h"
@@ -111,6 +114,12 @@ protected:
     int AppendStartColumn(int row);
     void GrowColumnSlots();
 
+    // Column lookups by name: a walk over a narrow table, a hash map from
+    // name to position over a wide one (filled lazily, emptied whenever
+    // names or positions change other than by appending).
+    int FindColumn(const char* text, size_t length) const;
+    void ForgetColumnNames() const;
+
     CifString name;
     int32_t numColumns;
     int32_t numRows;
@@ -118,4 +127,14 @@ protected:
     int32_t columnsAllocated;
     // columnsAllocated slots; those at and beyond numColumns are null.
     std::vector<std::unique_ptr<CifStringArray>> columns;
+
+private:
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    using NameIndex = std::unordered_map<std::string, int, NameHash, std::equal_to<>>;
+    // Made for wide tables only: most tables are narrow and many.
+    mutable std::unique_ptr<NameIndex> nameIndex_;
+    mutable int indexedColumns_ = 0;  // columns 0 .. indexedColumns_ - 1 are in nameIndex_
 };

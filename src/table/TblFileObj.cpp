@@ -99,6 +99,7 @@ int TblFileObj::OpenNavigator(int navMode) {
     auto* nav = new FileNavigator();
     int r = nav->OpenFile(fileName_, navMode, 0);
     if (r == 0) r = nav->ReadFileHeader();
+    systemError_ = nav->SystemError();
     if (r != 0) {
         delete nav;
         return r;
@@ -170,6 +171,7 @@ int TblFileObj::ReadTrailer() {
         info.numItems = -1;
         info.modified = 0;
         tables_.Insert(info);
+        AddToBlockList(tables_.GetData().Count() - 1);
     }
     numBlocks_ = static_cast<int>(l.c[3]);
     std::vector<unsigned> blockOrder(l.c[3]);
@@ -256,6 +258,7 @@ int TblFileObj::Close(int writeFlag, int compactFlag) {
         Note(WriteTrailer());
     }
     Note(fileNav_->CloseFile());
+    if (firstError_ != 0) systemError_ = fileNav_->SystemError();
     mode_ = -1;
     delete fileNav_;
     fileNav_ = nullptr;
@@ -379,32 +382,65 @@ int TblFileObj::IsTablePresent(const char* block, const char* tableName) {
     return FindTableByName(block, tableName) >= 0 ? 1 : 0;
 }
 
-// Copies of one field of every live directory record, of those of block
-// index blockId only when it is not null.
-char** TblFileObj::ListLive(char* TableInfo::*field, const char* blockId, int& count) const {
+// Copies of one field of every live directory record.
+char** TblFileObj::ListLive(char* TableInfo::*field, int& count) const {
     std::vector<const char*> out;
     const auto& data = tables_.GetData();
     for (uint32_t p = 0; p < data.Count(); ++p) {
-        if (!Live(static_cast<int>(p))) continue;
-        if (blockId && !(data[p].blockId && std::strcmp(data[p].blockId, blockId) == 0)) continue;
-        out.push_back(data[p].*field);
+        if (Live(static_cast<int>(p))) out.push_back(data[p].*field);
     }
     return NewList(out, count);
 }
 
-char** TblFileObj::GetTableKeys(int& count) const { return ListLive(&TableInfo::key, nullptr, count); }
+namespace {
 
-char** TblFileObj::GetAllTableNames(int& count) const { return ListLive(&TableInfo::tableName, nullptr, count); }
+// The block index a record's blockId names, -1 for none.
+long BlockOfRecord(const TableInfo& record) {
+    if (Empty(record.blockId)) return -1;
+    char* end = nullptr;
+    const long index = std::strtol(record.blockId, &end, 10);
+    return (end != nullptr && *end == '\0' && index >= 0 && index < 0x7fffffffL) ? index : -1;
+}
 
-char** TblFileObj::GetBlockIds(int& count) const { return ListLive(&TableInfo::blockId, nullptr, count); }
+}  // namespace
+
+void TblFileObj::AddToBlockList(uint32_t position) {
+    const long block = BlockOfRecord(tables_.GetData()[position]);
+    if (block < 0) return;
+    if (static_cast<size_t>(block) >= blockTables_.size()) blockTables_.resize(static_cast<size_t>(block) + 1);
+    blockTables_[static_cast<size_t>(block)].push_back(position);
+}
+
+void TblFileObj::RemoveFromBlockList(uint32_t position) {
+    const long block = BlockOfRecord(tables_.GetData()[position]);
+    if (block < 0 || static_cast<size_t>(block) >= blockTables_.size()) return;
+    auto& list = blockTables_[static_cast<size_t>(block)];
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (*it == position) {
+            list.erase(it);
+            return;
+        }
+    }
+}
+
+char** TblFileObj::GetTableKeys(int& count) const { return ListLive(&TableInfo::key, count); }
+
+char** TblFileObj::GetAllTableNames(int& count) const { return ListLive(&TableInfo::tableName, count); }
+
+char** TblFileObj::GetBlockIds(int& count) const { return ListLive(&TableInfo::blockId, count); }
 
 char** TblFileObj::GetTableNames(const char* block, int& count) {
     count = 0;
-    char* index = GetBlockIndexString(block);
-    if (index == nullptr) return nullptr;
-    char** names = ListLive(&TableInfo::tableName, index, count);
-    delete[] index;
-    return names;
+    if (Empty(block)) return nullptr;
+    const int index = GetBlockIndex(block);
+    if (index < 0) return nullptr;
+    std::vector<const char*> out;
+    if (static_cast<size_t>(index) < blockTables_.size()) {
+        const auto& data = tables_.GetData();
+        for (uint32_t p : blockTables_[static_cast<size_t>(index)])
+            if (Live(static_cast<int>(p))) out.push_back(data[p].tableName);
+    }
+    return NewList(out, count);
 }
 
 // ------------------------------------------------------------------ tables
@@ -568,6 +604,7 @@ int TblFileObj::AddTable(ISTable* table, const char* block, const char* tableNam
         else if (!kept) Retire(table);
         ++numTables_;
         tables_.Insert(info);
+        AddToBlockList(tables_.GetData().Count() - 1);
     } else {
         TableInfo* rec = Record(pos);
         rec->objectId = objectId;
@@ -619,6 +656,7 @@ int TblFileObj::DeleteTableByKey(const char* key) {
         for (int i = 0; i < rec->numItems; ++i) fileNav_->DeleteItem(rec->objectId + i);
     }
     --numTables_;
+    RemoveFromBlockList(static_cast<uint32_t>(pos));
     // The search above left the cursor on this record.
     if (tables_.Search(TableInfo(key)) == pos) tables_.DeleteCurrent();
     return 0;

@@ -88,6 +88,9 @@ public:
     int GetNumTablesAllocated() const { return numTablesAllocated_; }
     // Status of the last Open (also the one the constructor made).
     int OpenStatus() const { return openStatus_; }
+    // errno of the system call behind the last failed open or write of the
+    // file (0 when the failure had no such cause, e.g. a damaged file).
+    int SystemError() const { return systemError_; }
     const BTreeObj<TableInfo>& TableDirectory() const { return tables_; }
     const BTreeObj<BlockInfo>& BlockDirectory() const { return blocks_; }
 
@@ -102,7 +105,10 @@ protected:
     void Note(int status);
     bool Live(int position) const;
     int OpenNavigator(int navMode);
-    char** ListLive(char* TableInfo::*field, const char* blockId, int& count) const;
+    char** ListLive(char* TableInfo::*field, int& count) const;
+    // Files the directory record at `position` under its block.
+    void AddToBlockList(uint32_t position);
+    void RemoveFromBlockList(uint32_t position);
 
     FileNavigator* fileNav_ = nullptr;
     char* fileName_ = nullptr;
@@ -114,9 +120,13 @@ protected:
     BTreeObj<TableInfo> tables_;
     BTreeObj<BlockInfo> blocks_;
     std::vector<ISTable*> loaded_;  // numTablesAllocated_ slots
+    // Per block index, the directory positions of its tables in table
+    // order: a block's tables are listed without a walk over all tables.
+    std::vector<std::vector<uint32_t>> blockTables_;
     int top_ = -1;
 
     std::vector<ISTable*> retired_;
     int openStatus_ = 0;
     int firstError_ = 0;  // first failure since the last Close
+    int systemError_ = 0;
 };

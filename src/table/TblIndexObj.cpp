@@ -502,8 +502,9 @@ bool TblIndexObj::IsWellFormed() const {
         todo.pop_back();
         ++linked;
         const NodeWithData& nd = nodes[static_cast<uint32_t>(s)];
-        // Rebalancing trusts that a node with a height has children to rotate.
-        if (nd.height < 1) return false;
+        // Rebalancing trusts that a node with a height has children to rotate;
+        // heights beyond the slot count would only overflow.
+        if (nd.height < 1 || static_cast<uint32_t>(nd.height) > n) return false;
         for (int c : {nd.left, nd.right}) {
             if (c == -1) continue;
             if (!Valid(c) || seen[static_cast<uint32_t>(c)]) return false;
@@ -514,4 +515,15 @@ bool TblIndexObj::IsWellFormed() const {
         if (nd.left != -1 && nd.left == nd.right) return false;
     }
     return linked == nodeCount;
+}
+
+bool TblIndexObj::IsOrdered() const {
+    if (!Valid(root)) return true;
+    int prev = Leftmost(root);
+    uint32_t guard = nodes.Count();
+    for (int s = Successor(prev); s != -1 && guard-- > 0; s = Successor(s)) {
+        if (CompareKeys(nodes[static_cast<uint32_t>(s)].data, nodes[static_cast<uint32_t>(prev)].data)) return false;
+        prev = s;
+    }
+    return true;
 }

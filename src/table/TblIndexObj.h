@@ -92,6 +92,9 @@ public:
     // agree, no cycle, linked heights at least 1, and nodeCount nodes
     // linked. Trees read from files are checked with it before use.
     bool IsWellFormed() const;
+    // True when the in-order walk of a well-formed tree never steps back in
+    // key order.
+    bool IsOrdered() const;
 
     // Serialisation (ISTableIO.cpp). ReadObject fills a tree that is empty
     // (constructed or cleared) by appending nodes and setting the words.

@@ -1,6 +1,8 @@
 // Table building, messages and "CifParser.log" of the CIF reader.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
@@ -45,31 +47,41 @@ const std::vector<ParseCase> kParseCases = {
      "data_x\nloop_\n_atom.id\n_other.x\n_atom.x\n1 a 2\n3 b 4\n",
      "x\tatom\t2\t2\n1\t2\n3\t4\n", "Warning - Syntax error at line 4 item _other.x\n",
      "Warning - Syntax error at line 4 at item _other.x\n", 0, 1},
+    // A category met again in its block is reported, and its values join
+    // the same table: new rows, "?" where a row has no value for a column.
     {"second loop of a category already handed over",
      "data_x\nloop_ _a.b 1 2\nloop_ _c.d 3 4\nloop_ _a.b 5 6\n",
-     "x\ta\t2\t1\n1\n2\nx\tc\t2\t1\n3\n4\n",
+     "x\ta\t4\t1\n1\n2\n5\n6\nx\tc\t2\t1\n3\n4\n",
      "Warning - Duplicate category name a at line 4\n",
      "Warning - Duplicate category name a at line 4\n", 0, 1},
-    // The names after a duplicated first name are judged against the table
-    // still pending; values of such a loop are dropped.
     {"duplicated loop with two names",
      "data_x\nloop_ _a.v _a.w 1 2\nloop_ _c.v 3 4\nloop_ _a.v _a.w 5 6\n",
-     "x\ta\t1\t2\n1\t2\nx\tc\t2\t1\n3\n4\n",
-     "Warning - Duplicate category name a at line 4\nWarning - Syntax error at line 4 item _a.w\n",
-     "Warning - Duplicate category name a at line 4\nWarning - Syntax error at line 4 at item _a.w\n",
-     0, 2},
-    {"duplicated loop naming the pending category",
-     "data_x\nloop_ _a.v 1 2\nloop_ _c.v 3 4\nloop_ _a.v _c.w 5 6\n",
-     "x\ta\t2\t1\n1\n2\nx\tc\t2\t1\n3\n4\n",
+     "x\ta\t2\t2\n1\t2\n5\t6\nx\tc\t2\t1\n3\n4\n",
      "Warning - Duplicate category name a at line 4\n",
      "Warning - Duplicate category name a at line 4\n", 0, 1},
-    {"single item after a loop of its own category",
-     "data_x\nloop_ _a.b 1 2\n_a.c 3\n",
-     "x\ta\t2\t1\n1\n2\n", "Warning - Duplicate category name a at line 3\n",
+    {"duplicated loop naming another category",
+     "data_x\nloop_ _a.v 1 2\nloop_ _c.v 3 4\nloop_ _a.v _c.w 5 6\n",
+     "x\ta\t3\t1\n1\n2\n5\nx\tc\t2\t1\n3\n4\n",
+     "Warning - Duplicate category name a at line 4\nWarning - Syntax error at line 4 item _c.w\n",
+     "Warning - Duplicate category name a at line 4\nWarning - Syntax error at line 4 at item _c.w\n",
+     0, 2},
+    {"loop right after a loop of its own category",
+     "data_x\nloop_\n_atom.id\n1\n2\nloop_\n_atom.x\n3\n4\n",
+     "x\tatom\t4\t2\n1\t?\n2\t?\n?\t3\n?\t4\n",
+     "Warning - Duplicate category name atom at line 7\n",
+     "Warning - Duplicate category name atom at line 7\n", 0, 1},
+    {"loop after single items of its own category",
+     "data_x\n_atom.x 3\n_atom.y 5\nloop_ _atom.id _atom.x 1 2\n",
+     "x\tatom\t2\t3\n3\t5\t?\n2\t?\t1\n",
+     "Warning - Duplicate category name atom at line 4\n",
+     "Warning - Duplicate category name atom at line 4\n", 0, 1},
+    {"single items after a loop of their own category",
+     "data_x\nloop_ _a.b 1 2\n_a.c 3\n_a.b 4\n",
+     "x\ta\t3\t2\n1\t?\n2\t?\n4\t3\n", "Warning - Duplicate category name a at line 3\n",
      "Warning - Duplicate category name a at line 3\n", 0, 1},
     {"category repeated after another one",
      "data_x\n_a.b 1\n_c.d 2\n_a.e 3\n",
-     "x\ta\t1\t1\n1\nx\tc\t1\t1\n2\n", "Warning - Duplicate category name a at line 4\n",
+     "x\ta\t2\t2\n1\t?\n?\t3\nx\tc\t1\t1\n2\n", "Warning - Duplicate category name a at line 4\n",
      "Warning - Duplicate category name a at line 4\n", 0, 1},
     {"duplicate single item",
      "data_x\n_a.b 1\n_a.b 2\n",
@@ -260,7 +272,7 @@ TEST(CifFileObjParse, SecondFileAddsToTheSameObject) {
     ASSERT_NE(message, nullptr);
     EXPECT_STREQ(message, "Warning - Duplicate category name x at line 4\n");
     delete[] message;
-    EXPECT_EQ(ListTables(file, false), "a\tx\t1\t1\nb\tx\t1\t1\na\tz\t1\t1\n");
+    EXPECT_EQ(ListTables(file, true), "a\tx\t2\t1\n1\n3\nb\tx\t1\t1\n2\na\tz\t1\t1\n4\n");
 }
 
 }  // namespace
@@ -309,21 +321,27 @@ TEST(CifParserTables, LongLoops) {
     }
 }
 
-// A failing read is a parse error, not the end of the process.
-TEST(CifParserTables, UnreadableInputIsAnError) {
+// An input that cannot be read is not parsed: the caller learns why.
+TEST(CifParserTables, UnreadableInputSaysWhy) {
     ScopedTempDir dir;
     std::filesystem::create_directory("adir");
-    CifFileObj file("", 2);
-    char* message = nullptr;
-    int errors = 0, warnings = 0;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(file.ParseCif("adir", &message, errors, warnings), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "input in flex scanner failed\n");
-    ASSERT_NE(message, nullptr);
-    EXPECT_STREQ(message, "ERROR - input in flex scanner failed at line 1\n");
-    EXPECT_EQ(errors, 1);
-    EXPECT_EQ(file.LastParseResult(), 1);
-    delete[] message;
+    struct Case {
+        const char* name;
+        int error;
+    };
+    for (const Case& c : {Case{"adir", EISDIR}, Case{"missing.cif", ENOENT}}) {
+        CifFileObj file("", 2);
+        char* message = nullptr;
+        int errors = 0, warnings = 0;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(file.ParseCif(c.name, &message, errors, warnings), -1) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+        EXPECT_EQ(file.LastOpenError(), c.error) << c.name;
+        ASSERT_NE(message, nullptr);
+        EXPECT_STREQ(message, "Unable to open file.");
+        EXPECT_EQ(file.GetNumTables(), 0);
+        delete[] message;
+    }
 }
 
 }  // namespace
@@ -355,6 +373,70 @@ TEST(CifParserTables, LoopsWithManyNames) {
             EXPECT_EQ(v.View(), std::to_string(row * 1000 + i));
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A category repeated over loops longer than a chunk, its columns in
+// another order: every value lands in its column, "?" elsewhere.
+TEST(CifParserTables, RepeatedCategoryOverLongLoops) {
+    ScopedTempDir dir;
+    const int first = 1500, second = 2500;
+    std::string text = "data_x\nloop_ _big.a\n";
+    for (int r = 0; r < first; ++r) text += "a" + std::to_string(r) + "\n";
+    text += "_other.x 1\nloop_ _big.b _big.a\n";
+    for (int r = 0; r < second; ++r) text += "b" + std::to_string(r) + " A" + std::to_string(r) + "\n";
+    WriteTextFile("in.cif", text);
+    CifFileObj file("", 2);
+    char* message = nullptr;
+    EXPECT_EQ(file.ParseCif("in.cif", &message), 0);
+    ASSERT_NE(message, nullptr);
+    EXPECT_STREQ(message, ("Warning - Duplicate category name big at line " + std::to_string(first + 4) + "\n").c_str());
+    delete[] message;
+    const ISTable* t = file.GetTable("x", "big");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->NumRows(), first + second);
+    ASSERT_EQ(t->NumColumns(), 2);
+    for (int r = 0; r < first + second; ++r) {
+        CifString a, b;
+        ASSERT_EQ(t->GetCell(a, 0, r), 0);
+        ASSERT_EQ(t->GetCell(b, 1, r), 0);
+        if (r < first) {
+            ASSERT_EQ(a.View(), "a" + std::to_string(r));
+            ASSERT_EQ(b.View(), "?");
+        } else {
+            ASSERT_EQ(a.View(), "A" + std::to_string(r - first));
+            ASSERT_EQ(b.View(), "b" + std::to_string(r - first));
+        }
+    }
+}
+
+// A target in update mode is given the continued table back, and writes it
+// again when it is closed.
+TEST(CifParserTables, RepeatedCategoryInAnUpdateModeTarget) {
+    ScopedTempDir dir;
+    WriteTextFile("one.cif", "data_a\nloop_ _x.y 1 2\n");
+    WriteTextFile("two.cif", "data_a\n_x.y 3\n");
+    {
+        CifFileObj file("t.odb", 3);
+        char* message = nullptr;
+        EXPECT_EQ(file.ParseCif("one.cif", &message), 0);
+        EXPECT_EQ(message, nullptr);
+        EXPECT_EQ(file.Close(0, 0), 0);
+    }
+    {
+        CifFileObj file("t.odb", 3);
+        char* message = nullptr;
+        EXPECT_EQ(file.ParseCif("two.cif", &message), 0);
+        ASSERT_NE(message, nullptr);
+        EXPECT_STREQ(message, "Warning - Duplicate category name x at line 2\n");
+        delete[] message;
+        EXPECT_EQ(file.Close(0, 0), 0);
+    }
+    CifFileObj back("t.odb", 1);
+    EXPECT_EQ(ListTables(back, true), "a\tx\t3\t1\n1\n2\n3\n");
 }
 
 }  // namespace

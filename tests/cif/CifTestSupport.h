@@ -10,31 +10,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "../support/ScopedWorkDir.h"
 #include "table/ISTable.h"
 #include "table/TblFileObj.h"
 
 // A fresh temporary working directory for the lifetime of the object.
-class ScopedTempDir {
+class ScopedTempDir : public ScopedWorkDir {
 public:
-    ScopedTempDir() : previous_(std::filesystem::current_path()) {
-        char pattern[] = "/tmp/cif_test_XXXXXX";
-        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-        std::filesystem::current_path(path_);
-    }
-    ~ScopedTempDir() {
-        std::error_code ec;
-        std::filesystem::current_path(previous_, ec);
-        std::filesystem::remove_all(path_, ec);
-    }
-    ScopedTempDir(const ScopedTempDir&) = delete;
-    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
-
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path previous_;
-    std::filesystem::path path_;
+    ScopedTempDir() : ScopedWorkDir("cif_test") {}
 };
 
 inline void WriteTextFile(const std::string& name, const std::string& text) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -91,10 +92,15 @@ TEST(CifTool, FromCifAndToCif) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, listing.out);
 
-    EXPECT_EQ(RunTool({"from-cif", "absent.cif", "x.odb"}).status, 2);
+    r = RunTool({"from-cif", "absent.cif", "x.odb"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "odbtool: cannot read absent.cif: No such file or directory\n");
+    // A text with errors gives no table file.
     WriteTextFile("error.cif", "data_a\n_x.y 1 2\n");
-    EXPECT_EQ(RunTool({"from-cif", "error.cif", "error.odb"}).status, 1);
-    EXPECT_EQ(RunTool({"dump", "error.odb"}).out, "a\tx\t1\t1\n");
+    r = RunTool({"from-cif", "error.cif", "error.odb"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR - parse error at line 2\nodbtool: error.cif has errors; error.odb is left as it was\n");
+    EXPECT_FALSE(std::filesystem::exists("error.odb"));
 
     EXPECT_EQ(RunTool({"to-cif", "clean.cif", "x.cif"}).status, 2);
     EXPECT_EQ(RunTool({"to-cif", "clean.odb", "no_such_dir/x.cif"}).status, 1);

@@ -2,12 +2,15 @@
 // reader makes of its output.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "CifTestSupport.h"
 #include "cif/CifFileObj.h"
+#include "table/FileNavigator.h"
 
 namespace {
 
@@ -200,6 +203,34 @@ TEST(CifWriterFiles, FailuresAreReported) {
     EXPECT_EQ(file.WriteTablesFirst("no_such_dir/out.cif", none, 0), -1);
     EXPECT_EQ(file.Write("out.cif", 0, 0), 1);
     EXPECT_EQ(ReadTextFile("out.cif"), "data_b\n# \n_t.v   x \n# \n");
+    if (std::filesystem::exists("/dev/full")) {
+        EXPECT_EQ(file.Write("/dev/full", 0, 0), -1);
+    }
+}
+
+// A table of a ".odb" file that cannot be read back is reported; the
+// others are written.
+TEST(CifWriterFiles, DamagedStoredTableIsReported) {
+    ScopedTempDir dir;
+    int damagedAt = -1;
+    {
+        CifFileObj file("t.odb", 2);
+        file.WriteTable(MakeTable("t", {"v"}, {{"x"}}), "b", "t");
+        file.WriteTable(MakeTable("u", {"w"}, {{"y"}}), "b", "u");
+        ASSERT_EQ(file.Close(1, 0), 0);
+        damagedAt = file.TableDirectory().GetData()[1].objectId + 4;  // its column count
+    }
+    FileNavigator nav;
+    ASSERT_EQ(nav.OpenFile("t.odb", 3), 0);
+    ASSERT_EQ(nav.ReadFileHeader(), 0);
+    int moved = -1;
+    ASSERT_EQ(nav.UpdateWord(-1, damagedAt, moved), 0);
+    ASSERT_EQ(nav.CloseFile(), 0);
+
+    CifFileObjBase stored("t.odb", 1);
+    ASSERT_EQ(stored.OpenStatus(), 0);
+    EXPECT_EQ(stored.Write("out.cif", 0, 0), TBL_TABLE_READ);
+    EXPECT_EQ(ReadTextFile("out.cif"), "data_b\n# \n_t.v   x \n# \n# \n");
 }
 
 // Values the reader cannot take back as they are: a text-field line that

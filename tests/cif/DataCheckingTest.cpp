@@ -1,6 +1,7 @@
 // Conformance of CIF data files to a dictionary: "Diagnostics.log".
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -71,8 +72,28 @@ TEST_F(DataCheckingTest, DictionaryWithoutDefinitionTablesIsReported) {
     CifFileObj data("data.odb", 2);
     char* messages = nullptr;
     ASSERT_EQ(data.ParseCif(DicDataPath("check_ok.cif").c_str(), &messages), 0);
-    EXPECT_EQ(data.DataChecking(&empty), 0);
+    EXPECT_EQ(data.DataChecking(&empty), CifFileObjBase::kCheckNoDictionary);
     EXPECT_NE(DicReadFile("Diagnostics.log").find("ERROR - dictionary table category is missing"), std::string::npos);
+}
+
+// A log that cannot be made or written is a failure of the check, not a
+// clean result.
+TEST_F(DataCheckingTest, UnwritableLogIsAFailure) {
+    CifFileObj data("data.odb", 2);
+    char* messages = nullptr;
+    ASSERT_EQ(data.ParseCif(DicDataPath("check_bad.cif").c_str(), &messages), 0);
+    delete[] messages;
+    std::filesystem::create_directory("Diagnostics.log");
+    errno = 0;
+    EXPECT_EQ(data.DataChecking(dic.file.get()), CifFileObjBase::kCheckLogFailed);
+    EXPECT_EQ(errno, EISDIR);
+    std::filesystem::remove("Diagnostics.log");
+    if (std::filesystem::exists("/dev/full")) {
+        std::filesystem::create_symlink("/dev/full", "Diagnostics.log");
+        errno = 0;
+        EXPECT_EQ(data.DataChecking(dic.file.get()), CifFileObjBase::kCheckLogFailed);
+        EXPECT_EQ(errno, ENOSPC);
+    }
 }
 
 TEST(UnescapeConstruct, Escapes) {
@@ -124,6 +145,25 @@ TEST(DataCheckingReal, BiopythonEntriesAgainstPdbx) {
         ++checked;
     }
     EXPECT_GE(checked, 17);
+
+    // Bond orders are written in capitals; their type is case-insensitive.
+    DicWriteFile("bonds.cif",
+                 "data_ABC\nloop_\n_chem_comp_bond.comp_id\n_chem_comp_bond.atom_id_1\n"
+                 "_chem_comp_bond.atom_id_2\n_chem_comp_bond.value_order\n"
+                 "ABC C1 C2 SING\nABC C2 O1 DOUB\nABC C2 N1 Arom\nABC N1 C3 BOND\n");
+    CifFileObj bonds("data.odb", 2);
+    char* messages = nullptr;
+    ASSERT_EQ(bonds.ParseCif("bonds.cif", &messages), 0);
+    delete[] messages;
+    std::filesystem::remove("Diagnostics.log");
+    bonds.DataChecking(dic.file.get());
+    const std::string log = DicReadFile("Diagnostics.log");
+    EXPECT_EQ(log.find("value_order SING"), std::string::npos) << log;
+    EXPECT_EQ(log.find("value_order DOUB"), std::string::npos) << log;
+    EXPECT_EQ(log.find("value_order Arom"), std::string::npos) << log;
+    EXPECT_NE(log.find("ERROR - for _chem_comp_bond.value_order BOND is NOT defined in the enumeration list (row 3)"),
+              std::string::npos)
+        << log;
 }
 
 }  // namespace

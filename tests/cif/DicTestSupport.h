@@ -10,27 +10,12 @@
 #include <string>
 #include <vector>
 
-// Runs a test inside a fresh temporary directory and removes it afterwards.
-class DicTempDir {
-public:
-    DicTempDir() {
-        old_ = std::filesystem::current_path();
-        char pattern[] = "/tmp/dictestXXXXXX";
-        if (char* d = mkdtemp(pattern)) {
-            dir_ = d;
-            std::filesystem::current_path(dir_);
-        }
-    }
-    ~DicTempDir() {
-        std::error_code ec;
-        std::filesystem::current_path(old_, ec);
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-    }
-    const std::string& Path() const { return dir_; }
+#include "../support/ScopedWorkDir.h"
 
-private:
-    std::filesystem::path old_;
-    std::string dir_;
+// Runs a test inside a fresh temporary directory and removes it afterwards.
+class DicTempDir : public ScopedWorkDir {
+public:
+    DicTempDir() : ScopedWorkDir("dictest") {}
 };
 
 inline void DicWriteFile(const std::string& name, const std::string& text) {

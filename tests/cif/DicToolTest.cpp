@@ -48,4 +48,28 @@ TEST(DicTool, FromDicToDicAndCheck) {
     EXPECT_EQ(Odbtool("check check.odb missing.cif"), 2);
 }
 
+// Written and read again, a dictionary comes back with the same tables:
+// check.dic lists an item in its parent's frame as well as in its own.
+TEST(DicTool, RoundTripsKeepTheTables) {
+    DicTempDir dir;
+    const std::string ddl = " --ddl " + DicDataPath("mini_ddl.dic");
+    ASSERT_EQ(Odbtool("from-dic " + DicDataPath("check.dic") + " c0.odb" + ddl), 0);
+    for (int round = 1; round <= 2; ++round) {
+        const std::string before = "c" + std::to_string(round - 1), after = "c" + std::to_string(round);
+        ASSERT_EQ(Odbtool("to-dic " + before + ".odb " + after + ".dic" + ddl), 0);
+        ASSERT_EQ(Odbtool("from-dic " + after + ".dic " + after + ".odb" + ddl), 0);
+        for (const std::string& f : {before, after}) {
+            ASSERT_EQ(Odbtool("dump " + f + ".odb >" + f + ".rows"), 0);
+            ASSERT_EQ(Odbtool("dump --cells " + f + ".odb >" + f + ".cells"), 0);
+        }
+        // Rows per table; after the first round (absent values all read
+        // back alike) every cell.
+        EXPECT_EQ(DicReadFile(after + ".rows"), DicReadFile(before + ".rows")) << round;
+        EXPECT_NE(DicReadFile(after + ".rows").find("check.dic\titem\t12\t3"), std::string::npos);
+        if (round == 2) {
+            EXPECT_EQ(DicReadFile(after + ".cells"), DicReadFile(before + ".cells"));
+        }
+    }
+}
+
 }  // namespace

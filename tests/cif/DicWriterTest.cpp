@@ -127,16 +127,19 @@ TEST_F(DicWriterTest, UnwritableOutputIsReported) {
     auto ddl = DicLoadDdl(DicDataPath("mini_ddl.dic"));
     DicParsed p = DicParse(DicDataPath("frames.dic"), ddl.get());
     EXPECT_EQ(p.file->WriteDictionaryFile("no/such/dir/out.dic", ddl.get(), p.contents.get()), -1);
+    // A full disk: every write fails.
+    if (std::filesystem::exists("/dev/full")) {
+        EXPECT_EQ(p.file->WriteDictionaryFile("/dev/full", ddl.get(), p.contents.get()), -1);
+        EXPECT_EQ(p.file->WriteDictionaryEndLinesFile("/dev/full", ddl.get(), p.contents.get()), -1);
+    }
 }
 
 TEST_F(DicWriterTest, RoundTripOfPdbx) {
     if (!std::filesystem::exists(kDdl) || !std::filesystem::exists(kPdbx)) GTEST_SKIP();
     auto ddl = DicLoadDdl(kDdl);
+    // Items listed in their parent's frame as well as in their own have two
+    // "item" rows: both come back, once each.
     DicParsed p = DicParse(kPdbx, ddl.get());
-    // An item listed in its parent's frame as well as in its own has two
-    // "item" rows; the writer writes one frame per row, so the definitions
-    // are made unique first.
-    p.file->RemoveDuplicateKeyRows(ddl.get());
     ASSERT_EQ(p.file->WriteDictionaryFile("out.dic", ddl.get(), p.contents.get()), 1);
     DicParsed q = DicParse("out.dic", ddl.get());
     EXPECT_EQ(q.file->LastParseResult(), 0);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CoreTestSupport.h"
 #include "core/ErrorLog.h"
 #include "core/TextUtil.h"
 
@@ -25,12 +26,7 @@ time_t fixed_clock() {
 constexpr time_t kMonday = 1073294047;
 const std::string kStamp = "Mon Jan 5 09:14:07 2004";
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string read_file(const std::string& path) { return ReadWholeFile(path); }
 
 std::string entry(const std::string& header, const std::string& text) {
     return header + "\n--> " + text + "\n";
@@ -41,11 +37,7 @@ std::string entry(const std::string& header, const std::string& text) {
 class ErrorLog : public ::testing::Test {
   protected:
     void SetUp() override {
-        old_dir_ = std::filesystem::current_path();
-        char pattern[] = "/tmp/errorlog-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        std::filesystem::current_path(dir_);
+        ASSERT_FALSE(dir_.Path().empty());
         const char* tz = std::getenv("TZ");
         had_tz_ = tz != nullptr;
         if (had_tz_) old_tz_ = tz;
@@ -66,16 +58,13 @@ class ErrorLog : public ::testing::Test {
             unsetenv("TZ");
         }
         tzset();
-        std::filesystem::current_path(old_dir_);
-        std::filesystem::remove_all(dir_);
     }
     static void UseZone(const char* zone) {
         setenv("TZ", zone, 1);
         tzset();
     }
 
-    std::filesystem::path old_dir_;
-    std::string dir_;
+    ScopedWorkDir dir_{"errorlog"};
     bool had_tz_ = false;
     std::string old_tz_;
 };

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "CoreTestSupport.h"
 #include "core/ErrorLog.h"
 
 namespace {
@@ -26,22 +27,16 @@ constexpr int kUnlock = F_UNLCK;
 class FileLockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_ = fs::current_path();
-        char pattern[] = "/tmp/filelock-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        fs::current_path(dir_);
+        ASSERT_FALSE(dir_.Path().empty());
         std::ofstream("data.odb") << "block";
         fd_ = open("data.odb", O_RDWR);
         ASSERT_GE(fd_, 0);
     }
     void TearDown() override {
         if (fd_ >= 0) close(fd_);
-        fs::current_path(old_);
-        fs::remove_all(dir_);
     }
 
-    fs::path old_, dir_;
+    ScopedWorkDir dir_{"filelock"};
     int fd_ = -1;
 };
 
@@ -97,12 +92,7 @@ bool in_other_process(const std::function<bool(int)>& check) {
     return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::string read_file(const char* name) {
-    std::ifstream in(name);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string read_file(const char* name) { return ReadWholeFile(name); }
 
 TEST_F(FileLockTest, UnheldFileIsFreeAndOwnLocksDoNotConflict) {
     EXPECT_EQ(test_file_lock(fd_, kRead, 0, SEEK_SET, 0), 0);

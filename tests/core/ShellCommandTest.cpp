@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CoreTestSupport.h"
 #include "core/ErrorLog.h"
 
 namespace {
@@ -22,33 +23,16 @@ namespace fs = std::filesystem;
 class ShellCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_ = fs::current_path();
-        char pattern[] = "/tmp/shellcmd-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        fs::current_path(dir_);
+        ASSERT_FALSE(dir_.Path().empty());
         ASSERT_EQ(open_error_log("validation", "validation.err"), 1);
     }
-    void TearDown() override {
-        close_error_log();
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { close_error_log(); }
 
-    static std::string read_file(const std::string& name) {
-        std::ifstream in(name);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string read_file(const std::string& name) { return ReadWholeFile(name); }
     std::string log() { return read_file("validation.err"); }
-    static std::set<std::string> dir_entries() {
-        std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(".")) names.insert(e.path().filename().string());
-        return names;
-    }
+    static std::set<std::string> dir_entries() { return WorkDirEntries(); }
 
-    fs::path old_, dir_;
+    ScopedWorkDir dir_{"shellcmd"};
 };
 
 TEST_F(ShellCommandTest, HostileArgumentsReachTheChildAsSingleUnchangedArguments) {

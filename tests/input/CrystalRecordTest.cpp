@@ -138,31 +138,34 @@ TEST_F(CrystalRecord, PlausibleScaleIsTaken) {
 }
 
 // 7DDO, 2BEG and 1LCD carry the dummy cell of 1 A edges in P 1 with an
-// identity SCALE: the cell becomes the placeholder and SCALE is not looked at.
-TEST_F(CrystalRecord, DummyCellBecomesThePlaceholder) {
-    AddRecord(kind_CRYST1, "CRYST1    1.000    1.000    1.000  90.00  90.00  90.00 P 1           1          ");
-    AddScale(kIdentityScale[0], kIdentityScale[1], kIdentityScale[2]);
-    const CrystalInfo& c = Read();
-    EXPECT_EQ(c.placeholder, 1);
-    EXPECT_EQ(c.a, 1000.0);
-    EXPECT_EQ(c.c, 1000.0);
-    EXPECT_EQ(c.space_group, "P 1");
-    EXPECT_EQ(c.OperatorCount(), 1);
-    EXPECT_DOUBLE_EQ(c.frac[0], 0.001);
-    EXPECT_EQ(ScaleCount(), 3);
-}
-
-// The same cell in another space group is taken as it stands; its identity
-// SCALE is rejected and the SCALE records go.
-TEST_F(CrystalRecord, IdentityScaleIsRejected) {
-    AddRecord(kind_CRYST1, "CRYST1    1.000    1.000    1.000  90.00  90.00  90.00 C 2           1          ");
-    AddScale(kIdentityScale[0], kIdentityScale[1], kIdentityScale[2]);
-    const CrystalInfo& c = Read();
-    EXPECT_EQ(c.placeholder, 0);
-    EXPECT_EQ(c.a, 1.0);
-    EXPECT_EQ(c.space_group, "C 2");
-    EXPECT_EQ(c.OperatorCount(), 4);
-    EXPECT_EQ(ScaleCount(), 0);
+// identity SCALE: the cell becomes the placeholder and SCALE is not looked
+// at. The same cell in another space group is taken as it stands; its
+// identity SCALE is then rejected and the SCALE records go.
+TEST_F(CrystalRecord, DummyCellAndIdentityScale) {
+    const struct {
+        const char* group;
+        int placeholder;
+        double edge;
+        int operators;
+        int scale_records;
+    } cases[] = {{"P 1", 1, 1000.0, 1, 3}, {"C 2", 0, 1.0, 4, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.group);
+        structure_ = std::make_unique<Structure>(record_token_count, jrnl_token_count);
+        std::string line = "CRYST1    1.000    1.000    1.000  90.00  90.00  90.00 ";
+        line += k.group;
+        line.resize(66, ' ');
+        AddRecord(kind_CRYST1, line + "   1");
+        AddScale(kIdentityScale[0], kIdentityScale[1], kIdentityScale[2]);
+        const CrystalInfo& c = Read();
+        EXPECT_EQ(c.placeholder, k.placeholder);
+        EXPECT_EQ(c.a, k.edge);
+        EXPECT_EQ(c.c, k.edge);
+        EXPECT_EQ(c.space_group, k.group);
+        EXPECT_EQ(c.OperatorCount(), k.operators);
+        EXPECT_DOUBLE_EQ(c.frac[0], 1.0 / k.edge);
+        EXPECT_EQ(ScaleCount(), k.scale_records);
+    }
 }
 
 TEST_F(CrystalRecord, MissingCellGivesThePlaceholder) {

@@ -9,6 +9,7 @@
 #include "ModelTestSupport.h"
 #include "model/Chain.h"
 #include "model/ChainAlign.h"
+#include "model/CrystalInfo.h"
 #include "model/Sequence.h"
 #include "refdata/RecordToken.h"
 
@@ -126,6 +127,36 @@ TEST_F(ChainAlign, GapsAtBothEndsAndInside) {
         {"MET", "...", "1"}, {"ALA", "...", "2"}, {"GLY", "GLY", "3"}, {"SER", "SER", "4"}, {"LYS", "LYS", "5"},
         {"THR", "...", "6"}, {"TRP", "...", "7"}, {"VAL", "VAL", "8"}, {"ILE", "ILE", "9"}, {"LEU", "...", "10"}};
     EXPECT_EQ(Keys(chain), expected);
+}
+
+// Copies of an aligned chain keep the source's gap keys: a symmetry copy when
+// asked to, a matrix copy whenever the source is aligned.
+TEST_F(ChainAlign, CopiesOfAnAlignedChainAreAlignedLikeIt) {
+    ChainBuilder b(kind_ATOMP);
+    b.Add("GLY", 3).Add("SER", 4).Add("VAL", 8, true);
+    Chain& source = b.Get();
+    const Sequence seqres = SequenceOf({"MET", "GLY", "SER", "THR", "VAL", "LEU"});
+    source.AlignSequence(&seqres, nullptr);
+    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+    Chain by_matrix;
+    by_matrix.CopyWithMatrix(source, identity);
+    EXPECT_EQ(by_matrix.aligned, 1);
+    EXPECT_EQ(Keys(by_matrix), Keys(source));
+
+    SymmetryOperator op;
+    Chain realigned, plain;
+    realigned.CopyWithSymmetry(source, 0, 0, 0, op, 1);
+    plain.CopyWithSymmetry(source, 0, 0, 0, op, 0);
+    EXPECT_EQ(Keys(realigned), Keys(source));
+    EXPECT_EQ(plain.aligned, 0);
+    EXPECT_EQ(plain.KeyCount(), 3);
+
+    ChainBuilder u(kind_ATOMP);
+    u.Add("GLY", 3);
+    Chain unaligned_copy;
+    unaligned_copy.CopyWithMatrix(u.Get(), identity);
+    EXPECT_EQ(unaligned_copy.aligned, 0);
 }
 
 TEST_F(ChainAlign, PositionNumbersGiveTheAuthorNumbers) {

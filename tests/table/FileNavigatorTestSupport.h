@@ -15,33 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/ScopedWorkDir.h"
 #include "table/ISTable.h"
 
 namespace tfile_test {
 
 // Creates a fresh directory, makes it the working directory, and removes it
 // again afterwards.
-class ScopedTempDir {
+class ScopedTempDir : public ScopedWorkDir {
 public:
-    ScopedTempDir() {
-        char tmpl[] = "/tmp/odbtestXXXXXX";
-        char* made = ::mkdtemp(tmpl);
-        if (made != nullptr) path_ = made;
-        old_ = std::filesystem::current_path();
-        if (!path_.empty()) std::filesystem::current_path(path_);
-    }
-    ~ScopedTempDir() {
-        std::error_code ec;
-        std::filesystem::current_path(old_, ec);
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    ScopedTempDir(const ScopedTempDir&) = delete;
-    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-    std::filesystem::path old_;
+    ScopedTempDir() : ScopedWorkDir("odbtest") {}
 };
 
 inline std::vector<unsigned char> ReadBytes(const std::string& name) {

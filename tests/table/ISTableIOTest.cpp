@@ -286,9 +286,10 @@ TEST_F(ISTableIOTest, FormatThreeGetsItsIndexRebuiltAndIsWrittenAsFormatFour) {
     ExpectSameTable(t, back);
 }
 
-TEST_F(ISTableIOTest, DamagedStoredTablesAreRefusedWhole) {
-    // Each case rewrites one item of a stored table and expects -406 with the
-    // table left empty: never a crash, a hang or a half-filled table.
+TEST_F(ISTableIOTest, DamagedStoredTablesAreRefusedWholeOrTheirIndexRebuilt) {
+    // Each case rewrites one item of a stored table. Damage to the table's
+    // own items gives -406 with the table left empty; a tree whose shape is
+    // broken is indexed afresh. Never a crash, a hang or a half-filled table.
     ISTable sample;
     BuildSample(sample, 6);
     const int c = sample.NumColumns();
@@ -298,19 +299,23 @@ TEST_F(ISTableIOTest, DamagedStoredTablesAreRefusedWhole) {
         const char* what;
         int item;
         int value;
+        bool rebuilt;
     };
     const Case cases[] = {
-        {"negative column count", 4, -1},
-        {"column count off by one", 4, 4},
-        {"row count beyond the row marks", 5, 9},
-        {"deleted count disagrees", 6, 5},
-        {"huge capacity", 7, 0x7fffffff},
-        {"index count off", 12 + c, indices + 1},
-        {"root out of range", treeAt, 60},
-        {"slot count beyond the file", treeAt + 6, 1000000},
-        {"negative slot count", treeAt + 6, -3},
-        {"left link back to the root", -1, 0},
-        {"child pointing to itself", -2, 0},
+        {"negative column count", 4, -1, false},
+        {"column count off by one", 4, 4, false},
+        {"row count beyond the row marks", 5, 9, false},
+        {"deleted count disagrees", 6, 5, false},
+        {"huge capacity", 7, 0x7fffffff, false},
+        {"index count off", 12 + c, indices + 1, false},
+        {"slot count beyond the file", treeAt + 6, 1000000, false},
+        {"negative slot count", treeAt + 6, -3, false},
+        {"root out of range", treeAt, 60, true},
+        {"node count off", treeAt + 2, 1, true},
+        {"height beyond the slots", -3, 0, true},
+        {"left link back to the root", -1, 0, true},
+        {"child pointing to itself", -2, 0, true},
+        {"keys out of order", -4, 0, true},
     };
     for (const Case& k : cases) {
         Store([&](FileNavigator& n) { sample.WriteObject(&n); });
@@ -321,8 +326,8 @@ TEST_F(ISTableIOTest, DamagedStoredTablesAreRefusedWhole) {
         ASSERT_EQ(good.ReadObject(0, &nav), 0);
         const TblIndexObj& tree = good.IndexTree(0);
         int item = k.item, value = k.value;
-        if (k.item == -1 || k.item == -2) {
-            // Find a node with a left child and make a link that cycles.
+        if (k.item < 0) {
+            // Find a linked node with a left child.
             int slot = -1;
             for (uint32_t s = 0; s < tree.Slots(); ++s)
                 if (tree.Node(static_cast<int>(s)).left >= 0 && !tree.IsDeleted(static_cast<int>(s)))
@@ -330,25 +335,56 @@ TEST_F(ISTableIOTest, DamagedStoredTablesAreRefusedWhole) {
             ASSERT_GE(slot, 0);
             const int base = treeAt + 7 + 6 * slot;
             if (k.item == -1) {
-                item = base + 3;  // left child's left link -> the root
-                value = tree.Root();
-                int child = tree.Node(slot).left;
-                item = treeAt + 7 + 6 * child + 3;
-            } else {
+                value = tree.Root();  // left child's left link -> the root
+                item = treeAt + 7 + 6 * tree.Node(slot).left + 3;
+            } else if (k.item == -2) {
                 item = base + 4;  // right link -> itself
                 value = slot;
+            } else {
+                item = base + 5;
+                value = 1000;
             }
         }
         int newIndex = -1;
-        ASSERT_EQ(nav.UpdateWord(value, item, newIndex), 0) << k.what;
+        if (k.item == -4) {
+            // The smallest key made the largest, at the same length.
+            int first = tree.Root();
+            while (tree.Node(first).left >= 0) first = tree.Node(first).left;
+            item = treeAt + 7 + 6 * first;
+            const std::string high(tree.Key(first).Length(), '~');
+            ASSERT_EQ(nav.UpdateString(high.c_str(), item, newIndex), 0);
+        } else {
+            ASSERT_EQ(nav.UpdateWord(value, item, newIndex), 0) << k.what;
+        }
         ASSERT_EQ(newIndex, item);
         ASSERT_EQ(nav.CloseFile(), 0);
         ASSERT_EQ(nav.OpenFile("t.odb", 1), 0);
         ASSERT_EQ(nav.ReadFileHeader(), 0);
         ISTable t;
-        EXPECT_EQ(t.ReadObject(0, &nav), -406) << k.what;
-        EXPECT_EQ(t.NumColumns(), 0) << k.what;
-        EXPECT_EQ(t.NumRows(), 0) << k.what;
+        if (!k.rebuilt) {
+            EXPECT_EQ(t.ReadObject(0, &nav), -406) << k.what;
+            EXPECT_EQ(t.NumColumns(), 0) << k.what;
+            EXPECT_EQ(t.NumRows(), 0) << k.what;
+        } else {
+            ASSERT_EQ(t.ReadObject(0, &nav), 0) << k.what;
+            EXPECT_EQ(t.NumRows(), sample.NumRows()) << k.what;
+            ASSERT_TRUE(t.IndexTree(0).IsWellFormed()) << k.what;
+            EXPECT_TRUE(t.IndexTree(0).IsOrdered()) << k.what;
+            EXPECT_EQ(t.IndexTree(0).NodeCount(), sample.NumRows() - sample.DeletedCount()) << k.what;
+            // The rebuilt index finds what the original finds (searched in a
+            // copy: a search may add an index to the table it runs on).
+            ISTable reference;
+            reference.Copy(sample);
+            int code = 0;
+            RowList* want = reference.Search(CifString("ca"), CifString("name"), &code);
+            RowList* got = t.Search(CifString("ca"), CifString("name"), &code);
+            ASSERT_NE(want, nullptr);
+            ASSERT_NE(got, nullptr) << k.what;
+            EXPECT_EQ(std::vector<int>(want->begin(), want->end()), std::vector<int>(got->begin(), got->end()))
+                << k.what;
+            delete want;
+            delete got;
+        }
         nav.CloseFile();
     }
 }

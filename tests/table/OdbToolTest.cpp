@@ -1,6 +1,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -67,11 +68,18 @@ TEST_F(OdbToolTest, DumpListsTablesAndCells) {
 
 TEST_F(OdbToolTest, DumpRefusesFilesThatAreNotTableFiles) {
     WriteBytes("junk.odb", std::vector<unsigned char>(3 * 8192, 0xab));
-    for (const char* name : {"junk.odb", "missing.odb"}) {
-        ToolRun r = Odbtool(std::string("dump ") + name);
-        EXPECT_EQ(r.status, 1) << name;
+    std::filesystem::create_directory("folder.odb");
+    struct Case {
+        const char* name;
+        const char* message;
+    };
+    for (const Case& c : {Case{"junk.odb", "odbtool dump: junk.odb is not a valid table file: File header size inconsistent\n"},
+                          Case{"missing.odb", "odbtool dump: cannot open missing.odb: No such file or directory\n"},
+                          Case{"folder.odb", "odbtool dump: cannot open folder.odb: Is a directory\n"}}) {
+        ToolRun r = Odbtool(std::string("dump ") + c.name);
+        EXPECT_EQ(r.status, 1) << c.name;
         EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find("is not a valid table file"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err, c.message);
     }
     EXPECT_EQ(Odbtool("dump").status, 2);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <vector>
 #include <string>
 
 #include "ISTableTestSupport.h"
@@ -249,4 +251,52 @@ TEST(STable, PrintFormat) {
               "         a          b long_name_c \n"
               "         1          2            \n"
               "                                 \n");
+}
+
+// Column lookups on tables narrow and wide (where names are hashed) agree
+// with a plain list of the names through every change of names and
+// positions.
+TEST(STable, ColumnLookupsFollowEveryChangeOfNames) {
+    std::mt19937 rng(5);
+    PlainTable t;
+    std::vector<std::string> names;
+    auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+    auto expectLookups = [&]() {
+        for (size_t i = 0; i < names.size(); ++i) {
+            ASSERT_EQ(t.GetColumnIndex(names[i].c_str()), static_cast<int>(i)) << names[i];
+            ASSERT_EQ(t.GetColumnIndex(CifString(names[i].c_str())), static_cast<int>(i)) << names[i];
+        }
+        ASSERT_LT(t.GetColumnIndex("absent"), 0);
+        ASSERT_LT(t.GetColumnIndex(nullptr), 0);
+    };
+    int fresh = 0;
+    for (int step = 0; step < 600; ++step) {
+        const unsigned op = static_cast<unsigned>(rng() % 10);
+        if (names.empty() || op < 5) {
+            const std::string n = "c" + std::to_string(fresh++);
+            ASSERT_EQ(t.AddColumn(n.c_str()), static_cast<int>(names.size()));
+            names.push_back(n);
+        } else if (op < 7) {
+            const size_t at = pick(names.size() + 1);
+            const std::string n = "i" + std::to_string(fresh++);
+            ASSERT_EQ(t.InsertColumn(n.c_str(), static_cast<int>(at)), static_cast<int>(at));
+            names.insert(names.begin() + static_cast<long>(at), n);
+        } else if (op < 8) {
+            const size_t at = pick(names.size());
+            ASSERT_EQ(t.DeleteColumn(static_cast<int>(at)), 0);
+            names.erase(names.begin() + static_cast<long>(at));
+        } else if (op < 9) {
+            const size_t at = pick(names.size());
+            const std::string n = "r" + std::to_string(fresh++);
+            ASSERT_EQ(t.RenameColumn(names[at].c_str(), n.c_str()), static_cast<int>(at));
+            names[at] = n;
+        } else {
+            PlainTable copy;
+            copy.Copy(t);
+            t.Copy(copy);
+        }
+        expectLookups();
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(names.size(), 50u);
 }

@@ -1,11 +1,16 @@
 #include "table/TblFileObj.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -468,4 +473,87 @@ TEST_F(TblFileObjTest, ProcessDyingInUpdateModeLeavesTheOldFileReadable) {
         ASSERT_NE(t, nullptr) << i;
         EXPECT_EQ(t->NumRows(), 100);
     }
+}
+
+// The tables listed per block follow adds, replacements and deletions, in
+// memory and after the file is written and opened again.
+TEST_F(TblFileObjTest, TablesOfABlockFollowAddsAndDeletes) {
+    std::mt19937 rng(11);
+    const std::vector<std::string> blocks = {"a", "b", "c", "d"};
+    // reference: per block, the live names in the order they were added
+    std::vector<std::vector<std::string>> want(blocks.size());
+    auto expectLists = [&](TblFileObj& f) {
+        for (size_t b = 0; b < blocks.size(); ++b)
+            ASSERT_EQ(List([&](int& count) { return f.GetTableNames(blocks[b].c_str(), count); }), want[b])
+                << blocks[b];
+    };
+    {
+        TblFileObj f("lists.odb", 2);
+        for (int step = 0; step < 300; ++step) {
+            const size_t b = rng() % blocks.size();
+            const std::string name = "t" + std::to_string(rng() % 12);
+            auto& names = want[b];
+            const auto at = std::find(names.begin(), names.end(), name);
+            if (rng() % 3 == 0) {
+                EXPECT_EQ(f.DeleteTable(blocks[b].c_str(), name.c_str()), at == names.end() ? -1 : 0);
+                if (at != names.end()) names.erase(at);
+            } else {
+                f.WriteTable(SmallTable(name.c_str(), 2, false), blocks[b].c_str(), name.c_str());
+                if (at == names.end()) names.push_back(name);
+            }
+            expectLists(f);
+            if (HasFatalFailure()) return;
+        }
+        EXPECT_EQ(f.Close(1, 0), 0);
+    }
+    TblFileObj back("lists.odb", 3);
+    expectLists(back);
+    // Deleting in update mode.
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        if (want[b].empty()) continue;
+        EXPECT_EQ(back.DeleteTable(blocks[b].c_str(), want[b].front().c_str()), 0);
+        want[b].erase(want[b].begin());
+    }
+    expectLists(back);
+    int count = -1;
+    EXPECT_EQ(back.GetTableNames("nowhere", count), nullptr);
+    EXPECT_EQ(count, 0);
+}
+
+// A file that cannot be opened or written says why.
+TEST_F(TblFileObjTest, SystemErrorsAreKept) {
+    std::filesystem::create_directory("folder");
+    struct Case {
+        const char* name;
+        int mode;
+        int error;
+    };
+    for (const Case& c : {Case{"missing.odb", 1, ENOENT}, Case{"folder", 1, EISDIR}, Case{"folder", 3, EISDIR},
+                          Case{"no/such/dir.odb", 3, ENOENT}}) {
+        TblFileObj f(c.name, c.mode);
+        EXPECT_EQ(f.OpenStatus(), FN_OPEN_ERROR) << c.name;
+        EXPECT_EQ(f.SystemError(), c.error) << c.name;
+    }
+    {
+        TblFileObj f("no/such/dir.odb", 2);
+        f.WriteTable(SmallTable("t", 3, true), "b", "t");
+        EXPECT_EQ(f.Close(1, 0), FN_OPEN_ERROR);
+        EXPECT_EQ(f.SystemError(), ENOENT);
+    }
+    // A write cut short by the file-size limit, in a child process.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = 3 * BLKSIZE;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        TblFileObj f("big.odb", 2);
+        f.WriteTable(SmallTable("t", 5000, true), "b", "t");
+        const int status = f.Close(1, 0);
+        _exit(status < 0 && f.SystemError() == EFBIG ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }

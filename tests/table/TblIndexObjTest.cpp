@@ -497,6 +497,7 @@ void RunDifferential(unsigned seed, int caseFlag, int steps, int alphabet) {
         ExpectSame(t, ref);
         if (testing::Test::HasFatalFailure()) return;
         ASSERT_TRUE(t.IsWellFormed());
+        ASSERT_TRUE(t.IsOrdered());
     }
 }
 

@@ -1,10 +1,12 @@
 // odbtool cif / from-cif / to-cif: the CIF reader and the CIF text writer
 // from the command line.
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Command.h"
+#include "Support.h"
 #include "cif/CifFileObj.h"
 #include "table/ISTable.h"
 
@@ -48,7 +50,8 @@ int parse_into(CifFileObj& file, const std::string& name) {
     char* message = nullptr;
     int errors = 0, warnings = 0;
     if (file.ParseCif(name.c_str(), &message, errors, warnings) < 0) {
-        std::fprintf(stderr, "odbtool: cannot read %s\n", name.c_str());
+        std::fprintf(stderr, "odbtool: cannot read %s: %s\n", name.c_str(),
+                     odb_errno_text(file.LastOpenError()).c_str());
         delete[] message;
         return 2;
     }
@@ -75,14 +78,28 @@ int run_from_cif(const std::vector<std::string>& args) {
         std::fprintf(stderr, "Usage: odbtool from-cif IN.cif OUT.odb\n");
         return 2;
     }
-    CifFileObj file(args[1].c_str(), 2);
+    OdbOutput out;
+    if (const int error = out.Open(args[1], OdbOutput::kTableFile)) {
+        std::fprintf(stderr, "odbtool: %s\n", odb_write_failure(args[1], error).c_str());
+        return 2;
+    }
+    CifFileObj file(out.Path().c_str(), 2);
     const int status = parse_into(file, args[0]);
     if (status == 2) return status;
-    if (file.Close(1, 0) < 0) {
-        std::fprintf(stderr, "odbtool: cannot write %s\n", args[1].c_str());
+    // A text the reader could not take whole gives no table file.
+    if (status != 0) {
+        std::fprintf(stderr, "odbtool: %s has errors; %s is left as it was\n", args[0].c_str(), args[1].c_str());
+        return status;
+    }
+    if (file.Close(1, 0) != 0) {
+        std::fprintf(stderr, "odbtool: %s\n", odb_write_failure(args[1], file.SystemError()).c_str());
         return 1;
     }
-    return status;
+    if (const int error = out.Commit()) {
+        std::fprintf(stderr, "odbtool: %s\n", odb_write_failure(args[1], error).c_str());
+        return 1;
+    }
+    return 0;
 }
 
 int run_to_cif(const std::vector<std::string>& args) {
@@ -92,13 +109,27 @@ int run_to_cif(const std::vector<std::string>& args) {
     }
     CifFileObjBase file(args[0].c_str(), 1);
     if (file.OpenStatus() < 0) {
-        std::fprintf(stderr, "odbtool: %s is not a readable table file (status %d)\n", args[0].c_str(),
-                     file.OpenStatus());
+        std::fprintf(stderr, "odbtool: %s\n", odb_open_failure(file, args[0]).c_str());
         return 2;
     }
-    const int result = file.Write(args[1].c_str(), 0, 0);
+    // Every table first: a damaged one leaves no partial text behind.
+    if (!odb_load_all_tables(file, args[0], "odbtool")) return 1;
+    OdbOutput out;
+    if (const int error = out.Open(args[1], OdbOutput::kText)) {
+        std::fprintf(stderr, "odbtool: %s\n", odb_write_failure(args[1], error).c_str());
+        return 1;
+    }
+    errno = 0;
+    const int result = file.Write(out.Path().c_str(), 0, 0);
     if (result < 0) {
-        std::fprintf(stderr, "odbtool: cannot write %s\n", args[1].c_str());
+        const int error = errno;
+        std::fprintf(stderr, "odbtool: %s\n",
+                     result == TBL_TABLE_READ ? (args[0] + ": " + odb_status_text(result)).c_str()
+                                              : odb_write_failure(args[1], error).c_str());
+        return 1;
+    }
+    if (const int error = out.Commit()) {
+        std::fprintf(stderr, "odbtool: %s\n", odb_write_failure(args[1], error).c_str());
         return 1;
     }
     if (result == 0) {

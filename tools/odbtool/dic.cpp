@@ -1,12 +1,13 @@
 // odbtool from-dic / to-dic / check: the dictionary reader and writer and the
 // conformance check from the command line.
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Command.h"
+#include "Support.h"
 #include "cif/CifFileObj.h"
 #include "cif/DICFileObj.h"
 #include "table/ISTable.h"
@@ -16,7 +17,8 @@ namespace {
 const char* const kDefaultDdl = "/usr/share/libcifpp/mmcif_ddl.dic";
 
 // A DDL text as a DDL file object: read first without any DDL, then about
-// itself, so that its own implicit items are filled in. Null when unreadable.
+// itself, so that its own implicit items are filled in. Null (after a
+// message) when unreadable.
 std::unique_ptr<DICFileObj> load_ddl(const std::string& path) {
     DICFileObj none("none.odb", 2);
     DICFileObj first("ddl0.odb", 2);
@@ -25,7 +27,11 @@ std::unique_ptr<DICFileObj> load_ddl(const std::string& path) {
     const int status = first.ParseDictionary(path.c_str(), &none, &contents, &text);
     delete contents;
     delete[] text;
-    if (status < 0) return nullptr;
+    if (status < 0) {
+        std::fprintf(stderr, "odbtool: cannot read %s: %s\n", path.c_str(),
+                     odb_errno_text(first.LastOpenError()).c_str());
+        return nullptr;
+    }
     contents = nullptr;
     text = nullptr;
     auto ddl = std::make_unique<DICFileObj>("ddl.odb", 2);
@@ -56,17 +62,18 @@ int run_from_dic(const std::vector<std::string>& argv) {
         return 2;
     }
     auto ddl = load_ddl(ddlPath);
-    if (!ddl) {
-        std::fprintf(stderr, "odbtool: cannot read %s\n", ddlPath.c_str());
+    if (!ddl) return 2;
+    OdbOutput out;
+    if (const int error = out.Open(args[1], OdbOutput::kTableFile)) {
+        std::fprintf(stderr, "odbtool: %s\n", odb_write_failure(args[1], error).c_str());
         return 2;
     }
-    std::error_code ec;
-    std::filesystem::remove(args[1], ec);
-    DICFileObj dic(args[1].c_str(), 2);
+    DICFileObj dic(out.Path().c_str(), 2);
     ISTable* contents = nullptr;
     char* messages = nullptr;
     if (dic.ParseDictionary(args[0].c_str(), ddl.get(), &contents, &messages) < 0) {
-        std::fprintf(stderr, "odbtool: cannot read %s\n", args[0].c_str());
+        std::fprintf(stderr, "odbtool: cannot read %s: %s\n", args[0].c_str(),
+                     odb_errno_text(dic.LastOpenError()).c_str());
         delete[] messages;
         delete contents;
         return 2;
@@ -80,11 +87,20 @@ int run_from_dic(const std::vector<std::string>& argv) {
     }
     delete[] messages;
     delete contents;
+    // A text the reader could not take whole gives no table file.
+    if (syntaxError) {
+        std::fprintf(stderr, "odbtool: %s has errors; %s is left as it was\n", args[0].c_str(), args[1].c_str());
+        return 1;
+    }
     if (dic.Close(1, 0) != 0) {
-        std::fprintf(stderr, "odbtool: cannot write %s\n", args[1].c_str());
+        std::fprintf(stderr, "odbtool: %s\n", odb_write_failure(args[1], dic.SystemError()).c_str());
         return 2;
     }
-    return syntaxError ? 1 : 0;
+    if (const int error = out.Commit()) {
+        std::fprintf(stderr, "odbtool: %s\n", odb_write_failure(args[1], error).c_str());
+        return 2;
+    }
+    return 0;
 }
 
 std::vector<std::string> block_names(TblFileObj& file) {
@@ -152,6 +168,18 @@ void rebuild_contents(DICFileObj& dic, DICFileObj& ddl, ISTable& contents) {
     }
 }
 
+// A dictionary table file opened for reading, every table read back; null
+// (after a message) when it cannot be used.
+std::unique_ptr<DICFileObj> open_dictionary(const std::string& path) {
+    auto dic = std::make_unique<DICFileObj>(path.c_str(), 1);
+    if (dic->OpenStatus() < 0) {
+        std::fprintf(stderr, "odbtool: %s\n", odb_open_failure(*dic, path).c_str());
+        return nullptr;
+    }
+    if (!odb_load_all_tables(*dic, path, "odbtool")) return nullptr;
+    return dic;
+}
+
 int run_to_dic(const std::vector<std::string>& argv) {
     std::vector<std::string> args = argv;
     const std::string ddlPath = take_ddl_option(args);
@@ -159,24 +187,21 @@ int run_to_dic(const std::vector<std::string>& argv) {
         std::fprintf(stderr, "usage: odbtool to-dic FILE.odb OUT.dic [--ddl DDL.dic]\n");
         return 2;
     }
-    if (!std::filesystem::exists(args[0])) {
-        std::fprintf(stderr, "odbtool: cannot read %s\n", args[0].c_str());
-        return 2;
-    }
+    auto dic = open_dictionary(args[0]);
+    if (!dic) return 2;
     auto ddl = load_ddl(ddlPath);
-    if (!ddl) {
-        std::fprintf(stderr, "odbtool: cannot read %s\n", ddlPath.c_str());
-        return 2;
-    }
-    DICFileObj dic(args[0].c_str(), 1);
-    if (dic.OpenStatus() < 0) {
-        std::fprintf(stderr, "odbtool: %s is not a table file\n", args[0].c_str());
-        return 2;
-    }
+    if (!ddl) return 2;
     ISTable contents;
-    rebuild_contents(dic, *ddl, contents);
-    if (dic.WriteDictionaryFile(args[1].c_str(), ddl.get(), &contents) < 0) {
-        std::fprintf(stderr, "odbtool: cannot write %s\n", args[1].c_str());
+    rebuild_contents(*dic, *ddl, contents);
+    OdbOutput out;
+    int error = out.Open(args[1], OdbOutput::kText);
+    if (error == 0) {
+        errno = 0;
+        if (dic->WriteDictionaryFile(out.Path().c_str(), ddl.get(), &contents) < 0) error = errno != 0 ? errno : EIO;
+    }
+    if (error == 0) error = out.Commit();
+    if (error != 0) {
+        std::fprintf(stderr, "odbtool: %s\n", odb_write_failure(args[1], error).c_str());
         return 2;
     }
     return 0;
@@ -187,25 +212,30 @@ int run_check(const std::vector<std::string>& args) {
         std::fprintf(stderr, "usage: odbtool check DICT.odb FILE.cif\n");
         return 2;
     }
-    if (!std::filesystem::exists(args[0])) {
-        std::fprintf(stderr, "odbtool: cannot read %s\n", args[0].c_str());
-        return 2;
-    }
-    DICFileObj dic(args[0].c_str(), 1);
-    if (dic.OpenStatus() < 0) {
-        std::fprintf(stderr, "odbtool: %s is not a table file\n", args[0].c_str());
-        return 2;
-    }
+    auto dic = open_dictionary(args[0]);
+    if (!dic) return 2;
     CifFileObj data("data.odb", 2);
     char* messages = nullptr;
     if (data.ParseCif(args[1].c_str(), &messages) < 0) {
-        std::fprintf(stderr, "odbtool: cannot read %s\n", args[1].c_str());
+        std::fprintf(stderr, "odbtool: cannot read %s: %s\n", args[1].c_str(),
+                     odb_errno_text(data.LastOpenError()).c_str());
         delete[] messages;
         return 2;
     }
     if (messages != nullptr) std::fputs(messages, stderr);
     delete[] messages;
-    data.DataChecking(&dic);
+    errno = 0;
+    const int result = data.DataChecking(dic.get());
+    if (result == CifFileObjBase::kCheckLogFailed) {
+        std::fprintf(stderr, "odbtool: %s\n", odb_write_failure("Diagnostics.log", errno).c_str());
+        return 2;
+    }
+    if (result == CifFileObjBase::kCheckNoDictionary) {
+        std::fprintf(stderr, "odbtool: %s is not a dictionary: a definition table is missing (see Diagnostics.log)\n",
+                     args[0].c_str());
+        return 2;
+    }
+    // Findings are the check's result, not a failure of the command.
     return 0;
 }
 

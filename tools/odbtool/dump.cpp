@@ -5,17 +5,12 @@
 #include <vector>
 
 #include "Command.h"
+#include "Support.h"
 #include "table/FileNavigator.h"
 #include "table/ISTable.h"
 #include "table/TblFileObj.h"
 
 namespace {
-
-std::string StatusText(int status) {
-    if (status == TBL_TABLE_READ) return "a stored table cannot be read back";
-    const char* text = FileNavigatorErrorText(status);
-    return text ? text : "status " + std::to_string(status);
-}
 
 int Dump(const std::vector<std::string>& args) {
     std::string path;
@@ -36,8 +31,7 @@ int Dump(const std::vector<std::string>& args) {
     }
     TblFileObj file(path.c_str(), 1);
     if (file.OpenStatus() != 0) {
-        std::fprintf(stderr, "odbtool dump: %s is not a valid table file: %s\n", path.c_str(),
-                     StatusText(file.OpenStatus()).c_str());
+        std::fprintf(stderr, "odbtool dump: %s\n", odb_open_failure(file, path).c_str());
         return 1;
     }
     const auto& records = file.TableDirectory().GetData();
@@ -50,7 +44,7 @@ int Dump(const std::vector<std::string>& args) {
         ISTable* table = file.GetTableByKey(rec.key, &status);
         if (table == nullptr) {
             std::fprintf(stderr, "odbtool dump: %s is not a valid table file: table \"%s\": %s\n", path.c_str(),
-                         rec.key ? rec.key : "", StatusText(status).c_str());
+                         rec.key ? rec.key : "", odb_status_text(status).c_str());
             return 1;
         }
         char* block = file.GetBlockNameFromId(rec.blockId);

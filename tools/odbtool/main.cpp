@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Command.h"
+#include "Support.h"
 
 std::vector<OdbCommand>& odb_commands() {
     static std::vector<OdbCommand> commands;
@@ -18,6 +19,7 @@ static void usage(FILE* out) {
 }
 
 int main(int argc, char** argv) {
+    odb_clean_up_on_signals();
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
         usage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
