@@ -91,7 +91,8 @@ TEST_F(MmcifReader, PublicItemsGiveModelsAndInsertionCodes) {
         "ATOM 1 N N . ALA A 1 1 ? 1.0 2.0 3.0 1.00 10.0 27 ALA A N 1",
         "ATOM 2 C CA . ALA A 1 1 ? 2.0 2.0 3.0 1.00 10.0 27 ALA A CA 1",
         "ATOM 3 N N . GLY A 1 2 B 3.0 2.0 3.0 0.50 11.0 27 GLY A N 1",
-        "ATOM 4 N N . ALA A 1 1 ? 1.5 2.0 3.0 1.00 10.0 27 ALA A N 2",
+        "ATOM 4 N N . SER A 1 3 ? 4.0 2.0 3.0 1.00 10.0 28 SER A N 1",
+        "ATOM 5 N N . ALA A 1 1 ? 1.5 2.0 3.0 1.00 10.0 27 ALA A N 2",
     });
     for (int exchange : {0, 1}) {
         SCOPED_TRACE(exchange);
@@ -102,13 +103,16 @@ TEST_F(MmcifReader, PublicItemsGiveModelsAndInsertionCodes) {
         EXPECT_EQ(entry->models[0]->model_number, 1);
         EXPECT_EQ(entry->models[1]->model_number, 2);
         const auto first = atoms_of(*entry, 0);
-        ASSERT_EQ(first.size(), 3u);
+        ASSERT_EQ(first.size(), 4u);
         EXPECT_STREQ(first[2]->GetInsCode(), "B");
         EXPECT_EQ(first[2]->GetAuthSeqId(), 27);
         EXPECT_STREQ(first[2]->GetAuthAsymId(), "A");
         EXPECT_FLOAT_EQ(first[2]->GetOccupancy(), 0.5f);
         EXPECT_EQ(atoms_of(*entry, 1).size(), 1u);
         EXPECT_EQ(entry->method, 2);
+        // Without sequence categories the SEQRES comes from the chains.
+        ASSERT_EQ(entry->seqres.size(), 1u);
+        EXPECT_EQ(entry->seqres[0]->elements, (std::vector<std::string>{"ALA", "GLY", "SER"}));
     }
     EXPECT_EQ(leftovers("in.cif"), std::vector<std::string>{});
 }
