@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -119,7 +120,15 @@ constexpr const char* kZebLayout[] = {
 constexpr int kZebLayoutColumns = 32;
 
 int read_int(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
-double read_real(const char* text) { return std::strtod(text, nullptr); }
+// A decimal real at the start of the text, 0 without one. Most cells are
+// plain numbers, which from_chars reads fastest; a sign "+", blanks or
+// anything else it refuses go to strtod.
+double read_real(const char* text) {
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text, text + std::strlen(text), value);
+    if (error == std::errc() && end != text) return value;
+    return std::strtod(text, nullptr);
+}
 
 bool is_null(std::string_view text) { return text.empty() || text == "?" || text == "."; }
 
