@@ -105,9 +105,11 @@ void Structure::ReadRecord(TextStream& in, int* token_index, int* pending_index,
 
     const RecordToken& token = record_tokens[t];
     const int count = std::min(token.field_count, kFieldBlockSize);
-    // The line's fields go straight into a block of their own; only the
-    // fields of this template are touched.
-    FieldBlock line;
+    // The line's fields go into a block of their own, kept between calls so
+    // that its texts keep their storage; only this template's fields are
+    // touched.
+    static FieldBlock line;
+    line.Clear(count);
     line[0] = record_name;
     for (int f = 1; f < count; ++f) {
         if (layout == 2 && token.fields[static_cast<size_t>(f)].zeb_only) {

@@ -9,6 +9,7 @@
 #include "core/CifString.h"
 #include "core/ErrorLog.h"
 #include "core/TextUtil.h"
+#include "input/CrystalRecord.h"
 #include "input/FixedColumn.h"
 #include "input/InputSteps.h"
 #include "model/Structure.h"
@@ -27,10 +28,8 @@ ZebForm detect_form(const std::string& text) {
     while (at < text.size()) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
-        line.assign(text, at, end - at);
+        line = compact_text(text.substr(at, end - at));
         at = end + 1;
-        normalize_white_space(line.data());
-        line.resize(std::strlen(line.c_str()));
         if (line.empty()) continue;
         if (line[0] == '#' || line.rfind("data_", 0) == 0) return ZebForm::kCif;
         for (const char* head : {"HEADER", "TITLE", "COMPND", "ZEBFIL"}) {
@@ -134,7 +133,7 @@ int Structure::ReadZebCifFile() {
         if (ISTable* atoms = cif_file->GetTable(block.c_str(), "ZEB_atom_site")) ReadZebAtomSite(atoms);
     }
     method = experiment_method_code(*this);
-    // CRYSTAL: ReadCrystalInfo(*this);
+    ReadCrystalInfo(*this);
     cif_file.reset();
     return 1;
 }
@@ -173,8 +172,7 @@ void Structure::ReadRecordTable(ISTable* table, int token_index, int journal) {
             if (raw_text) {
                 if (text[0] == '\n') text.erase(0, 1);
             } else {
-                normalize_white_space(text.data());
-                text.resize(std::strlen(text.c_str()));
+                text = compact_text(text);
             }
             record_set_field(record, text.c_str(), f);
         }

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "InputTestSupport.h"
+#include "cif/CifFileObj.h"
+#include "table/ISTable.h"
 #include "model/ValidationEntry.h"
 #include "refdata/RecordToken.h"
 
@@ -179,6 +181,79 @@ TEST_F(TextReader, MethodCodesAndIdentifiers) {
     EXPECT_EQ(named.entry->entry_id, "1ABC");
     auto zebfil = read_structure_text("ZEBFIL ZEB000123\n" + ala(1, " N  ", 'A', 1), 0, "1abc.ent");
     EXPECT_EQ(zebfil.entry->entry_id, "ZEB000123");
+}
+
+}  // namespace
+
+namespace {
+
+// The header part of a text file turned into tables (the reader's
+// conversion modes).
+class HeaderConversionModes : public ::testing::Test {
+  protected:
+    void SetUp() override { input_test::load_library(); }
+
+    input_test::ReadResult Read(const std::string& text, int mode) {
+        input_test::TempDir dir;
+        const std::string path = dir.write("conv.pdb", text);
+        input_test::ReadResult result;
+        result.entry = std::make_unique<ValidationEntry>(record_token_count, jrnl_token_count);
+        result.entry->SetName("conv.pdb");
+        result.entry->SetInputFile(path.c_str());
+        result.status = result.entry->ReadTextFile(2, mode);
+        return result;
+    }
+    static std::string Cell(Structure& s, const char* table, const char* column, int row) {
+        ISTable* t = s.cif_file ? s.cif_file->GetTable(s.entry_id.c_str(), table) : nullptr;
+        if (t == nullptr) return "<no table>";
+        CifString cell;
+        t->GetCell(cell, t->GetColumnIndex(column), row);
+        return cell.Text();
+    }
+};
+
+const char kConversionHeader[] =
+    "COMPND    MOL_ID: 1;\n"
+    "SEQRES   1 A    3  ALA GLY TRP\n"
+    "SEQRES   1 B    3  ALA GLY TRP\n"
+    "SEQRES   1 C    2  SER XYZ\n"
+    "HELIX    1   1 ALA A    1  GLY A    2  1\n";
+
+TEST_F(HeaderConversionModes, EntitiesAndCoordinateSection) {
+    const std::string atoms = input_test::atom_line("ATOM", 1, " N  ", ' ', "ALA", 'A', 1, ' ', 1, 2, 3) + "\n" +
+                              "TER\n" + input_test::atom_line("HETATM", 2, " O  ", ' ', "HOH", 'A', 9, ' ', 4, 5, 6) +
+                              "\nEND\n";
+    auto two = Read(kConversionHeader + atoms, 2);
+    Structure& s = *two.entry;
+    EXPECT_EQ(s.ModelCount(), 0);
+    EXPECT_EQ(s.CountRecords(kind_SEQRES - 1), 3);
+    EXPECT_EQ(input_test::record_text(s, "SEQRES", 2, 5), "XYZ");
+    EXPECT_EQ(s.CountRecords(kind_HELIX - 1), 0);
+    EXPECT_EQ(s.CountRecords(kind_COMPND - 1), 1);
+    EXPECT_EQ(Cell(s, "entity_poly", "entity_id", 1), "2");
+    EXPECT_EQ(Cell(s, "entity_poly", "zeb_seq_one_letter_code", 0), "AGW");
+    EXPECT_EQ(Cell(s, "entity_poly", "zeb_chain_id", 0), "A,B");
+    EXPECT_EQ(Cell(s, "entity_poly", "zeb_seq_one_letter_code", 1), "S(XYZ)");
+    EXPECT_EQ(Cell(s, "zeb_original_zeb_coordinates", "coord_section", 0), "<no table>");
+
+    auto one = Read(kConversionHeader + atoms, 1);
+    EXPECT_EQ(one.entry->CountRecords(kind_SEQRES - 1), 0);
+    const std::string section = Cell(*one.entry, "zeb_original_zeb_coordinates", "coord_section", 0);
+    const std::vector<std::string> lines = input_test::split_lines(section);
+    ASSERT_EQ(lines.size(), 4u) << section;
+    EXPECT_EQ(lines[0], "HELIX    1   1 ALA A    1  GLY A    2  1");
+    EXPECT_EQ(lines[1].substr(0, 27), "ATOM      1  N   ALA A   1 ");
+    EXPECT_EQ(lines[1].substr(73, 5), "    1");  // the numbering copied into the ZEB columns
+    EXPECT_EQ(lines[2], "TER   ");
+    EXPECT_EQ(lines[3].substr(0, 6), "HETATM");
+
+    // Without SEQRES lines the COMPND and SOURCE records go and the section
+    // starts with their lines.
+    auto bare = Read("COMPND    MOL_ID: 1;\nSOURCE    MOL_ID: 1;\n" + atoms, 1);
+    EXPECT_EQ(bare.entry->CountRecords(kind_COMPND - 1), 0);
+    EXPECT_EQ(bare.entry->CountRecords(kind_SOURCE - 1), 0);
+    const std::string bare_section = Cell(*bare.entry, "zeb_original_zeb_coordinates", "coord_section", 0);
+    EXPECT_EQ(bare_section.substr(0, 42), "COMPND    MOL_ID: 1;\nSOURCE    MOL_ID: 1;\n");
 }
 
 }  // namespace
