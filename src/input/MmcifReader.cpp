@@ -12,22 +12,13 @@
 #include "core/ErrorLog.h"
 #include "input/MmcifTables.h"
 #include "input/CrystalRecord.h"
+#include "input/InputSteps.h"
 #include "input/Remark350.h"
 #include "model/Structure.h"
 #include "refdata/Alias.h"
 #include "table/ISTable.h"
 
 namespace {
-
-// The name of the file's first data block; empty when it has none.
-std::string first_block_name(TblFileObj& file) {
-    int count = 0;
-    char** names = file.GetBlockNames(count);
-    std::string first = count > 0 && names != nullptr ? names[0] : "";
-    for (int i = 0; names != nullptr && i < count; ++i) delete[] names[i];
-    delete[] names;
-    return first;
-}
 
 // Writes the whole text to the descriptor.
 bool write_all(int fd, const std::string& text) {
@@ -52,19 +43,10 @@ int Structure::OpenCifFile(int exchange) {
         if (table_file_mode == 0) MakeTempFile();
         const std::string fileName = table_file_mode == 0 ? temp_file : output_file;
         cif_file = std::make_unique<CifFileObj>(fileName.c_str(), 2, 80, "?", nullptr);
-        char* message = nullptr;
-        int errors = 0;
-        int warnings = 0;
-        const int status = cif_file->ParseCif(input_file.c_str(), &message, errors, warnings);
-        const std::string text = message != nullptr ? message : "";
-        delete[] message;
-        if (status < 0 || errors > 0 || cif_file->LastParseResult() != 0) {
-            error_log_printf(1, "%s: Read cif file failed\n%s\n", name.c_str(), text.c_str());
+        if (!parse_cif_input(*cif_file, *this)) {
             cif_file.reset();
             return 0;
         }
-        // Warnings (a repeated item, an odd loop) leave the tables usable.
-        if (!text.empty()) error_log_printf(2, "%s: Read cif file\n%s\n", name.c_str(), text.c_str());
     }
     const std::string block = first_block_name(*cif_file);
     if (block.empty()) {

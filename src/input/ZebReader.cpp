@@ -87,25 +87,11 @@ int Structure::ReadZebCifFile() {
     cif_file.reset();
     MakeTempFile();
     cif_file = std::make_unique<CifFileObj>(temp_file.c_str(), 2, 80, "?");
-    char* message = nullptr;
-    int errors = 0;
-    int warnings = 0;
-    const int parsed = cif_file->ParseCif(input_file.c_str(), &message, errors, warnings);
-    const std::string messages = message != nullptr ? message : "";
-    delete[] message;
-    if (parsed < 0 || errors > 0) {
-        // A file that does not parse fails alone; the run goes on.
-        error_log_printf(1, "%s: Read cif file failed\n%s\n", name.c_str(), messages.c_str());
+    if (!parse_cif_input(*cif_file, *this)) {
         cif_file.reset();
         return 0;
     }
-    if (!messages.empty()) error_log_printf(2, "%s: %s\n", name.c_str(), messages.c_str());
-
-    int block_count = 0;
-    char** blocks = cif_file->GetBlockNames(block_count);
-    const std::string block = block_count > 0 && blocks != nullptr ? blocks[0] : "";
-    for (int i = 0; i < block_count; ++i) delete[] blocks[i];
-    delete[] blocks;
+    const std::string block = first_block_name(*cif_file);
 
     int table_count = 0;
     char** tables = cif_file->GetAllTableNames(table_count);
