@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/AnalysisSteps.h"
@@ -79,6 +80,17 @@ bool rename_atom(std::string& atom_name, const std::string& base, bool nucleotid
         }
     }
     return fired;
+}
+
+// Whether an atom name names a hydrogen (deuterium included). Residues
+// repeat a few hundred names, so the answer is kept per name.
+bool names_hydrogen(const std::string& atom_name) {
+    static std::unordered_map<std::string, bool> known;
+    const auto found = known.find(atom_name);
+    if (found != known.end()) return found->second;
+    const bool hydrogen = element_index(element_from_atom_name(atom_name.c_str()).c_str()) == 1;
+    if (known.size() < 65536) known.emplace(atom_name, hydrogen);
+    return hydrogen;
 }
 
 void set_atom_name(Atom& atom, const char* name) {
@@ -199,14 +211,16 @@ int remediate_hydrogen_names(Residue& residue, int input_format, int apply_maps,
                                                                          : atom->GetLabelAtomId());
             }
         }
-        atom->SetLabelCompId(name.c_str());
+        if (name != atom->GetLabelCompId()) atom->SetLabelCompId(name.c_str());
         if (water) atom->SetAuthCompId("HOH");
 
         std::string atom_name = atom->GetLabelAtomId();
         if (rename_atom(atom_name, base, nucleotide, water)) changed = true;
-        if (input_format == 7 || author_items_complete == 0) atom->SetAuthAtomId(atom_name.c_str());
-        atom->SetLabelAtomId(atom_name.c_str());
-        if (element_index(element_from_atom_name(atom_name.c_str()).c_str()) == 1) {
+        if ((input_format == 7 || author_items_complete == 0) && atom_name != atom->GetAuthAtomId()) {
+            atom->SetAuthAtomId(atom_name.c_str());
+        }
+        if (atom_name != atom->GetLabelAtomId()) atom->SetLabelAtomId(atom_name.c_str());
+        if (names_hydrogen(atom_name)) {
             atom->SetHydrogen(1);
             result = 1;
         }

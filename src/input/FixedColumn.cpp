@@ -57,17 +57,12 @@ bool keeps_leading_blanks(int token_index, int field) {
 // Reads the field text after its gap: up to `width` characters, stopping
 // after a line end. Returns true when the text holds the line end.
 bool read_span(TextStream& in, int width, std::string& text, bool* at_end, int* consumed) {
-    for (int i = 0; i < width; ++i) {
-        const int c = in.Get();
-        if (c == TextStream::kEnd) {
-            *at_end = true;
-            return false;
-        }
-        if (consumed != nullptr) ++*consumed;
-        text += static_cast<char>(c);
-        if (c == '\n') return true;
-    }
-    return false;
+    const size_t before = text.size();
+    bool short_end = false;
+    const bool line_end = in.TakeSpan(static_cast<size_t>(std::max(width, 0)), text, &short_end);
+    if (consumed != nullptr) *consumed += static_cast<int>(text.size() - before);
+    if (short_end) *at_end = true;
+    return line_end;
 }
 
 std::string vformat(const char* format, va_list args) {
@@ -116,6 +111,25 @@ std::string atom_name_text(const std::string& element, const std::string& name, 
     const size_t written = std::max<size_t>(4, name.size());
     if (out.size() > written) out.resize(written);
     return out;
+}
+
+}  // namespace
+
+std::string compact_text(std::string text) {
+    normalize_white_space(text.data());
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+namespace {
+
+// The last step of both continued-text writers: the offset passes the piece
+// and one blank after it, and the piece goes into the line.
+void place_piece(const std::string& text, size_t from, size_t length, const std::string& piece, int column,
+                 int* offset, std::string& line, const char* format) {
+    *offset = static_cast<int>(from + length);
+    if (from + length < text.size() && text[from + length] == ' ') ++*offset;
+    put_at_column(line, static_cast<size_t>(std::max(column, 0)), format_text(format, piece.c_str()));
 }
 
 }  // namespace
@@ -190,11 +204,11 @@ int read_record_field(TextStream& in, int token_index, int field, std::string& t
     const RecordToken* token = template_of(token_index, false);
     if (token == nullptr || field < 1 || field >= token->field_count) return 0;
     const int gap = gap_before(*token, field);
-    for (int i = 0; i < gap; ++i) {
-        const int c = in.Get();
-        if (c == TextStream::kEnd) return 0;
-        if (consumed != nullptr) ++*consumed;
-        if (c == '\n') return 0;
+    if (gap > 0) {
+        size_t passed = 0;
+        const bool line_end = in.SkipSpan(static_cast<size_t>(gap), &passed);
+        if (consumed != nullptr) *consumed += static_cast<int>(passed);
+        if (line_end || static_cast<int>(passed) < gap) return 0;
     }
     const TokenField& span = token->fields[static_cast<size_t>(field)];
     bool at_end = false;
@@ -440,10 +454,7 @@ void write_keywds_records(int token_index, const TextRecord* record, int column,
     std::string text = stored != nullptr ? stored : "";
     const int kind = token_index + 1;
     const bool named_text = kind == kind_PCOMPN || kind == kind_PSOURC;
-    if (named_text || token_index == get_token_index("KEYWDS")) {
-        normalize_white_space(text.data());
-        text.resize(std::strlen(text.c_str()));
-    }
+    if (named_text || token_index == get_token_index("KEYWDS")) text = compact_text(text);
 
     const size_t from = std::min(static_cast<size_t>(std::max(*offset, 0)), text.size());
     const std::string rest = text.substr(from);
@@ -464,9 +475,7 @@ void write_keywds_records(int token_index, const TextRecord* record, int column,
     const bool no_blank = (running_number == 1 && token->pdb_continued_no_field != 0) || named_text ||
                           (line_number == 1 && token->pdb_continued_no_field == 0);
     if (!no_blank) piece.insert(0, 1, ' ');
-    *offset = static_cast<int>(from + length);
-    if (from + length < text.size() && text[from + length] == ' ') ++*offset;
-    put_at_column(line, static_cast<size_t>(std::max(column, 0)), format_text(format, piece.c_str()));
+    place_piece(text, from, length, piece, column, offset, line, format);
     for (char& ch : line) {
         if (ch == '\n') ch = ' ';
     }
@@ -479,9 +488,7 @@ void write_jrnl_auth_ref(int jrnl_index, const TextRecord* record, int column, i
     const int c = token->continuation - 1;
     const int width = token->fields[static_cast<size_t>(c)].width;
     const char* stored = record_get_field(record, c);
-    std::string text = stored != nullptr ? stored : "";
-    normalize_white_space(text.data());
-    text.resize(std::strlen(text.c_str()));
+    const std::string text = compact_text(stored != nullptr ? stored : "");
     const size_t from = std::min(static_cast<size_t>(std::max(*offset, 0)), text.size());
     const std::string rest = text.substr(from);
     size_t length = rest.size();
@@ -501,8 +508,5 @@ void write_jrnl_auth_ref(int jrnl_index, const TextRecord* record, int column, i
         }
         length = cut >= width / 5 ? static_cast<size_t>(cut) + 1 : span - 1;
     }
-    const std::string piece = rest.substr(0, length);
-    *offset = static_cast<int>(from + length);
-    if (from + length < text.size() && text[from + length] == ' ') ++*offset;
-    put_at_column(line, static_cast<size_t>(std::max(column, 0)), format_text(format, piece.c_str()));
+    place_piece(text, from, length, rest.substr(0, length), column, offset, line, format);
 }

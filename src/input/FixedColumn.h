@@ -107,5 +107,8 @@ void write_jrnl_auth_ref(int jrnl_index, const TextRecord* record, int column, i
 // Writes text into line at a 0-based column, padding the line with blanks
 // up to it and overwriting what is there.
 void put_at_column(std::string& line, size_t column, const std::string& text);
+// The text with its white space normalised (leading and trailing blanks
+// gone, runs of blanks, tabs and line ends made one blank).
+std::string compact_text(std::string text);
 // printf into a std::string.
 std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));

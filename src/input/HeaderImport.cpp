@@ -8,6 +8,7 @@
 #include "cif/CifFileObj.h"
 #include "core/CifString.h"
 #include "core/TextUtil.h"
+#include "input/FixedColumn.h"
 #include "model/Structure.h"
 #include "refdata/RecordToken.h"
 #include "refdata/TextHelpers.h"
@@ -166,9 +167,7 @@ void ImportRefinementRemarks(Structure& structure) {
         for (const auto& entry : kLabels) {
             const size_t at = text.find(entry.label);
             if (at == std::string::npos) continue;
-            std::string value = text.substr(at + std::strlen(entry.label));
-            normalize_white_space(value.data());
-            value.resize(std::strlen(value.c_str()));
+            std::string value = compact_text(text.substr(at + std::strlen(entry.label)));
             if (value.empty() || value == "NULL" || value == "N/A" || value == "NONE") break;
             TextRecord* rfactr = first_record(structure, kind_RFACTR);
             if (rfactr == nullptr) rfactr = append_record(structure, kind_RFACTR);

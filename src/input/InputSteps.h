@@ -1,7 +1,18 @@
 // Steps that several importers share.
 #pragma once
 
+#include <string>
+
+class CifFileObj;
 class Structure;
+class TblFileObj;
+
+// Parses the structure's input into `file`. A parse error fails this file
+// alone ("<name>: Read cif file failed" with the parser's messages in the
+// error log); warnings are logged and the tables are used.
+bool parse_cif_input(CifFileObj& file, const Structure& structure);
+// The name of the file's first data block; empty when it has none.
+std::string first_block_name(TblFileObj& file);
 
 // Experiment-method code from the first EXPDTA record: 2 (X-ray) without
 // one or with an empty text, else the code of the first method phrase the

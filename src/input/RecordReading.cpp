@@ -1,6 +1,7 @@
 // Records of the text formats: lines joined into records by the templates'
 // continuation rules, records stored in the record store, and SEQRES
 // records turned into per-chain sequences.
+#include <algorithm>
 #include <cstring>
 
 #include "input/FixedColumn.h"
@@ -22,6 +23,22 @@ void append_continued(std::string& pending, const std::string& piece) {
 
 // Field number (counted from 1, 0 none) as a block position, -1 for none.
 int position_of(int field_number) { return field_number - 1; }
+
+// A PDB atom line carries its element symbol in columns 77-78, past the
+// ZEB-only columns that the PDB layout leaves out; it goes to the
+// template's last field, type_symbol.
+void take_pdb_element(const TextStream& in, const RecordToken& token, FieldBlock& line) {
+    const int last = token.field_count - 1;
+    if (last < 1 || last >= kFieldBlockSize || token.fields[static_cast<size_t>(last)].name != "type_symbol") return;
+    const std::string& text = in.Text();
+    size_t start = std::min(in.Position(), text.size());
+    while (start > 0 && text[start - 1] != '\n') --start;
+    std::string symbol;
+    for (size_t i = start + 76; i < start + 78 && i < text.size() && text[i] != '\n'; ++i) {
+        if (text[i] != ' ') symbol += text[i];
+    }
+    line[last] = symbol;
+}
 
 }  // namespace
 
@@ -105,12 +122,15 @@ void Structure::ReadRecord(TextStream& in, int* token_index, int* pending_index,
 
     const RecordToken& token = record_tokens[t];
     const int count = std::min(token.field_count, kFieldBlockSize);
-    // The line's fields go straight into a block of their own; only the
-    // fields of this template are touched.
-    FieldBlock line;
+    // The line's fields go into a block of their own, kept between calls so
+    // that its texts keep their storage; only this template's fields are
+    // touched.
+    static FieldBlock line;
+    line.Clear(count);
     line[0] = record_name;
     for (int f = 1; f < count; ++f) {
         if (layout == 2 && token.fields[static_cast<size_t>(f)].zeb_only) {
+            take_pdb_element(in, token, line);
             skip_line(in);
             break;
         }

@@ -9,6 +9,8 @@
 #include "core/ErrorLog.h"
 #include "core/TextUtil.h"
 #include "input/FixedColumn.h"
+#include "input/CrystalRecord.h"
+#include "input/HeaderConversion.h"
 #include "input/InputSteps.h"
 #include "model/AnalysisSteps.h"
 #include "model/Structure.h"
@@ -102,7 +104,6 @@ void take_entry_id_from_zebfil(Structure& structure) {
 }
 
 int Structure::ReadTextFile(int format, int conversion_mode) {
-    (void)conversion_mode;  // header-to-table conversion: no caller asks for it
     TextStream in;
     if (!in.Open(input_file.c_str())) {
         error_log_printf(1, "Can not read file %s!\n", name.c_str());
@@ -131,6 +132,9 @@ int Structure::ReadTextFile(int format, int conversion_mode) {
     std::unordered_set<int> model_numbers;
     std::string record_name;
     std::string line;
+    std::unique_ptr<HeaderConversion> conversion;
+    if (conversion_mode != 0) conversion = std::make_unique<HeaderConversion>(*this, conversion_mode);
+    size_t coordinates_start = std::string::npos;  // none until an atom line ends the header
 
     auto hand_over = [&]() {
         if (!residue) return;
@@ -151,6 +155,17 @@ int Structure::ReadTextFile(int format, int conversion_mode) {
         }
         const bool atom_line = (t >= 0 && get_atom_token_flags(t) != 0) || record_name == "ATOM" ||
                                record_name == "HETATM";
+        if (conversion) {
+            const size_t here = in.Position();
+            const size_t newline = here > 0 ? in.Text().rfind('\n', here - 1) : std::string::npos;
+            const size_t line_start = newline == std::string::npos ? 0 : newline + 1;
+            if (HeaderConversion::EndsHeader(record_name)) {
+                StoreRecord(previous, jrnl_pending, fields);
+                coordinates_start = line_start;
+                break;
+            }
+            if (conversion->TakeLine(in, t, record_name, line_start)) continue;
+        }
         if (atom_line && t < 0) t = kind_ATOMN - 1;
         if (atom_line && models.empty()) AddModel();
         if (t != previous) key = "xxx";
@@ -274,13 +289,16 @@ int Structure::ReadTextFile(int format, int conversion_mode) {
         str_to_upper(base.data());
         entry_id = base;
     }
-    hand_over();
-
-    CollectSeqres();
-    for (auto& model : models) model->Finish(seqres);
-    if (seqres.empty()) {
-        WriteSeqresRecords(1);
+    if (conversion) {
+        conversion->Finish(in, coordinates_start);
+    } else {
+        hand_over();
         CollectSeqres();
+        for (auto& model : models) model->Finish(seqres);
+        if (seqres.empty()) {
+            WriteSeqresRecords(1);
+            CollectSeqres();
+        }
     }
     if (hydrogens) {
         const int coordh = get_token_index("COORDH");
@@ -291,6 +309,6 @@ int Structure::ReadTextFile(int format, int conversion_mode) {
         }
     }
     method = experiment_method_code(*this);
-    // CRYSTAL: ReadCrystalInfo(*this);
+    ReadCrystalInfo(*this);
     return 1;
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 bool TextStream::Open(const char* path) {
     data_.clear();
@@ -46,4 +47,27 @@ void TextStream::DropCarriageReturns() {
         data_[out++] = data_[i];
     }
     data_.resize(out);
+}
+
+bool TextStream::TakeSpan(size_t n, std::string& text, bool* short_end) {
+    const size_t available = data_.size() - pos_;
+    const size_t span = n < available ? n : available;
+    const char* start = data_.data() + pos_;
+    const void* line_end = std::memchr(start, '\n', span);
+    const size_t taken = line_end != nullptr ? static_cast<size_t>(static_cast<const char*>(line_end) - start) + 1 : span;
+    text.append(start, taken);
+    pos_ += taken;
+    *short_end = line_end == nullptr && span < n;
+    return line_end != nullptr;
+}
+
+bool TextStream::SkipSpan(size_t n, size_t* taken) {
+    const size_t available = data_.size() - pos_;
+    const size_t span = n < available ? n : available;
+    const char* start = data_.data() + pos_;
+    const void* line_end = std::memchr(start, '\n', span);
+    const size_t passed = line_end != nullptr ? static_cast<size_t>(static_cast<const char*>(line_end) - start) + 1 : span;
+    pos_ += passed;
+    if (taken != nullptr) *taken = passed;
+    return line_end != nullptr;
 }

@@ -30,6 +30,14 @@ class TextStream {
     void Unget(size_t n = 1) { pos_ = n > pos_ ? 0 : pos_ - n; }
     bool AtEnd() const { return pos_ >= data_.size(); }
 
+    // Takes up to n bytes, stopping after a line end, onto text: true when
+    // a line end was taken (it ends the text), false otherwise. *short_end
+    // tells whether the file ended before n bytes.
+    bool TakeSpan(size_t n, std::string& text, bool* short_end);
+    // Passes over up to n bytes, stopping after a line end: true when a
+    // line end was passed. *taken counts the bytes passed.
+    bool SkipSpan(size_t n, size_t* taken);
+
     size_t Position() const { return pos_; }
     void Seek(size_t position) { pos_ = position < data_.size() ? position : data_.size(); }
     size_t Size() const { return data_.size(); }

@@ -9,6 +9,7 @@
 #include "core/CifString.h"
 #include "core/ErrorLog.h"
 #include "core/TextUtil.h"
+#include "input/CrystalRecord.h"
 #include "input/FixedColumn.h"
 #include "input/InputSteps.h"
 #include "model/Structure.h"
@@ -27,10 +28,8 @@ ZebForm detect_form(const std::string& text) {
     while (at < text.size()) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
-        line.assign(text, at, end - at);
+        line = compact_text(text.substr(at, end - at));
         at = end + 1;
-        normalize_white_space(line.data());
-        line.resize(std::strlen(line.c_str()));
         if (line.empty()) continue;
         if (line[0] == '#' || line.rfind("data_", 0) == 0) return ZebForm::kCif;
         for (const char* head : {"HEADER", "TITLE", "COMPND", "ZEBFIL"}) {
@@ -88,25 +87,11 @@ int Structure::ReadZebCifFile() {
     cif_file.reset();
     MakeTempFile();
     cif_file = std::make_unique<CifFileObj>(temp_file.c_str(), 2, 80, "?");
-    char* message = nullptr;
-    int errors = 0;
-    int warnings = 0;
-    const int parsed = cif_file->ParseCif(input_file.c_str(), &message, errors, warnings);
-    const std::string messages = message != nullptr ? message : "";
-    delete[] message;
-    if (parsed < 0 || errors > 0) {
-        // A file that does not parse fails alone; the run goes on.
-        error_log_printf(1, "%s: Read cif file failed\n%s\n", name.c_str(), messages.c_str());
+    if (!parse_cif_input(*cif_file, *this)) {
         cif_file.reset();
         return 0;
     }
-    if (!messages.empty()) error_log_printf(2, "%s: %s\n", name.c_str(), messages.c_str());
-
-    int block_count = 0;
-    char** blocks = cif_file->GetBlockNames(block_count);
-    const std::string block = block_count > 0 && blocks != nullptr ? blocks[0] : "";
-    for (int i = 0; i < block_count; ++i) delete[] blocks[i];
-    delete[] blocks;
+    const std::string block = first_block_name(*cif_file);
 
     int table_count = 0;
     char** tables = cif_file->GetAllTableNames(table_count);
@@ -134,7 +119,7 @@ int Structure::ReadZebCifFile() {
         if (ISTable* atoms = cif_file->GetTable(block.c_str(), "ZEB_atom_site")) ReadZebAtomSite(atoms);
     }
     method = experiment_method_code(*this);
-    // CRYSTAL: ReadCrystalInfo(*this);
+    ReadCrystalInfo(*this);
     cif_file.reset();
     return 1;
 }
@@ -173,8 +158,7 @@ void Structure::ReadRecordTable(ISTable* table, int token_index, int journal) {
             if (raw_text) {
                 if (text[0] == '\n') text.erase(0, 1);
             } else {
-                normalize_white_space(text.data());
-                text.resize(std::strlen(text.c_str()));
+                text = compact_text(text);
             }
             record_set_field(record, text.c_str(), f);
         }

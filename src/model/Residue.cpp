@@ -1,6 +1,7 @@
 #include "model/Residue.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -242,6 +243,25 @@ void Residue::AttachAuxiliary(int kind, char* const* fields, std::string& report
     }
 }
 
+namespace {
+
+// The element column of the record (columns 77-78 of a PDB line), when it
+// holds an element symbol. It decides over the guess from the atom name,
+// which cannot tell a hydrogen "HO5'" from holmium; the mmCIF reader takes
+// type_symbol the same way.
+void TakeElementColumn(Atom& atom, const char* column) {
+    char symbol[3] = {};
+    size_t n = 0;
+    for (const char* c = column; *c != '\0'; ++c) {
+        if (*c == ' ') continue;
+        if (n == 2 || std::isalpha(static_cast<unsigned char>(*c)) == 0) return;
+        symbol[n++] = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    }
+    if (n > 0 && element_index(symbol) > 0) atom.SetTypeSymbol(symbol);
+}
+
+}  // namespace
+
 void Residue::AddAtomFromRecord(int token_index, char* const* fields, int pdb_numbering,
                                 std::string& report) {
     const int kind = token_index + 1;
@@ -266,6 +286,7 @@ void Residue::AddAtomFromRecord(int token_index, char* const* fields, int pdb_nu
     atom->SetBIso(static_cast<float>(ReadReal(fields[12])));
     atom->SetFootnoteId(fields[13][0] != '\0' ? ReadInt(fields[13]) : kAbsentFootnote);
     atom->SetNotInAsym(fields[14]);
+    TakeElementColumn(*atom, fields[23]);
     if (pdb_numbering) {
         atom->SetAuthSeqId(ReadInt(fields[6]));
         atom->SetAuthCompId(fields[4]);

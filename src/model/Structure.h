@@ -79,6 +79,8 @@ inline constexpr int kInputZeb = 1;
 inline constexpr int kInputPdb = 2;
 inline constexpr int kInputMmcif = 8;
 
+class ISTable;
+
 // One entry of the chain-renaming table of the post-read checks.
 struct ChainRename {
     std::string old_id;
@@ -174,6 +176,37 @@ class Structure {
     void ConvertFirstModel(int direction);
     void SetCoordinateFlags();
     void MergeWaterChains();
+
+    // --- mmCIF input (defined in src/input)
+    // Parses the input into cif_file (repairs made, -exchange translation
+    // applied) and takes the entry id from the first data block. 1, or 0
+    // when the file cannot be read (the reason is in the error log).
+    int OpenCifFile(int exchange);
+    // Reads an mmCIF input: crystal record, chain-id remapping, SEQRES,
+    // coordinates (atom_site, or a deposited-coordinate text), method code
+    // and release revision. coordinate_format gets 0 (atom_site), 2 or 7
+    // (deposited PDB or ZEB text). 1, or 0 when the file failed.
+    int ReadMmcifFile(int* coordinate_format, int dummy_atoms, int exchange, int header_only,
+                      int biol_units, int sequence_flag);
+    // Models, residues and atoms from atom_site and atom_site_anisotrop.
+    void ReadAtomSite(int dummy_atoms);
+    void RemapChainIds();
+    // SEQRES sequences from zeb_poly_seq_scheme, entity_poly_seq or
+    // entity_poly (each also under its public name).
+    void ReadPolySeqScheme(int sequence_flag);
+    void ReadEntityPolySeq(int sequence_flag);
+    void ReadEntityPoly(int sequence_flag);
+    void AddEntitySequences(const ISTable* struct_asym, const std::string& entity,
+                            const std::vector<std::string>& names, int* counter, int regenerate);
+    // Aligns the entity's struct_ref sequence with the names and writes
+    // struct_ref_seq / struct_ref_seq_dif rows for each chain; the first call
+    // of a reader (*counter not 0) replaces both tables.
+    void AlignReferenceSequence(int entity, const std::vector<std::string>& names, int first_number,
+                                const std::vector<std::string>& chains, int* counter, int protein);
+    // The deposited coordinate text of that category, read as PDB (2) or
+    // ZEB (7) text; the category is removed afterwards. False when the text
+    // could not be handed to the text reader.
+    bool ReadDepositedCoordinates(const char* category, int text_format);
 
     // --- defined with the structure file input (src/input)
     // PDB text (format 2) or ZEB text (1; 7 the ZEB text of an mmCIF file)

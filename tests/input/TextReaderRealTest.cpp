@@ -135,6 +135,10 @@ TEST_F(TextReaderReal, ContinuedRecordsCitationsAndNames) {
     ASSERT_EQ(auth->Count(), 1);
     EXPECT_STREQ(record_get_field(auth->First(), 0), "JRNL");
     EXPECT_EQ(std::string(record_get_field(auth->First(), 4)).substr(0, 24), "T.R.GAMBLE,S.YOO,F.F.VAJ");
+    ASSERT_NE(a8o.crystal, nullptr);
+    EXPECT_EQ(a8o.crystal->space_group, "P 43 21 2");
+    EXPECT_EQ(a8o.crystal->z, 8);
+    EXPECT_EQ(a8o.crystal->OperatorCount(), 8);
 
     // REMARK 1 references become citations numbered 1, 2, 3 after the
     // primary one.
@@ -179,6 +183,8 @@ TEST_F(TextReaderReal, EntriesWithoutHeaders) {
     EXPECT_EQ(s.method, 2);  // no EXPDTA
     EXPECT_EQ(s.ModelCount(), 1);
     EXPECT_FALSE(s.seqres.empty());
+    ASSERT_NE(s.crystal, nullptr);
+    EXPECT_EQ(s.crystal->placeholder, 1);
 
     read = input_test::read_structure_file(std::string(input_test::kEntryDir) + "/disordered.pdb");
     int alternates = 0;

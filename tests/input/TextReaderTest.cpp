@@ -5,6 +5,8 @@
 #include <string>
 
 #include "InputTestSupport.h"
+#include "cif/CifFileObj.h"
+#include "table/ISTable.h"
 #include "model/ValidationEntry.h"
 #include "refdata/RecordToken.h"
 
@@ -111,6 +113,28 @@ TEST_F(TextReader, ResidueNamesOfFourCharactersAndHydrogens) {
     EXPECT_EQ(input_test::record_text(*read.entry, "COORDH", 0, 1), "Y");
 }
 
+// The element columns decide: "HO5'" of a 5'-terminal DA is a hydrogen, not
+// holmium, so the residue still matches its component; a line without
+// them leaves the element to the name and the dictionary.
+TEST_F(TextReader, ElementColumnsOfAtomLines) {
+    auto read = input_test::read_structure_file(std::string(TEST_DATA_DIR) + "/input/1LCD_DA1.pdb");
+    Residue* residue = read.entry->models[0]->GetFirstChain()->GetFirstResidue();
+    ASSERT_NE(residue, nullptr);
+    const Atom* hydroxyl = residue->FindAtom("HO5'");
+    ASSERT_NE(hydroxyl, nullptr);
+    EXPECT_STREQ(hydroxyl->GetTypeSymbol(), "H");
+    EXPECT_EQ(read.log.find("Can't find match"), std::string::npos) << read.log;
+
+    // A carbon named CA in a ligand the dictionary lacks: the column says
+    // carbon, the name alone says calcium.
+    std::string line = atom_line("HETATM", 1, " CA ", ' ', "LIGX", 'C', 1, ' ', 1, 2, 3);
+    line.resize(76, ' ');
+    auto column = read_structure_text(line + " C\n");
+    auto name_only = read_structure_text(atom_line("HETATM", 1, " CA ", ' ', "LIGX", 'C', 1, ' ', 1, 2, 3) + "\n");
+    EXPECT_STREQ(column.entry->models[0]->GetFirstChain()->GetFirstResidue()->GetAtom(0)->GetTypeSymbol(), "C");
+    EXPECT_STREQ(name_only.entry->models[0]->GetFirstChain()->GetFirstResidue()->GetAtom(0)->GetTypeSymbol(), "CA");
+}
+
 TEST_F(TextReader, ContinuedTextHasNoLengthLimit) {
     std::string text = "COMPND    MOL_ID: 1;\nCOMPND   2 MOLECULE: START\n";
     for (int line = 3; line < 40; ++line) {
@@ -179,6 +203,79 @@ TEST_F(TextReader, MethodCodesAndIdentifiers) {
     EXPECT_EQ(named.entry->entry_id, "1ABC");
     auto zebfil = read_structure_text("ZEBFIL ZEB000123\n" + ala(1, " N  ", 'A', 1), 0, "1abc.ent");
     EXPECT_EQ(zebfil.entry->entry_id, "ZEB000123");
+}
+
+}  // namespace
+
+namespace {
+
+// The header part of a text file turned into tables (the reader's
+// conversion modes).
+class HeaderConversionModes : public ::testing::Test {
+  protected:
+    void SetUp() override { input_test::load_library(); }
+
+    input_test::ReadResult Read(const std::string& text, int mode) {
+        input_test::TempDir dir;
+        const std::string path = dir.write("conv.pdb", text);
+        input_test::ReadResult result;
+        result.entry = std::make_unique<ValidationEntry>(record_token_count, jrnl_token_count);
+        result.entry->SetName("conv.pdb");
+        result.entry->SetInputFile(path.c_str());
+        result.status = result.entry->ReadTextFile(2, mode);
+        return result;
+    }
+    static std::string Cell(Structure& s, const char* table, const char* column, int row) {
+        ISTable* t = s.cif_file ? s.cif_file->GetTable(s.entry_id.c_str(), table) : nullptr;
+        if (t == nullptr) return "<no table>";
+        CifString cell;
+        t->GetCell(cell, t->GetColumnIndex(column), row);
+        return cell.Text();
+    }
+};
+
+const char kConversionHeader[] =
+    "COMPND    MOL_ID: 1;\n"
+    "SEQRES   1 A    3  ALA GLY TRP\n"
+    "SEQRES   1 B    3  ALA GLY TRP\n"
+    "SEQRES   1 C    2  SER XYZ\n"
+    "HELIX    1   1 ALA A    1  GLY A    2  1\n";
+
+TEST_F(HeaderConversionModes, EntitiesAndCoordinateSection) {
+    const std::string atoms = input_test::atom_line("ATOM", 1, " N  ", ' ', "ALA", 'A', 1, ' ', 1, 2, 3) + "\n" +
+                              "TER\n" + input_test::atom_line("HETATM", 2, " O  ", ' ', "HOH", 'A', 9, ' ', 4, 5, 6) +
+                              "\nEND\n";
+    auto two = Read(kConversionHeader + atoms, 2);
+    Structure& s = *two.entry;
+    EXPECT_EQ(s.ModelCount(), 0);
+    EXPECT_EQ(s.CountRecords(kind_SEQRES - 1), 3);
+    EXPECT_EQ(input_test::record_text(s, "SEQRES", 2, 5), "XYZ");
+    EXPECT_EQ(s.CountRecords(kind_HELIX - 1), 0);
+    EXPECT_EQ(s.CountRecords(kind_COMPND - 1), 1);
+    EXPECT_EQ(Cell(s, "entity_poly", "entity_id", 1), "2");
+    EXPECT_EQ(Cell(s, "entity_poly", "zeb_seq_one_letter_code", 0), "AGW");
+    EXPECT_EQ(Cell(s, "entity_poly", "zeb_chain_id", 0), "A,B");
+    EXPECT_EQ(Cell(s, "entity_poly", "zeb_seq_one_letter_code", 1), "S(XYZ)");
+    EXPECT_EQ(Cell(s, "zeb_original_zeb_coordinates", "coord_section", 0), "<no table>");
+
+    auto one = Read(kConversionHeader + atoms, 1);
+    EXPECT_EQ(one.entry->CountRecords(kind_SEQRES - 1), 0);
+    const std::string section = Cell(*one.entry, "zeb_original_zeb_coordinates", "coord_section", 0);
+    const std::vector<std::string> lines = input_test::split_lines(section);
+    ASSERT_EQ(lines.size(), 4u) << section;
+    EXPECT_EQ(lines[0], "HELIX    1   1 ALA A    1  GLY A    2  1");
+    EXPECT_EQ(lines[1].substr(0, 27), "ATOM      1  N   ALA A   1 ");
+    EXPECT_EQ(lines[1].substr(73, 5), "    1");  // the numbering copied into the ZEB columns
+    EXPECT_EQ(lines[2], "TER   ");
+    EXPECT_EQ(lines[3].substr(0, 6), "HETATM");
+
+    // Without SEQRES lines the COMPND and SOURCE records go and the section
+    // starts with their lines.
+    auto bare = Read("COMPND    MOL_ID: 1;\nSOURCE    MOL_ID: 1;\n" + atoms, 1);
+    EXPECT_EQ(bare.entry->CountRecords(kind_COMPND - 1), 0);
+    EXPECT_EQ(bare.entry->CountRecords(kind_SOURCE - 1), 0);
+    const std::string bare_section = Cell(*bare.entry, "zeb_original_zeb_coordinates", "coord_section", 0);
+    EXPECT_EQ(bare_section.substr(0, 42), "COMPND    MOL_ID: 1;\nSOURCE    MOL_ID: 1;\n");
 }
 
 }  // namespace

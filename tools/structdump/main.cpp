@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/ErrorLog.h"
+#include "input/HeaderImport.h"
 #include "model/ValidationEntry.h"
 #include "refdata/FilterLibrary.h"
 #include "refdata/RecordToken.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     std::string root;
     if (const char* env = std::getenv("VORNROOT")) root = env;
     int format = 0;
+    int exchange = 0;
     const char* file = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc) {
@@ -88,7 +90,7 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
             format = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "-exchange") == 0) {
-            // Item-name aliases concern mmCIF input only.
+            exchange = 1;  // item-name aliases: mmCIF input only
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             usage(stdout);
             return 0;
@@ -127,7 +129,10 @@ int main(int argc, char** argv) {
             entry.SetFormat(kInputZeb);
             read = entry.ReadZebFile();
         } else {
-            std::fprintf(stderr, "structdump: mmCIF input is not available in this build\n");
+            entry.SetFormat(kInputMmcif);
+            int coordinates = 0;
+            read = entry.ReadMmcifFile(&coordinates, 0, exchange, 0, 0, 1);
+            if (read != 0) ImportCifHeader(entry);
         }
         if (read == 0) {
             std::fprintf(stderr, "structdump: %s could not be read\n", file);
