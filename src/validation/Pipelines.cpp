@@ -14,6 +14,13 @@ namespace {
 
 constexpr int kTextFormatPdb = 2;
 constexpr int kNoHeaderConversion = 0;
+// The mmCIF reader's options: no dummy atoms, the coordinates read (not the
+// header alone), the file's own biological units (not REMARK 350 text), the
+// SEQRES sequences read.
+constexpr int kNoDummyAtoms = 0;
+constexpr int kCoordinatesToo = 0;
+constexpr int kNoRemark350Units = 0;
+constexpr int kSequencesRead = 1;
 // Chains and residues are re-indexed without their PDB-numbering indexes.
 constexpr int kReindexLabelsOnly = 1;
 
@@ -25,15 +32,21 @@ bool import_pdb_text(ValidationEntry& entry, const RunOptions&) {
 bool import_zeb(ValidationEntry& entry, const RunOptions&) {
     return entry.ReadZebFile() != 0;
 }
-bool import_mmcif(ValidationEntry&, const RunOptions&) {
-    return true;
+bool import_mmcif(ValidationEntry& entry, const RunOptions& options) {
+    int coordinate_source = 0;  // reported by the reader, not needed here
+    return entry.ReadMmcifFile(&coordinate_source, kNoDummyAtoms, options.exchange ? 1 : 0,
+                               kCoordinatesToo, kNoRemark350Units, kSequencesRead) != 0;
 }
 
 void import_refinement_remarks(ValidationEntry& entry) {
     ImportRefinementRemarks(entry);
 }
-void import_cif_header(ValidationEntry&) {}
-void read_link_records(ValidationEntry&) {}
+void import_cif_header(ValidationEntry& entry) {
+    ImportCifHeader(entry);
+}
+void read_link_records(ValidationEntry& entry) {
+    entry.ReadLinkRecords();
+}
 
 // What sets the pipelines apart; every other step runs in all of them in
 // the same order.

@@ -10,6 +10,8 @@
 #include "ValidationTestSupport.h"
 #include "model/ValidationEntry.h"
 #include "refdata/RecordToken.h"
+#include "table/ISTable.h"
+#include "validation/Pipelines.h"
 
 namespace {
 
@@ -313,6 +315,73 @@ TEST_F(PostRead, AlignmentFileThatCannotBeCreatedIsSkipped) {
     e->AlignAllChains();
     e->CheckCoordinates();
     EXPECT_TRUE(vt::fs::is_directory("validation.alignment"));
+}
+
+}  // namespace
+
+namespace {
+
+// Reading and the steps after it on 1A8O (P 43 21 2, eight operators, one
+// chain) with the stated Z changed.
+class ZOfRealEntries : public vt::ScratchDir {
+  protected:
+    void SetUp() override {
+        vt::ScratchDir::SetUp();
+        if (!vt::filter_library_loaded()) GTEST_SKIP() << "no data root";
+    }
+
+    std::unique_ptr<ValidationEntry> prepared(const std::string& name, int format,
+                                              const std::string& text) {
+        vt::write_file(name, text);
+        RunOptions options;
+        auto entry = ReadEntry(format, name, name, options);
+        if (entry) PrepareEntry(format, *entry);
+        return entry;
+    }
+
+    static std::string entry_text(const char* file) {
+        std::string text;
+        int status = -1;
+        run_csh_command({"gzip", "-dc", "--", vt::kTestData + "/entries/" + file}, {"plain"},
+                        &status);
+        text = vt::read_file("plain");
+        vt::fs::remove("plain");
+        return text;
+    }
+};
+
+TEST_F(ZOfRealEntries, MissingZIsFilledAndAWrongOneReported) {
+    const std::string cif = entry_text("1A8O.cif.gz");
+    const std::string pdb = entry_text("1A8O.pdb.gz");
+    const std::string cif_z = "_cell.Z_PDB              8 ";
+    const std::string pdb_z = "P 43 21 2     8";
+    ASSERT_NE(cif.find(cif_z), std::string::npos);
+    ASSERT_NE(pdb.find(pdb_z), std::string::npos);
+    auto with = [](std::string text, const std::string& from, const std::string& to) {
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const std::string error = "\n1A8O.x: Error: Z value is 4. It should be 8.\n\n";
+
+    for (const char* z : {"0", "4", "8"}) {
+        auto e = prepared("1A8O.x", kFormatCif,
+                          with(cif, cif_z, std::string("_cell.Z_PDB              ") + z + " "));
+        ASSERT_TRUE(e);
+        ASSERT_TRUE(e->crystal);
+        EXPECT_EQ(e->crystal->z, z[0] == '4' ? 4 : 8) << z;
+        EXPECT_EQ(e->reading_report.find(error) != std::string::npos, z[0] == '4') << z;
+        ISTable* cell = e->cif_file->GetTable(e->entry_id.c_str(), "cell");
+        ASSERT_NE(cell, nullptr);
+        CifString value;
+        cell->GetCell(value, cell->GetColumnIndex("Z_PDB"), 0);
+        EXPECT_STREQ(value.Text(), z[0] == '4' ? "4" : "8") << z;
+
+        e = prepared("1A8O.x", kFormatPdb, with(pdb, pdb_z, std::string("P 43 21 2     ") + z));
+        ASSERT_TRUE(e);
+        EXPECT_STREQ(record_get_field(e->Records(kind_CRYST1 - 1)->First(), 8),
+                     z[0] == '4' ? "4" : "8")
+            << z;
+        EXPECT_EQ(e->reading_report.find(error) != std::string::npos, z[0] == '4') << z;
+    }
 }
 
 }  // namespace

@@ -15,19 +15,23 @@ class ProgramRun : public vt::ScratchDir {
   protected:
     void SetUp() override {
         vt::ScratchDir::SetUp();
-        gz_ = vt::read_file(vt::kTestData + "/entries/1A8O.pdb.gz");
-        const std::string plain = (dir_ / "1A8O.pdb").string();
-        int status = -1;
-        run_csh_command({"gzip", "-dc", "--", vt::kTestData + "/entries/1A8O.pdb.gz"}, {plain},
-                        &status);
-        ASSERT_EQ(status, 0);
-        run_csh_command({"compress", "-c", "--", plain}, {(dir_ / "1A8O.pdb.Z").string()}, &status);
-        ASSERT_EQ(status, 0);
         vt::fs::create_directory(dir_ / "in");
-        vt::fs::copy_file(plain, dir_ / "in" / "1A8O.pdb");
-        vt::write_file(dir_ / "in" / "1A8O.pdb.gz", gz_);
-        vt::fs::copy_file(dir_ / "1A8O.pdb.Z", dir_ / "in" / "1A8O.pdb.Z");
         in_ = (dir_ / "in").string() + "/";
+        gz_ = vt::read_file(vt::kTestData + "/entries/1A8O.pdb.gz");
+        install("1A8O.pdb");
+        install("1A8O.cif");
+    }
+
+    // A bundled entry under in/ as it is, gzipped, and compressed (.Z).
+    void install(const std::string& name) {
+        const std::string gz = vt::kTestData + "/entries/" + name + ".gz";
+        const std::string plain = in_ + name;
+        int status = -1;
+        run_csh_command({"gzip", "-dc", "--", gz}, {plain}, &status);
+        ASSERT_EQ(status, 0);
+        run_csh_command({"compress", "-c", "--", plain}, {plain + ".Z"}, &status);
+        ASSERT_EQ(status, 0);
+        vt::fs::copy_file(gz, plain + ".gz");
     }
 
     // After a run only the program's own outputs may stay.
@@ -43,28 +47,64 @@ class ProgramRun : public vt::ScratchDir {
 };
 
 TEST_F(ProgramRun, PlainAndCompressedForms) {
-    const std::string template_start = "Dear Depositor,";
-    for (const char* name : {"1A8O.pdb", "1A8O.pdb.gz", "1A8O.pdb.Z"}) {
-        for (const char* output : {"1A8O.letter", "validation.alignment", "validation.err"})
+    const struct {
+        const char* name;
+        const char* format;
+        const char* title;  // of the letter's record placeholders
+    } inputs[] = {
+        {"1A8O.pdb", "0", "HIV CAPSID C-TERMINAL DOMAIN"},
+        {"1A8O.pdb.gz", "0", "HIV CAPSID"},
+        {"1A8O.pdb.Z", "0", "HIV CAPSID"},
+        {"1A8O.cif", "2", "1A8O"},
+        {"1A8O.cif.gz", "2", "1A8O"},
+        {"1A8O.cif.Z", "2", "1A8O"},
+    };
+    for (const auto& input : inputs) {
+        for (const char* output : {"1A8O.letter", "validation.alignment", "validation.err"}) {
             vt::fs::remove(output);
+        }
         const time_t before = std::time(nullptr);
-        Run r = run({"-path", vt::kDataRoot, "-f", in_ + name, "-l"});
-        EXPECT_EQ(r.status, 0) << name << "\n" << r.out;
-        EXPECT_EQ(r.out, "") << name;
+        Run r = run({"-path", vt::kDataRoot, "-f", in_ + input.name, "-o", input.format, "-l"});
+        EXPECT_EQ(r.status, 0) << input.name << "\n" << r.out;
+        EXPECT_EQ(r.out, "") << input.name;
         const std::string letter = vt::read_file("1A8O.letter");
-        EXPECT_NE(letter.find(template_start), std::string::npos) << name;
-        EXPECT_NE(letter.find("HIV CAPSID C-TERMINAL DOMAIN"), std::string::npos) << name;
+        EXPECT_NE(letter.find("Dear Depositor,"), std::string::npos) << input.name;
+        EXPECT_NE(letter.find(input.title), std::string::npos) << input.name;
         const bool dated = letter.find(letter_date_text(before)) != std::string::npos ||
                            letter.find(letter_date_text(std::time(nullptr))) != std::string::npos;
         EXPECT_TRUE(dated) << letter;
-        EXPECT_EQ(letter.find("$$@"), std::string::npos) << name;
-        EXPECT_TRUE(vt::fs::exists("validation.alignment")) << name;
-        EXPECT_TRUE(vt::fs::exists("validation.err")) << name;
-        expect_no_temporaries(name);
+        EXPECT_EQ(letter.find("$$@"), std::string::npos) << input.name;
+        EXPECT_TRUE(vt::fs::exists("validation.alignment")) << input.name;
+        EXPECT_TRUE(vt::fs::exists("validation.err")) << input.name;
+        expect_no_temporaries(input.name);
     }
     // The inputs are untouched; -l writes no entry page.
     EXPECT_EQ(vt::read_file(in_ + "1A8O.pdb.gz"), gz_);
     EXPECT_FALSE(vt::fs::exists("1A8O.html"));
+}
+
+TEST_F(ProgramRun, MmcifListWithAnnotatorAndUnreadableEntries) {
+    // The annotator of the entry's status category heads its line.
+    std::string cif = vt::read_file(in_ + "1A8O.cif");
+    vt::write_file(
+        in_ + "annotated.cif",
+        cif + "#\n_zeb_database_status.entry_id 1A8O\n_zeb_database_status.vorn_annotator JD\n");
+    vt::write_file(in_ + "notcif.cif", "this is not a CIF file\n");
+    vt::write_file(in_ + "empty.cif", "");
+    vt::write_file(dir_ / "list", in_ + "notcif.cif " + in_ + "annotated.cif " + in_ +
+                                      "empty.cif " + in_ + "1A8O.cif.gz\n");
+    Run r = run({"-path", vt::kDataRoot, "-list", (dir_ / "list").string(), "-o", "2", "-l"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "notcif.cif: the file could not be read; no reports are written.\n"
+              "empty.cif: the file could not be read; no reports are written.\n");
+    EXPECT_EQ(vt::read_file("VALIDATION.summary"),
+              "  Annotator  Structure ID  Validation Message\n"
+              "JD           1A8O         OK\n" +
+                  std::string(11, ' ') + "  1A8O         OK\n");
+    const std::string log = vt::read_file("validation.err");
+    EXPECT_NE(log.find("notcif.cif"), std::string::npos) << log;
+    expect_no_temporaries("mmCIF list");
 }
 
 TEST_F(ProgramRun, MissingResiduesShowInTheAlignmentReport) {
