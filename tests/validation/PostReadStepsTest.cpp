@@ -3,6 +3,7 @@
 // coordinate checks with "validation.alignment".
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -322,20 +323,24 @@ TEST_F(PostRead, AlignmentFileThatCannotBeCreatedIsSkipped) {
 namespace {
 
 // Reading and the steps after it on 1A8O (P 43 21 2, eight operators, one
-// chain) with the stated Z changed.
-class ZOfRealEntries : public vt::ScratchDir {
+// protein chain A).
+class RealEntries : public vt::ScratchDir {
   protected:
     void SetUp() override {
         vt::ScratchDir::SetUp();
         if (!vt::filter_library_loaded()) GTEST_SKIP() << "no data root";
     }
 
-    std::unique_ptr<ValidationEntry> prepared(const std::string& name, int format,
-                                              const std::string& text) {
+    // `before` runs between reading and the steps after it.
+    std::unique_ptr<ValidationEntry> prepared(
+        const std::string& name, int format, const std::string& text,
+        const std::function<void(ValidationEntry&)>& before = {}) {
         vt::write_file(name, text);
         RunOptions options;
         auto entry = ReadEntry(format, name, name, options);
-        if (entry) PrepareEntry(format, *entry);
+        if (!entry) return entry;
+        if (before) before(*entry);
+        PrepareEntry(format, *entry);
         return entry;
     }
 
@@ -350,7 +355,7 @@ class ZOfRealEntries : public vt::ScratchDir {
     }
 };
 
-TEST_F(ZOfRealEntries, MissingZIsFilledAndAWrongOneReported) {
+TEST_F(RealEntries, MissingZIsFilledAndAWrongOneReported) {
     const std::string cif = entry_text("1A8O.cif.gz");
     const std::string pdb = entry_text("1A8O.pdb.gz");
     const std::string cif_z = "_cell.Z_PDB              8 ";
@@ -381,6 +386,35 @@ TEST_F(ZOfRealEntries, MissingZIsFilledAndAWrongOneReported) {
                      z[0] == '4' ? "4" : "8")
             << z;
         EXPECT_EQ(e->reading_report.find(error) != std::string::npos, z[0] == '4') << z;
+    }
+}
+
+TEST_F(RealEntries, BiologicalUnitRowsRenameTheChainsRead) {
+    for (int format : {kFormatPdb, kFormatCif}) {
+        const std::string text = entry_text(format == kFormatPdb ? "1A8O.pdb.gz" : "1A8O.cif.gz");
+        auto e = prepared("1A8O.x", format, text, [](ValidationEntry& entry) {
+            auto row = std::make_unique<BiolGenRecord>();
+            row->old_chain_id = "A";
+            row->new_chain_id = "K";
+            row->new_auth_chain_id = "Q";
+            row->unit_number = 2;
+            entry.biol_gen.push_back(std::move(row));
+        });
+        ASSERT_TRUE(e);
+        const Model& model = *e->models[0];
+        bool renamed = false;
+        for (int i = 0; i < model.OrderedChainCount(); ++i) {
+            const Chain& chain = *model.ChainAtOrder(i);
+            if (chain.type != kind_ATOMP) continue;
+            EXPECT_EQ(chain.label_asym_id, "K") << format;
+            EXPECT_EQ(chain.auth_asym_id, "Q") << format;
+            EXPECT_EQ(chain.copy_group, 2) << format;
+            renamed = true;
+        }
+        EXPECT_TRUE(renamed) << format;
+        ASSERT_EQ(e->chain_renames.size(), 1u) << format;
+        EXPECT_EQ(e->chain_renames[0].old_id, "A");
+        EXPECT_EQ(e->chain_renames[0].new_id, "K");
     }
 }
 
