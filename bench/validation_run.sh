@@ -8,7 +8,10 @@
 #   mmcif     a 20 MB mmCIF entry (2XHE's atom rows repeated as further
 #             models), plain and .gz.
 # Each line gives the best wall time of $runs runs and its peak RSS; the step
-# a run adds is its time less the start-up line's.
+# a run adds is its time less the start-up line's. Then bench_validation
+# times the same two entries in process, step by step (reading, the steps
+# after reading, the letter), with the live heap and the peak RSS after
+# each step.
 #
 # Usage: bench/validation_run.sh [TARGET_MB]
 set -euo pipefail
@@ -20,8 +23,9 @@ cif_entry=/usr/share/doc/python-biopython-doc/Tests/PDB/2XHE.cif.gz
 target_mb=${1:-20}
 runs=3
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVALIDATION_TESTS=OFF >/dev/null
-cmake --build "$build" --target validation dataroot -j"$(nproc)" >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVALIDATION_TESTS=OFF \
+    -DVALIDATION_BENCH=ON >/dev/null
+cmake --build "$build" --target validation dataroot bench_validation -j"$(nproc)" >/dev/null
 program="$build/bin/validation"
 dataroot="$build/dataroot"
 
@@ -76,3 +80,7 @@ measure "pdb 2XHE $(($(stat -c %s "$work/2XHE.pdb") / 1000)) kB" -f "$work/2XHE.
 measure "pdb 2XHE .gz" -f "$work/2XHE.pdb.gz" -l
 measure "mmcif $(($(stat -c %s "$work/BIG.cif") / 1000000)) MB" -f "$work/BIG.cif" -o 2 -l
 measure "mmcif .gz" -f "$work/BIG.cif.gz" -o 2 -l
+
+echo
+VALIDATION_BENCH_PDB="$work/2XHE.pdb" VALIDATION_BENCH_CIF="$work/BIG.cif" \
+    "$build/bench/bench_validation" --benchmark_counters_tabular=true

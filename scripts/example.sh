@@ -18,7 +18,7 @@ echo
 if [[ -f 1A8O.letter ]]; then
   echo "The letter to the depositor: $out/1A8O.letter"
 else
-  echo "No letter yet: reading entries comes with the structure model and the readers."
+  echo "No letter was written; the reasons are in $out/validation.err."
 fi
 echo "Other outputs in $out:"
 ls -l "$out"

@@ -32,6 +32,48 @@ inline constexpr int kErrorCounterCount = 40;
 inline constexpr int kUsedErrorCounters = 36;
 extern const char* const kErrorCounterPhrases[kUsedErrorCounters];
 
+// Positions of the error counters (Structure::error_counters), one per kind
+// of letter finding, in summary-line order.
+enum ErrorCounter : int {
+    kCountCloseContact = 0,
+    kCountBadBondDistance,
+    kCountBadBondAngle,
+    kCountWrongTerminalAtom,
+    kCountSequenceMismatch,
+    kCountFeatureMismatch,
+    kCountChirality,
+    kCountSpaceGroup,
+    kCountZValue,
+    kCountKeywords,
+    kCountRefinementValues,
+    kCountPdbId,
+    kCountSourceInformation,
+    kCountPdbChainId,
+    kCountDbref,
+    kCountSeqadv,
+    kCountRelatedEntries,
+    kCountCitation,
+    kCountResidueRedundancy,
+    kCountSequenceLink,
+    kCountLinkRecord,
+    kCountExtraAtom,
+    kCountProcessingRecord,
+    kCountDictionaryCompliance,
+    kCountMultipleSource,
+    kCountAtomType,
+    kCountOccupancy,
+    kCountSameCoordinates,
+    kCountTitle,
+    kCountWrongDate,
+    kCountMad,
+    kCountAlternateLocation,
+    kCountWavelength,
+    kCountInsertionCode,
+    kCountLargeCell,
+    kCountPubMedId,
+};
+static_assert(kCountPubMedId + 1 == kUsedErrorCounters);
+
 // Input kinds.
 inline constexpr int kInputZeb = 1;
 inline constexpr int kInputPdb = 2;
@@ -107,6 +149,17 @@ class Structure {
     // Reserves a fresh "./XXXXXX" file once per structure (mkstemp); it is
     // removed when the structure goes.
     void MakeTempFile();
+
+    // --- steps between reading and reporting (defined in src/validation)
+    // Gives each polymer chain the first untaken SEQRES sequence of its label
+    // chain id and kind, and aligns the two.
+    void AlignAllChains();
+    // One MISRES record per gap of the alignment, unless the input had some.
+    void BuildMisresRecords();
+    // The distinct-chain model, the C-OXT check, the sequence report with
+    // the alignment blocks (written to "validation.alignment"), the chain
+    // renaming of the biological units and the Z check.
+    void CheckCoordinates();
 
     // The record list of a template index, or null out of range.
     RecordList* Records(int token_index);

@@ -1,54 +1,19 @@
 #include "validation/SummaryLine.h"
 
-const char* const kSummaryPhrases[kErrorCounterCount] = {
-    "%d close contact(s), ",
-    "%d bad bond distance(s), ",
-    "%d bad bond angles(s), ",
-    "wrong terminal atom(s), ",
-    "sequence(s) coordinates mismatch, ",
-    "structural feature(s) coordinates mismatch, ",
-    "chirality error, ",
-    "space group error, ",
-    "Z-value error, ",
-    "missing keywords, ",
-    "remark 3 or 200 error, ",
-    "PDB ID mismatch, ",
-    "missing source information, ",
-    "PDB Chain ID mismatch, ",
-    "DBREF error, ",
-    "SEQADV error, ",
-    "missing db_name in vorn_database_related category, ",
-    "citation, ",
-    "PDB chain ID and number redundancy, ",
-    "sequence link, ",
-    "link record(s), ",
-    "extra atom(s), ",
-    "zeb_database_proc category, ",
-    "mmCIF dictionary compliance, ",
-    "multiple source information, ",
-    "atom type error, ",
-    "occupancy error, ",
-    "same coordinates, ",
-    "missing TITLE, ",
-    "wrong date, ",
-    "MAD experiment, ",
-    "wrong alternate location indicator, ",
-    "wrong wavelength, ",
-    "wrong insertion code, ",
-    "large cell dimensions, ",
-    "missing PubMed ID, ",
-};
+#include "core/CifString.h"
+#include "refdata/TextHelpers.h"
+#include "table/ISTable.h"
 
 void write_summary_line(FILE* summary, const SummaryFacts& facts) {
     std::fprintf(summary, "%-11s  %-12s ", facts.annotator.c_str(), facts.entry_id.c_str());
     bool found = false;
-    for (int i = 0; i < kErrorCounterCount && facts.counters != nullptr; ++i) {
+    for (int i = 0; i < kUsedErrorCounters && facts.counters != nullptr; ++i) {
         const int count = facts.counters[i];
         if (count == 0) continue;
         if (i < 3)
-            std::fprintf(summary, kSummaryPhrases[i], count);
+            std::fprintf(summary, kErrorCounterPhrases[i], count);
         else
-            std::fputs(kSummaryPhrases[i], summary);
+            std::fputs(kErrorCounterPhrases[i], summary);
         found = true;
     }
     if (!facts.report_text.empty()) {
@@ -68,4 +33,26 @@ void write_summary_line(FILE* summary, const SummaryFacts& facts) {
     }
     std::fputs(found ? "\n" : "OK\n", summary);
     std::fflush(summary);
+}
+
+SummaryFacts summary_facts_of(Structure& entry) {
+    SummaryFacts facts;
+    if (entry.cif_file) {
+        const ISTable* status =
+            entry.cif_file->GetTable(entry.entry_id.c_str(), "zeb_database_status");
+        if (!table_has_no_data(status)) {
+            CifString annotator;
+            get_cif_cell(annotator, status, "vorn_annotator", 0);
+            facts.annotator = annotator.Text();
+        }
+    }
+    facts.entry_id = entry.entry_id;
+    facts.counters = entry.error_counters.data();
+    facts.report_text = entry.reading_report;
+    facts.unrecognised = entry.unrecognized_names;
+    return facts;
+}
+
+void WriteSummaryLine(Structure& entry, FILE* summary) {
+    if (summary != nullptr) write_summary_line(summary, summary_facts_of(entry));
 }

@@ -5,19 +5,22 @@
 #include <cstdio>
 #include <string>
 
-// The structure's error counters, in summary order.
-inline constexpr int kErrorCounterCount = 36;
-
-// Phrase of each counter; the first three carry the count ("%d").
-extern const char* const kSummaryPhrases[kErrorCounterCount];
+#include "model/Structure.h"
 
 struct SummaryFacts {
-    std::string annotator;          // zeb_database_status.vorn_annotator, may be empty
+    std::string annotator;  // zeb_database_status.vorn_annotator, may be empty
     std::string entry_id;
-    const int* counters = nullptr;  // kErrorCounterCount values
+    const int* counters = nullptr;  // kUsedErrorCounters values, in counter order
     std::string report_text;        // what the reading and the post-read steps collected
     std::string unrecognised;       // residue names no component describes
 };
 
 // Writes the line and flushes the file: "OK" when nothing was found.
 void write_summary_line(FILE* summary, const SummaryFacts& facts);
+
+// The facts of an entry after its letter: the annotator from its CIF
+// tables, its counters and its reports.
+SummaryFacts summary_facts_of(Structure& entry);
+
+// The entry's line, appended to the open summary file.
+void WriteSummaryLine(Structure& entry, FILE* summary);

@@ -36,7 +36,7 @@ TEST(SummaryLine, PhrasesInCounterOrder) {
          start + "extra atom(s), Unrecognized residue(s): XYZ QQQ\n"},
     };
     for (const Case& c : cases) {
-        int counters[kErrorCounterCount] = {};
+        int counters[kUsedErrorCounters] = {};
         for (auto [at, value] : c.counters) counters[at] = value;
         SummaryFacts facts{"ann", "1ABC", counters, c.report, c.unrecognised};
         EXPECT_EQ(line_of(facts), c.expected) << c.what;
@@ -44,14 +44,14 @@ TEST(SummaryLine, PhrasesInCounterOrder) {
 }
 
 TEST(SummaryLine, EveryCounterHasItsOwnPhrase) {
-    int counters[kErrorCounterCount];
+    int counters[kUsedErrorCounters];
     for (int& c : counters) c = 1;
     SummaryFacts facts{"", "", counters, "", ""};
     const std::string line = line_of(facts);
     EXPECT_EQ(line.substr(0, 26), std::string(11, ' ') + "  " + std::string(12, ' ') + " ");
     size_t at = 26;
-    for (int i = 0; i < kErrorCounterCount; ++i) {
-        std::string phrase = kSummaryPhrases[i];
+    for (int i = 0; i < kUsedErrorCounters; ++i) {
+        std::string phrase = kErrorCounterPhrases[i];
         if (i < 3) phrase.replace(0, 2, "1");
         ASSERT_EQ(line.compare(at, phrase.size(), phrase), 0) << i;
         at += phrase.size();
@@ -60,7 +60,7 @@ TEST(SummaryLine, EveryCounterHasItsOwnPhrase) {
 }
 
 TEST(SummaryLine, LongNamesAreNotCut) {
-    int counters[kErrorCounterCount] = {};
+    int counters[kUsedErrorCounters] = {};
     SummaryFacts facts{"a-very-long-annotator", "entry-id-longer-than-12", counters, "", ""};
     EXPECT_EQ(line_of(facts), "a-very-long-annotator  entry-id-longer-than-12 OK\n");
 }

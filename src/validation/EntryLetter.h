@@ -1,0 +1,22 @@
+// The letter's view of the entry under validation.
+#pragma once
+
+#include "model/ValidationEntry.h"
+#include "validation/Letter.h"
+
+class EntryLetterSource : public LetterSource {
+  public:
+    explicit EntryLetterSource(ValidationEntry& entry) : entry_(entry) {}
+
+    int MethodCode() const override;
+    int TemplateIndex(const std::string& record_name) const override;
+    bool FieldIsDate(int template_index, int field) const override;
+    std::string FirstRecordField(int template_index, int field) const override;
+    void WriteRecords(int template_index, FILE* letter) override;
+    void FindCloseContacts(double distance, int with_symmetry) override;
+    void CheckLinkRecords(FILE* letter) override;
+    std::string CheckTerminalAtoms() override;
+
+  private:
+    ValidationEntry& entry_;
+};
