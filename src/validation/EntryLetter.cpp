@@ -34,6 +34,13 @@ std::string EntryLetterSource::FirstRecordField(int template_index, int field) c
     return text != nullptr ? text : "";
 }
 
+std::string EntryLetterSource::FirstJournalField(const std::string& subrecord, int field) const {
+    RecordList* records = entry_.JrnlRecords(get_jrnl_token_index(subrecord.c_str()));
+    if (records == nullptr) return {};
+    const char* text = record_get_field(static_cast<const TextRecord*>(records->First()), field);
+    return text != nullptr ? text : "";
+}
+
 void EntryLetterSource::WriteRecords(int template_index, FILE* letter) {
     int lines = 0;
     entry_.WriteRecords(letter, template_index, kAllTemplateFields, &lines, 0);

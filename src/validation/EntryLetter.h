@@ -13,6 +13,7 @@ class EntryLetterSource : public LetterSource {
     bool FieldIsDate(int template_index, int field) const override;
     std::string FirstRecordField(int template_index, int field) const override;
     void WriteRecords(int template_index, FILE* letter) override;
+    std::string FirstJournalField(const std::string& subrecord, int field) const override;
     void FindCloseContacts(double distance, int with_symmetry) override;
     void CheckLinkRecords(FILE* letter) override;
     std::string CheckTerminalAtoms() override;

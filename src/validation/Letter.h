@@ -29,6 +29,9 @@ public:
     virtual std::string FirstRecordField(int template_index, int field) const = 0;
     // Every stored record of the template as fixed-column lines.
     virtual void WriteRecords(int template_index, FILE* letter) = 0;
+    // Field `field` of the entry's first JRNL record of that sub-record
+    // template ("REF", ...); empty when there is none.
+    virtual std::string FirstJournalField(const std::string& subrecord, int field) const = 0;
 
     // Steps around the template copy: the contact search whose lists the
     // sections print, then the link and terminal-atom checks after it.

@@ -1,5 +1,6 @@
 #include "validation/LetterSections.h"
 
+#include <cctype>
 #include <cstring>
 
 // Each section below writes what it writes when the entry has nothing to
@@ -40,11 +41,23 @@ void write_angle_report(FILE* letter) {
     std::fputs("standard dictionary values.\n", letter);
 }
 
-// The reference counts as unpublished while there is no journal reference:
-// the first block shows and the second is dropped.
+// The primary citation is published when its first REF record has no
+// serial number (it is not a REMARK 1 reference) and names a journal
+// rather than "TO BE PUBLISHED". An unpublished one shows the template's
+// first block, a published one the block after "else".
+bool primary_citation_published(const LetterSource& entry) {
+    if (entry.FirstJournalField("REF", 2).empty()) return false;  // no REF record
+    if (!entry.FirstJournalField("REF", 1).empty()) return false;
+    std::string journal = entry.FirstJournalField("REF", 4);
+    for (char& c : journal) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return journal.rfind("TO BE PUBLISHED", 0) != 0;
+}
+
 void write_publication_block(LetterSource& entry, LetterTemplate& tmpl, FILE* letter) {
+    const bool published = primary_citation_published(entry);
+    if (published) skip_to_placeholder(tmpl, "else");
     copy_block(entry, tmpl, letter, "PUBLICATION", "else");
-    skip_to_placeholder(tmpl, "PUBLICATION");
+    if (!published) skip_to_placeholder(tmpl, "PUBLICATION");
 }
 
 }  // namespace

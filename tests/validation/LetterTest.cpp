@@ -39,6 +39,12 @@ public:
         return found->second[static_cast<size_t>(field)];
     }
     void WriteRecords(int index, FILE* letter) override { std::fprintf(letter, "<records %d>", index); }
+    // The first REF record's fields; none when empty.
+    std::vector<std::string> ref;
+    std::string FirstJournalField(const std::string& subrecord, int field) const override {
+        if (subrecord != "REF" || field < 0 || field >= static_cast<int>(ref.size())) return {};
+        return ref[static_cast<size_t>(field)];
+    }
     void FindCloseContacts(double distance, int with_symmetry) override {
         calls.push_back("contacts " + std::to_string(distance).substr(0, 3) + " " + std::to_string(with_symmetry));
     }
@@ -208,6 +214,30 @@ TEST_F(WriteLetterTest, TemplateCopyWithPlaceholdersBlocksAndChecks) {
                           "unpublished 1A8O\n"
                           "last line<links>\nterminal text\n");
     EXPECT_EQ(entry.calls, (std::vector<std::string>{"contacts 3.5 1", "links", "terminal"}));
+}
+
+// The first block for an unpublished primary citation, the block after
+// "else" for a published one.
+TEST_F(WriteLetterTest, PublicationBlock) {
+    install("pdb_letter1", "a\n$$@PUBLICATION@$$\nunpublished\n$$@else@$$\npublished\n$$@PUBLICATION@$$\nb\n");
+    const struct {
+        std::vector<std::string> ref;
+        const char* shown;
+    } cases[] = {
+        {{}, "unpublished"},
+        {{"JRNL", "", "REF", "", "TO BE PUBLISHED"}, "unpublished"},
+        {{"JRNL", "", "REF", "", "to be published"}, "unpublished"},
+        {{"JRNL", "1", "REF", "", "J.MOL.BIOL."}, "unpublished"},  // a REMARK 1 reference
+        {{"JRNL", "", "REF", "", "J.MOL.BIOL."}, "published"},
+        {{"JRNL", "", "REF", "", ""}, "published"},
+    };
+    for (const auto& c : cases) {
+        FakeEntry entry;
+        entry.ref = c.ref;
+        const std::string letter = write(entry, root());
+        EXPECT_EQ(letter.substr(0, letter.find("<links>")), std::string("a\n") + c.shown + "\nb\n")
+            << (c.ref.size() > 4 ? c.ref[4] : "no REF");
+    }
 }
 
 TEST_F(WriteLetterTest, ContactsWithoutSymmetryForNmrAndTheNmrTemplates) {
