@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,6 +92,15 @@ TableInfo* TblFileObj::Record(int position) {
 
 void TblFileObj::Retire(ISTable* table) {
     if (table != nullptr) retired_.push_back(table);
+}
+
+// A refused table is the object's to free, unless the object holds it
+// already (one it handed out, given back) or has retired it before.
+void TblFileObj::RetireRefused(ISTable* table) {
+    if (table == nullptr) return;
+    if (std::find(loaded_.begin(), loaded_.end(), table) != loaded_.end()) return;
+    if (std::find(retired_.begin(), retired_.end(), table) != retired_.end()) return;
+    Retire(table);
 }
 
 // Opens the file in that navigator mode; the navigator replaces the current
@@ -532,7 +542,7 @@ ISTable* TblFileObj::GetTableCopyByKey(const char* key) {
 int TblFileObj::WriteTable(ISTable* table, const char* block, const char* tableName) {
     if (table == nullptr) return TBL_NOT_FOUND;
     if (Empty(tableName)) {
-        Retire(table);
+        RetireRefused(table);
         return TBL_NOT_FOUND;
     }
     if (mode_ == 3) {
@@ -548,7 +558,7 @@ int TblFileObj::WriteTable(ISTable* table, const char* block, const char* tableN
         }
     }
     if (mode_ != 2 && mode_ != 3 && mode_ != 4) {
-        Retire(table);
+        RetireRefused(table);
         return TBL_WRITE_REFUSED;
     }
     return AddTable(table, block, tableName, 1);
@@ -557,7 +567,7 @@ int TblFileObj::WriteTable(ISTable* table, const char* block, const char* tableN
 int TblFileObj::AddTable(ISTable* table, const char* block, const char* tableName, int keep) {
     if (table == nullptr) return TBL_NOT_FOUND;
     if (mode_ != 2 && mode_ != 3 && mode_ != 4) {
-        Retire(table);
+        RetireRefused(table);
         return TBL_WRITE_REFUSED;
     }
     char* index = nullptr;
@@ -571,7 +581,7 @@ int TblFileObj::AddTable(ISTable* table, const char* block, const char* tableNam
     char* key = MakeTableKey(index, tableName, 0);
     if (key == nullptr) {
         delete[] index;
-        Retire(table);
+        RetireRefused(table);
         return TBL_NOT_FOUND;
     }
     const int pos = FindTable(key);
@@ -582,7 +592,7 @@ int TblFileObj::AddTable(ISTable* table, const char* block, const char* tableNam
         if (r < 0) {
             delete[] index;
             delete[] key;
-            Retire(table);
+            RetireRefused(table);
             Note(TBL_TABLE_WRITE);
             return TBL_TABLE_WRITE;
         }

@@ -102,6 +102,7 @@ protected:
     void KeepLoaded(int position, ISTable* table);
     // Keeps a table that callers may still hold until Free.
     void Retire(ISTable* table);
+    void RetireRefused(ISTable* table);
     void Note(int status);
     bool Live(int position) const;
     int OpenNavigator(int navMode);

@@ -557,3 +557,23 @@ TEST_F(TblFileObjTest, SystemErrorsAreKept) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
+
+// A table refused by WriteTable is the file object's to free, but one it
+// already holds (handed out, then given back) or has refused before must
+// not be freed a second time when the object goes.
+TEST_F(TblFileObjTest, RefusedTablesAreFreedOnce) {
+    {
+        TblFileObj f("refused.odb", 2);
+        ASSERT_GE(f.WriteTable(SmallTable("cell", 3, false), "B", "cell"), 0);
+        ASSERT_EQ(f.Close(1, 0), 0);
+    }
+    TblFileObj f("refused.odb", 1);
+    ISTable* held = f.GetTable("B", "cell");
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(f.WriteTable(held, "B", "cell"), TBL_WRITE_REFUSED);
+    EXPECT_EQ(f.WriteTable(held, "B", ""), TBL_NOT_FOUND);
+    EXPECT_EQ(f.GetTable("B", "cell"), held);
+    ISTable* foreign = SmallTable("other", 2, false);
+    EXPECT_EQ(f.WriteTable(foreign, "B", "other"), TBL_WRITE_REFUSED);
+    EXPECT_EQ(f.AddTable(foreign, "B", "other", 1), TBL_WRITE_REFUSED);
+}
