@@ -9,6 +9,14 @@ namespace {
 
 const char* Text(const char* text) { return text != nullptr ? text : ""; }
 
+// Orders entries of the position index by their position number alone.
+struct ByPosition {
+    using Entry = std::pair<int, int>;
+    bool operator()(const Entry& a, const Entry& b) const { return a.first < b.first; }
+    bool operator()(const Entry& a, int position) const { return a.first < position; }
+    bool operator()(int position, const Entry& a) const { return position < a.first; }
+};
+
 }  // namespace
 
 void Chain::Init() {
@@ -70,6 +78,11 @@ void Chain::AddToResidueOrder(int k) {
     residue_order_.insert(at, k);
 }
 
+void Chain::IndexPosition(int position, int k) {
+    auto at = std::upper_bound(position_index_.begin(), position_index_.end(), position, ByPosition());
+    position_index_.insert(at, {position, k});
+}
+
 std::unique_ptr<ResidueKey> Chain::MakeKey(const Residue& residue, int position) {
     auto key = std::make_unique<ResidueKey>();
     key->position = position;
@@ -95,7 +108,7 @@ int Chain::AddResidue(std::unique_ptr<Residue> residue) {
     residues_.push_back(std::move(residue));
     IndexKeyTexts(k, true, true);
     AddToResidueOrder(k);
-    position_index_.emplace(k, k);
+    IndexPosition(k, k);
     return 1;
 }
 
@@ -138,9 +151,10 @@ void Chain::RebuildIndexes() {
         IndexKeyTexts(k, true, true);
         if (!key.skip && key.residue != nullptr) {
             residue_order_.push_back(k);
-            position_index_.emplace(key.position, k);
+            position_index_.emplace_back(key.position, k);
         }
     }
+    std::stable_sort(position_index_.begin(), position_index_.end(), ByPosition());
 }
 
 ResidueKey* Chain::FirstMatch(const TextIndex& index, const std::vector<std::unique_ptr<ResidueKey>>& keys,
@@ -160,7 +174,7 @@ ResidueKey* Chain::FindResidueKeyByNumber(int position) const {
 }
 
 int Chain::FindKeyPositionByNumber(int position) const {
-    auto it = position_index_.lower_bound(position);
+    auto it = std::lower_bound(position_index_.begin(), position_index_.end(), position, ByPosition());
     if (it == position_index_.end() || it->first != position) return -1;
     return it->second < KeyCount() ? it->second : -1;
 }
@@ -297,10 +311,10 @@ void Chain::InsertResidue(std::unique_ptr<Residue> residue, int p) {
     current_residue_ = residue.get();
     residues_.push_back(std::move(residue));
     // Key indices after p moved up by one.
-    std::multimap<int, int> moved;
-    for (const auto& [position, k] : position_index_) moved.emplace(position, k > p ? k + 1 : k);
-    moved.emplace(old_count, p + 1);
-    position_index_ = std::move(moved);
+    for (auto& entry : position_index_) {
+        if (entry.second > p) ++entry.second;
+    }
+    IndexPosition(old_count, p + 1);
     ClearIndexes();
     for (int k = 0; k < KeyCount(); ++k) {
         IndexKeyTexts(k, true, true);
@@ -330,9 +344,8 @@ int Chain::SkipResidue(const char* name, int number, const char* ins_code) {
         residue_order_.erase(at);
         if (walk_.Position() >= removed_at && walk_.Position() > 0) walk_.Set(walk_.Position() - 1);
     }
-    for (auto it = position_index_.lower_bound(key->position); it != position_index_.end() &&
-                                                                it->first == key->position;
-         ++it) {
+    for (auto it = std::lower_bound(position_index_.begin(), position_index_.end(), key->position, ByPosition());
+         it != position_index_.end() && it->first == key->position; ++it) {
         if (it->second == node) {
             position_index_.erase(it);
             break;

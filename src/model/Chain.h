@@ -223,6 +223,8 @@ class Chain {
     void ClearIndexes();
     void IndexKeyTexts(int k, bool label, bool auth);
     void AddToResidueOrder(int k);
+    // Enters key k under its position number, after the keys already there.
+    void IndexPosition(int position, int k);
     // Type, entity and copies of the source's residues, each moved.
     void CopyResidues(const Chain& source, const std::function<void(Residue&)>& move);
     // The residue at that walk position becomes the current one; null for -1.
@@ -238,7 +240,9 @@ class Chain {
     TextIndex label_index_;   // label number, SEQRES name
     TextIndex number_index_;  // PDB number, insertion code
     std::vector<int> residue_order_;          // key indices, ascending
-    std::multimap<int, int> position_index_;  // key position number -> key index
+    // (key position number, key index) by position number; keys of one
+    // number in the order they were entered.
+    std::vector<std::pair<int, int>> position_index_;
     WalkCursor walk_{"Chain"};
     Residue* current_residue_ = nullptr;
 };
