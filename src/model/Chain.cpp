@@ -59,17 +59,17 @@ void Chain::ClearIndexes() {
 void Chain::IndexKeyTexts(int k, bool label, bool auth) {
     const ResidueKey& key = *keys_[static_cast<size_t>(k)];
     if (key.skip) {
-        if (label) label_index_.emplace(kSkippedKey, k);
+        if (label) label_index_.Add(kSkippedKey, k);
         if (auth) {
-            auth_index_.emplace(kSkippedKey, k);
-            number_index_.emplace(kSkippedKey, k);
+            auth_index_.Add(kSkippedKey, k);
+            number_index_.Add(kSkippedKey, k);
         }
         return;
     }
-    if (label) label_index_.emplace(Key(key.label_number, key.seqres_name), k);
+    if (label) label_index_.Add(Key(key.label_number, key.seqres_name), k);
     if (auth) {
-        auth_index_.emplace(Key(key.auth_number, key.auth_name, key.ins_code), k);
-        number_index_.emplace(Key(key.auth_number, key.ins_code), k);
+        auth_index_.Add(Key(key.auth_number, key.auth_name, key.ins_code), k);
+        number_index_.Add(Key(key.auth_number, key.ins_code), k);
     }
 }
 
@@ -157,15 +157,11 @@ void Chain::RebuildIndexes() {
     std::stable_sort(position_index_.begin(), position_index_.end(), ByPosition());
 }
 
-ResidueKey* Chain::FirstMatch(const TextIndex& index, const std::vector<std::unique_ptr<ResidueKey>>& keys,
+ResidueKey* Chain::FirstMatch(const KeyIndex& index, const std::vector<std::unique_ptr<ResidueKey>>& keys,
                               const IndexKey& text, int* node) {
-    auto it = index.lower_bound(text);
-    if (it == index.end() || it->first != text) {
-        if (node != nullptr) *node = -1;
-        return nullptr;
-    }
-    if (node != nullptr) *node = it->second;
-    return keys[static_cast<size_t>(it->second)].get();
+    const int k = index.First(text);
+    if (node != nullptr) *node = k;
+    return k >= 0 ? keys[static_cast<size_t>(k)].get() : nullptr;
 }
 
 ResidueKey* Chain::FindResidueKeyByNumber(int position) const {
@@ -327,17 +323,9 @@ int Chain::SkipResidue(const char* name, int number, const char* ins_code) {
     ResidueKey* key = FindResidueKeyAndPositionByAuth(name, number, ins_code, &node);
     if (key == nullptr) return 0;
     key->skip = 1;
-    auto drop = [node](TextIndex& index) {
-        for (auto it = index.begin(); it != index.end(); ++it) {
-            if (it->second == node) {
-                index.erase(it);
-                return;
-            }
-        }
-    };
-    drop(auth_index_);
-    drop(label_index_);
-    drop(number_index_);
+    auth_index_.Remove(node);
+    label_index_.Remove(node);
+    number_index_.Remove(node);
     auto at = std::find(residue_order_.begin(), residue_order_.end(), node);
     if (at != residue_order_.end()) {
         const int removed_at = static_cast<int>(at - residue_order_.begin());
