@@ -102,6 +102,7 @@ std::unique_ptr<ResidueKey> Chain::MakeKey(const Residue& residue, int position)
 
 int Chain::AddResidue(std::unique_ptr<Residue> residue) {
     if (!residue) return 1;
+    residue->ShrinkToFit();  // readers add atoms one by one
     const int k = KeyCount();
     keys_.push_back(MakeKey(*residue, k));
     current_residue_ = residue.get();

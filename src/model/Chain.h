@@ -92,8 +92,9 @@ class Chain {
     // Deletes residues, keys and entries, then Init.
     void Clear();
 
-    // Appends the residue (the chain takes it) and a key made from its
-    // first atom; the residue becomes the current one. Returns 1.
+    // Appends the residue (the chain takes it, less the spare room of its
+    // atom lists) and a key made from its first atom; the residue becomes
+    // the current one. Returns 1.
     int AddResidue(std::unique_ptr<Residue> residue);
     // Gives up the residues (to a chain that took them over): the walk and
     // the indexes become empty, the keys stay.

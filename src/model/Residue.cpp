@@ -176,6 +176,13 @@ void Residue::ReserveAtoms(int count) {
     order_.reserve(n);
 }
 
+void Residue::ShrinkToFit() {
+    atoms_.shrink_to_fit();
+    removed_.shrink_to_fit();
+    indexed_.shrink_to_fit();
+    order_.shrink_to_fit();
+}
+
 void Residue::AddAtom(std::unique_ptr<Atom> atom, std::string& report) {
     if (!atom) return;
     if ((name_ == "HOH" || name_ == "DOD") && atom->GetLabelAtomId()[0] == 'O') {

@@ -99,6 +99,9 @@ class Residue {
     // Room for that many atoms in all: a reader that knows the size of a
     // residue before adding its atoms leaves no spare room behind.
     void ReserveAtoms(int count);
+    // Gives back the spare room of the atom lists, once a residue that grew
+    // atom by atom is complete.
+    void ShrinkToFit();
     // Takes the atom. An atom that repeats another's name and alternate id,
     // or whose name is met both with and without an id, is reported in the
     // report text and added all the same. A water oxygen is named "O".
