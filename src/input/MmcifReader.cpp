@@ -61,6 +61,9 @@ int Structure::OpenCifFile(int exchange) {
         const std::string fileName = cif_file->GetFileName() != nullptr ? cif_file->GetFileName() : "";
         cif_file.reset(alias_translate_file(cif_file.release(), fileName.c_str()));
     }
+    // The tables are whole and stay for the whole entry: the room their
+    // columns grew into and left empty goes back (up to 2 MB a column).
+    cif_file->ReleaseSpareRoom();
     mark_unpublished_citation(*cif_file, block.c_str());
     return 1;
 }
