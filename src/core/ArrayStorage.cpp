@@ -1,6 +1,7 @@
 #include "core/ArrayStorage.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -109,6 +110,17 @@ void* RawReallocate(void* p, std::size_t bytes) noexcept {
     if (grown == nullptr) return nullptr;
     grown->bytes = bytes;
     return grown + 1;
+}
+
+void RawReleaseSpare(void* p, std::size_t used) noexcept {
+    if (p == nullptr) return;
+    const Header* h = HeaderOf(p);
+    if (h->mapped == 0) return;
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(p) + used + page - 1) & ~(page - 1);
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(h) + h->mapped;
+    // Advice only: where it is refused the pages simply stay.
+    if (from < end) (void)madvise(reinterpret_cast<void*>(from), end - from, MADV_DONTNEED);
 }
 
 void RawRelease(void* p) noexcept {

@@ -60,6 +60,11 @@ inline constexpr bool kReallocatable =
 void* RawAllocate(std::size_t bytes) noexcept;
 void* RawReallocate(void* p, std::size_t bytes) noexcept;
 void RawRelease(void* p) noexcept;
+// Gives the whole pages of a large block past its first `used` bytes back to
+// the system. The room stays the block's (it reads as zeros when touched
+// again); small blocks stay as they are. A large block that grew by whole
+// huge pages keeps up to 2 MB it never filled until this is called.
+void RawReleaseSpare(void* p, std::size_t used) noexcept;
 
 // Uninitialised room for n elements, or null when n is 0 or no memory can be
 // had. Never throws: a refused growth leaves the array as it was.
@@ -94,6 +99,13 @@ void Release(T* p) noexcept {
     } else {
         ::operator delete[](static_cast<void*>(p));
     }
+}
+
+// The room past the first `count` elements back to the system (large
+// storage of relocatable types only; the capacity stays).
+template <class T>
+void ReleaseSpare(T* p, uint32_t count) noexcept {
+    if constexpr (kReallocatable<T>) RawReleaseSpare(p, static_cast<std::size_t>(count) * sizeof(T));
 }
 
 // True when p points at one of the n slots starting at base. Source ranges

@@ -233,6 +233,10 @@ class DymVarCifArray : public VarCifArray<T> {
 
     DymVarCifArray& operator=(const DymVarCifArray&) = delete;
 
+    // Gives the room past the elements back to the system, keeping the
+    // capacity: for an array that is done growing.
+    void ReleaseSpareRoom() noexcept { array_storage::ReleaseSpare(this->data, this->count); }
+
     ~DymVarCifArray() override {
         this->DestroyRange(0, this->count);
         array_storage::Release(this->data);

@@ -20,6 +20,9 @@ bool parse_cif_input(CifFileObj& file, const Structure& structure) {
     }
     // Warnings (a repeated item, an odd loop) leave the tables usable.
     if (!text.empty()) error_log_printf(2, "%s: Read cif file\n%s\n", structure.name.c_str(), text.c_str());
+    // The tables are whole and stay for the whole entry: the room their
+    // columns grew into and left empty goes back (up to 2 MB a column).
+    file.ReleaseSpareRoom();
     return true;
 }
 

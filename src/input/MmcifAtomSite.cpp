@@ -399,7 +399,8 @@ class AnisotropicRows {
 // of atoms with the same label chain, label residue name, PDB residue name,
 // insertion code and label residue number; a new model number starts a new
 // model (an atom of the same residue keys then joins the residue, which goes
-// to the newer model).
+// to the newer model). A residue's atoms wait until its run ends, so that
+// it takes them with no spare room.
 class AtomGrouper {
   public:
     AtomGrouper(Structure& s, const AtomSiteLayout& layout, int dummy_atoms)
@@ -428,11 +429,14 @@ class AtomGrouper {
         prevIns_ = atom->GetInsCode();
         prevNumber_ = atom->GetLabelSeqId();
         // An atom without a label name joins no residue.
-        if (atom->GetLabelAtomId()[0] != '\0') current_->AddAtom(std::move(atom), s_.reading_report);
+        if (atom->GetLabelAtomId()[0] != '\0') pending_.push_back(std::move(atom));
     }
 
     void FinishResidue() {
         if (!current_) return;
+        current_->ReserveAtoms(static_cast<int>(pending_.size()));
+        for (auto& atom : pending_) current_->AddAtom(std::move(atom), s_.reading_report);
+        pending_.clear();
         const bool standard = is_standard_residue(current_->GetName()) != 0;
         if (layout_.layout == 2) {
             remediate_hydrogen_names(*current_, 2, 1, layout_.authComplete ? 1 : 0, layout_.bothChains ? 1 : 0);
@@ -448,6 +452,7 @@ class AtomGrouper {
     const AtomSiteLayout& layout_;
     int dummy_;
     std::unique_ptr<Residue> current_;
+    std::vector<std::unique_ptr<Atom>> pending_;  // the current residue's atoms
     PackedText prevChain_{"XXX"}, prevName_{"XXX"}, prevPdbName_{"XXX"}, prevIns_{"XXX"};
     int prevNumber_ = -10000;
     int prevModel_ = -1;

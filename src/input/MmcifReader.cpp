@@ -60,6 +60,7 @@ int Structure::OpenCifFile(int exchange) {
         alias_set_direction(kDictionaryToAlias);
         const std::string fileName = cif_file->GetFileName() != nullptr ? cif_file->GetFileName() : "";
         cif_file.reset(alias_translate_file(cif_file.release(), fileName.c_str()));
+        cif_file->ReleaseSpareRoom();  // the translated tables are whole too
     }
     mark_unpublished_citation(*cif_file, block.c_str());
     return 1;

@@ -9,7 +9,7 @@
 void Atom::Init() {
     x_ = y_ = z_ = 0.0;
     for (PackedText* text : {&group_pdb_, &label_atom_id_, &type_symbol_, &label_alt_id_, &label_comp_id_,
-                             &label_asym_id_, &ins_code_, &not_in_asym_, &auth_comp_id_, &auth_asym_id_,
+                             &label_asym_id_, &ins_code_, &auth_comp_id_, &auth_asym_id_,
                              &auth_atom_id_, &zeb_auth_comp_id_, &zeb_auth_asym_id_, &zeb_auth_atom_name_}) {
         text->clear();
     }
@@ -18,7 +18,6 @@ void Atom::Init() {
     id_ = 0;
     hydrogen_ = 0;
     label_seq_id_ = kAbsentResidueNumber;
-    footnote_id_ = kAbsentFootnote;
     auth_seq_id_ = kAbsentResidueNumber;
     zeb_auth_seq_id_ = kAbsentResidueNumber;
     occupancy_ = 0.0f;
@@ -38,7 +37,6 @@ void Atom::CopyFrom(const Atom& other) {
     label_comp_id_ = other.label_comp_id_;
     label_asym_id_ = other.label_asym_id_;
     ins_code_ = other.ins_code_;
-    not_in_asym_ = other.not_in_asym_;
     auth_comp_id_ = other.auth_comp_id_;
     auth_asym_id_ = other.auth_asym_id_;
     auth_atom_id_ = other.auth_atom_id_;
@@ -50,7 +48,6 @@ void Atom::CopyFrom(const Atom& other) {
     id_ = other.id_;
     hydrogen_ = other.hydrogen_;
     label_seq_id_ = other.label_seq_id_;
-    footnote_id_ = other.footnote_id_;
     auth_seq_id_ = other.auth_seq_id_;
     zeb_auth_seq_id_ = other.zeb_auth_seq_id_;
     occupancy_ = other.occupancy_;

@@ -10,8 +10,9 @@
 //
 // Texts have no length limit; getters return the atom's own zero-terminated
 // text. Absent numbers: residue numbers -99999, footnote -10000. An atom is
-// small (most of a model's memory): eight-byte texts, and the optional
-// standard deviations and anisotropic factors kept apart, made when set.
+// small (atoms are most of a model's memory): eight-byte texts, and the
+// values few atoms carry (standard deviations, anisotropic factors,
+// footnote, not-in-asym text) kept apart, made when first set.
 #pragma once
 
 #include <array>
@@ -56,7 +57,7 @@ class Atom {
         bond_element_ = kElementNotComputed;
     }
     int IsHydrogen() const { return hydrogen_; }
-    void SetHydrogen(int value) { hydrogen_ = value; }
+    void SetHydrogen(int value) { hydrogen_ = value != 0 ? 1 : 0; }
     const char* GetLabelAltId() const { return label_alt_id_.c_str(); }
     void SetLabelAltId(const char* text) { label_alt_id_ = text; }
     const char* GetLabelCompId() const { return label_comp_id_.c_str(); }
@@ -80,10 +81,14 @@ class Atom {
     void SetOccupancy(float value) { occupancy_ = value; }
     float GetBIso() const { return b_iso_; }
     void SetBIso(float value) { b_iso_ = value; }
-    int GetFootnoteId() const { return footnote_id_; }
-    void SetFootnoteId(int value) { footnote_id_ = value; }
-    const char* GetNotInAsym() const { return not_in_asym_.c_str(); }
-    void SetNotInAsym(const char* text) { not_in_asym_ = text; }
+    int GetFootnoteId() const { return extras_ ? extras_->footnote_id : kAbsentFootnote; }
+    void SetFootnoteId(int value) {
+        if (extras_ || value != kAbsentFootnote) Extras().footnote_id = value;
+    }
+    const char* GetNotInAsym() const { return extras_ ? extras_->not_in_asym.c_str() : ""; }
+    void SetNotInAsym(const char* text) {
+        if (extras_ || (text != nullptr && text[0] != '\0')) Extras().not_in_asym = text;
+    }
 
     // PDB-file numbering.
     int GetAuthSeqId() const { return auth_seq_id_; }
@@ -150,11 +155,13 @@ class Atom {
   private:
     static constexpr int8_t kElementNotComputed = -2;
 
-    // The optional blocks, made when one is first set (most atoms have none).
+    // The rare values, made when one is first set (most atoms have none).
     struct OptionalBlocks {
         int has_esd = 0;
         int has_aniso = 0;
         int has_aniso_esd = 0;
+        int footnote_id = kAbsentFootnote;
+        PackedText not_in_asym;
         EsdBlock esd{};
         AnisoBlock aniso{};
         AnisoBlock aniso_esd{};
@@ -172,7 +179,6 @@ class Atom {
     PackedText label_comp_id_;
     PackedText label_asym_id_;
     PackedText ins_code_;
-    PackedText not_in_asym_;
     PackedText auth_comp_id_;
     PackedText auth_asym_id_;
     PackedText auth_atom_id_;
@@ -182,17 +188,20 @@ class Atom {
     std::unique_ptr<OptionalBlocks> extras_;
     int align_;
     int id_;
-    int hydrogen_;
     int label_seq_id_;
-    int footnote_id_;
     int auth_seq_id_;
     int zeb_auth_seq_id_;
     float occupancy_;
     float b_iso_;
+    int8_t hydrogen_;
     // Cached atomic number of the bond test; reset when the element symbol
     // or the label atom name changes.
     mutable int8_t bond_element_;
 };
+
+// A model holds one heap block per atom: 168 bytes keep it in a 176-byte
+// block of the allocator.
+static_assert(sizeof(Atom) <= 168, "an atom stays within 168 bytes");
 
 // 1 unless both atoms carry a non-empty alternate-location id and the ids
 // differ.

@@ -9,6 +9,14 @@ namespace {
 
 const char* Text(const char* text) { return text != nullptr ? text : ""; }
 
+// Orders entries of the position index by their position number alone.
+struct ByPosition {
+    using Entry = std::pair<int, int>;
+    bool operator()(const Entry& a, const Entry& b) const { return a.first < b.first; }
+    bool operator()(const Entry& a, int position) const { return a.first < position; }
+    bool operator()(int position, const Entry& a) const { return position < a.first; }
+};
+
 }  // namespace
 
 void Chain::Init() {
@@ -51,23 +59,28 @@ void Chain::ClearIndexes() {
 void Chain::IndexKeyTexts(int k, bool label, bool auth) {
     const ResidueKey& key = *keys_[static_cast<size_t>(k)];
     if (key.skip) {
-        if (label) label_index_.emplace(kSkippedKey, k);
+        if (label) label_index_.Add(kSkippedKey, k);
         if (auth) {
-            auth_index_.emplace(kSkippedKey, k);
-            number_index_.emplace(kSkippedKey, k);
+            auth_index_.Add(kSkippedKey, k);
+            number_index_.Add(kSkippedKey, k);
         }
         return;
     }
-    if (label) label_index_.emplace(Key(key.label_number, key.seqres_name), k);
+    if (label) label_index_.Add(Key(key.label_number, key.seqres_name), k);
     if (auth) {
-        auth_index_.emplace(Key(key.auth_number, key.auth_name, key.ins_code), k);
-        number_index_.emplace(Key(key.auth_number, key.ins_code), k);
+        auth_index_.Add(Key(key.auth_number, key.auth_name, key.ins_code), k);
+        number_index_.Add(Key(key.auth_number, key.ins_code), k);
     }
 }
 
 void Chain::AddToResidueOrder(int k) {
     auto at = std::upper_bound(residue_order_.begin(), residue_order_.end(), k);
     residue_order_.insert(at, k);
+}
+
+void Chain::IndexPosition(int position, int k) {
+    auto at = std::upper_bound(position_index_.begin(), position_index_.end(), position, ByPosition());
+    position_index_.insert(at, {position, k});
 }
 
 std::unique_ptr<ResidueKey> Chain::MakeKey(const Residue& residue, int position) {
@@ -89,13 +102,14 @@ std::unique_ptr<ResidueKey> Chain::MakeKey(const Residue& residue, int position)
 
 int Chain::AddResidue(std::unique_ptr<Residue> residue) {
     if (!residue) return 1;
+    residue->ShrinkToFit();  // readers add atoms one by one
     const int k = KeyCount();
     keys_.push_back(MakeKey(*residue, k));
     current_residue_ = residue.get();
     residues_.push_back(std::move(residue));
     IndexKeyTexts(k, true, true);
     AddToResidueOrder(k);
-    position_index_.emplace(k, k);
+    IndexPosition(k, k);
     return 1;
 }
 
@@ -138,20 +152,17 @@ void Chain::RebuildIndexes() {
         IndexKeyTexts(k, true, true);
         if (!key.skip && key.residue != nullptr) {
             residue_order_.push_back(k);
-            position_index_.emplace(key.position, k);
+            position_index_.emplace_back(key.position, k);
         }
     }
+    std::stable_sort(position_index_.begin(), position_index_.end(), ByPosition());
 }
 
-ResidueKey* Chain::FirstMatch(const TextIndex& index, const std::vector<std::unique_ptr<ResidueKey>>& keys,
+ResidueKey* Chain::FirstMatch(const KeyIndex& index, const std::vector<std::unique_ptr<ResidueKey>>& keys,
                               const IndexKey& text, int* node) {
-    auto it = index.lower_bound(text);
-    if (it == index.end() || it->first != text) {
-        if (node != nullptr) *node = -1;
-        return nullptr;
-    }
-    if (node != nullptr) *node = it->second;
-    return keys[static_cast<size_t>(it->second)].get();
+    const int k = index.First(text);
+    if (node != nullptr) *node = k;
+    return k >= 0 ? keys[static_cast<size_t>(k)].get() : nullptr;
 }
 
 ResidueKey* Chain::FindResidueKeyByNumber(int position) const {
@@ -160,7 +171,7 @@ ResidueKey* Chain::FindResidueKeyByNumber(int position) const {
 }
 
 int Chain::FindKeyPositionByNumber(int position) const {
-    auto it = position_index_.lower_bound(position);
+    auto it = std::lower_bound(position_index_.begin(), position_index_.end(), position, ByPosition());
     if (it == position_index_.end() || it->first != position) return -1;
     return it->second < KeyCount() ? it->second : -1;
 }
@@ -297,10 +308,10 @@ void Chain::InsertResidue(std::unique_ptr<Residue> residue, int p) {
     current_residue_ = residue.get();
     residues_.push_back(std::move(residue));
     // Key indices after p moved up by one.
-    std::multimap<int, int> moved;
-    for (const auto& [position, k] : position_index_) moved.emplace(position, k > p ? k + 1 : k);
-    moved.emplace(old_count, p + 1);
-    position_index_ = std::move(moved);
+    for (auto& entry : position_index_) {
+        if (entry.second > p) ++entry.second;
+    }
+    IndexPosition(old_count, p + 1);
     ClearIndexes();
     for (int k = 0; k < KeyCount(); ++k) {
         IndexKeyTexts(k, true, true);
@@ -313,26 +324,17 @@ int Chain::SkipResidue(const char* name, int number, const char* ins_code) {
     ResidueKey* key = FindResidueKeyAndPositionByAuth(name, number, ins_code, &node);
     if (key == nullptr) return 0;
     key->skip = 1;
-    auto drop = [node](TextIndex& index) {
-        for (auto it = index.begin(); it != index.end(); ++it) {
-            if (it->second == node) {
-                index.erase(it);
-                return;
-            }
-        }
-    };
-    drop(auth_index_);
-    drop(label_index_);
-    drop(number_index_);
+    auth_index_.Remove(node);
+    label_index_.Remove(node);
+    number_index_.Remove(node);
     auto at = std::find(residue_order_.begin(), residue_order_.end(), node);
     if (at != residue_order_.end()) {
         const int removed_at = static_cast<int>(at - residue_order_.begin());
         residue_order_.erase(at);
         if (walk_.Position() >= removed_at && walk_.Position() > 0) walk_.Set(walk_.Position() - 1);
     }
-    for (auto it = position_index_.lower_bound(key->position); it != position_index_.end() &&
-                                                                it->first == key->position;
-         ++it) {
+    for (auto it = std::lower_bound(position_index_.begin(), position_index_.end(), key->position, ByPosition());
+         it != position_index_.end() && it->first == key->position; ++it) {
         if (it->second == node) {
             position_index_.erase(it);
             break;

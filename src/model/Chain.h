@@ -13,13 +13,12 @@
 // walk at a time; nested loops use OrderedResidueCount / ResidueAtOrder.
 #pragma once
 
-#include <array>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "model/KeyIndex.h"
 #include "model/PackedText.h"
 #include "model/Residue.h"
 #include "model/WalkCursor.h"
@@ -93,8 +92,9 @@ class Chain {
     // Deletes residues, keys and entries, then Init.
     void Clear();
 
-    // Appends the residue (the chain takes it) and a key made from its
-    // first atom; the residue becomes the current one. Returns 1.
+    // Appends the residue (the chain takes it, less the spare room of its
+    // atom lists) and a key made from its first atom; the residue becomes
+    // the current one. Returns 1.
     int AddResidue(std::unique_ptr<Residue> residue);
     // Gives up the residues (to a chain that took them over): the walk and
     // the indexes become empty, the keys stay.
@@ -210,35 +210,38 @@ class Chain {
     void PrintAlignment(std::string& report, int per_line);
 
   private:
-    // Up to three texts of a key, as their packed bits; the last word marks
-    // a skipped key, indexed apart from every text.
-    using IndexKey = std::array<uint64_t, 4>;
-    using TextIndex = std::multimap<IndexKey, int>;
+    // Up to three texts of a key, as their packed bits. A skipped key is
+    // indexed apart from every text: no packed text has all its bits set.
+    using IndexKey = KeyIndex::Text;
     static IndexKey Key(const PackedText& a, const PackedText& b = PackedText(), const PackedText& c = PackedText()) {
-        return {a.Bits(), b.Bits(), c.Bits(), 0};
+        return {a.Bits(), b.Bits(), c.Bits()};
     }
-    static constexpr IndexKey kSkippedKey = {0, 0, 0, 1};
+    static constexpr IndexKey kSkippedKey = {~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}};
 
     static std::unique_ptr<ResidueKey> MakeKey(const Residue& residue, int position);
     void ClearIndexes();
     void IndexKeyTexts(int k, bool label, bool auth);
     void AddToResidueOrder(int k);
+    // Enters key k under its position number, after the keys already there.
+    void IndexPosition(int position, int k);
     // Type, entity and copies of the source's residues, each moved.
     void CopyResidues(const Chain& source, const std::function<void(Residue&)>& move);
     // The residue at that walk position becomes the current one; null for -1.
     Residue* StepTo(int i);
-    static ResidueKey* FirstMatch(const TextIndex& index, const std::vector<std::unique_ptr<ResidueKey>>& keys,
+    static ResidueKey* FirstMatch(const KeyIndex& index, const std::vector<std::unique_ptr<ResidueKey>>& keys,
                                   const IndexKey& text, int* node = nullptr);
 
     std::vector<std::unique_ptr<Residue>> residues_;
     std::vector<std::unique_ptr<ResidueKey>> keys_;
     std::vector<ChainValueEntry> value_entries_;
     std::vector<ChainTextEntry> text_entries_;
-    TextIndex auth_index_;    // PDB number, name, insertion code
-    TextIndex label_index_;   // label number, SEQRES name
-    TextIndex number_index_;  // PDB number, insertion code
+    KeyIndex auth_index_;    // PDB number, name, insertion code
+    KeyIndex label_index_;   // label number, SEQRES name
+    KeyIndex number_index_;  // PDB number, insertion code
     std::vector<int> residue_order_;          // key indices, ascending
-    std::multimap<int, int> position_index_;  // key position number -> key index
+    // (key position number, key index) by position number; keys of one
+    // number in the order they were entered.
+    std::vector<std::pair<int, int>> position_index_;
     WalkCursor walk_{"Chain"};
     Residue* current_residue_ = nullptr;
 };

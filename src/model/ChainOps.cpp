@@ -296,13 +296,8 @@ void Chain::RenameResiduesToSeqres() {
     for (int k = 0; k < KeyCount(); ++k) {
         ResidueKey& key = *keys_[static_cast<size_t>(k)];
         if (key.residue == nullptr || key.seqres_name == key.coord_name) continue;
-        const IndexKey old_text = Key(key.auth_number, key.auth_name, key.ins_code);
-        for (auto it = auth_index_.lower_bound(old_text); it != auth_index_.end() && it->first == old_text; ++it) {
-            if (it->second == k) {
-                auth_index_.erase(it);
-                auth_index_.emplace(Key(key.auth_number, key.seqres_name, key.ins_code), k);
-                break;
-            }
+        if (auth_index_.Remove(Key(key.auth_number, key.auth_name, key.ins_code), k)) {
+            auth_index_.Add(Key(key.auth_number, key.seqres_name, key.ins_code), k);
         }
         key.coord_name = key.seqres_name;
         key.auth_name = key.seqres_name;

@@ -63,16 +63,14 @@ void Residue::Init() {
     atoms_.clear();
     removed_.clear();
     indexed_.clear();
-    lookup_.clear();
-    lookup_valid_ = false;
+    lookup_.reset();
     order_.clear();
     walk_.Set(-1);
     monomer_type_ = 0;
     single_atom_ = 0;
     spare_ = 0;
     names_met_.clear();
-    missing_atoms_.clear();
-    extra_atoms_.clear();
+    notes_.reset();
 }
 
 void Residue::Clear() { Init(); }
@@ -86,8 +84,7 @@ void Residue::CopyFrom(const Residue& other) {
     auth_number_ = other.auth_number_;
     monomer_type_ = other.monomer_type_;
     names_met_ = other.names_met_;
-    missing_atoms_ = other.missing_atoms_;
-    extra_atoms_ = other.extra_atoms_;
+    if (other.notes_) notes_ = std::make_unique<NoteLists>(*other.notes_);
     std::string scratch;
     for (const auto& atom : other.atoms_) {
         auto copy = std::make_unique<Atom>();
@@ -143,17 +140,16 @@ std::vector<int> Residue::SlotsNamed(const PackedText& residue, const PackedText
         }
         return slots;
     }
-    if (!lookup_valid_) {
-        lookup_.clear();
+    if (!lookup_) {
+        lookup_ = std::make_unique<SlotMap>();
         for (int slot = 0; slot < AtomCount(); ++slot) {
             if (removed_[static_cast<size_t>(slot)]) continue;
             const IndexedName& entry = indexed_[static_cast<size_t>(slot)];
-            lookup_[{entry.residue.Bits(), entry.atom.Bits()}].push_back(slot);
+            (*lookup_)[{entry.residue.Bits(), entry.atom.Bits()}].push_back(slot);
         }
-        lookup_valid_ = true;
     }
-    auto found = lookup_.find({residue.Bits(), atom.Bits()});
-    if (found != lookup_.end()) slots = found->second;
+    auto found = lookup_->find({residue.Bits(), atom.Bits()});
+    if (found != lookup_->end()) slots = found->second;
     return slots;
 }
 
@@ -168,7 +164,23 @@ int Residue::NameIndexCount() const {
 }
 
 void Residue::NoteAltId(const char* alt) {
-    if (alt[0] != '\0' && alt_ids_.find(alt) == std::string::npos) alt_ids_ += alt;
+    if (alt[0] != '\0' && alt_ids_.view().find(alt) == std::string_view::npos) alt_ids_ = alt_ids_.str() + alt;
+}
+
+void Residue::ReserveAtoms(int count) {
+    if (count <= AtomCount()) return;
+    const auto n = static_cast<size_t>(count);
+    atoms_.reserve(n);
+    removed_.reserve(n);
+    indexed_.reserve(n);
+    order_.reserve(n);
+}
+
+void Residue::ShrinkToFit() {
+    atoms_.shrink_to_fit();
+    removed_.shrink_to_fit();
+    indexed_.shrink_to_fit();
+    order_.shrink_to_fit();
 }
 
 void Residue::AddAtom(std::unique_ptr<Atom> atom, std::string& report) {
@@ -201,7 +213,7 @@ void Residue::AddAtom(std::unique_ptr<Atom> atom, std::string& report) {
     atoms_.push_back(std::move(atom));
     removed_.push_back(0);
     indexed_.push_back(key);
-    if (lookup_valid_) lookup_[{key.residue.Bits(), key.atom.Bits()}].push_back(slot);
+    if (lookup_) (*lookup_)[{key.residue.Bits(), key.atom.Bits()}].push_back(slot);
 }
 
 void Residue::AttachAuxiliary(int kind, char* const* fields, std::string& report) {
@@ -324,7 +336,7 @@ std::vector<Atom*> Residue::FindAtomsByName(const char* atom_name) {
 void Residue::UpdateNameKeys(int slot) {
     if (GetAtom(slot) == nullptr || IsRemoved(slot)) return;
     IndexName(slot);
-    lookup_valid_ = false;
+    lookup_.reset();
 }
 
 void Residue::RebuildNameIndex() {
@@ -509,7 +521,7 @@ int Residue::IsLinkedTo(const Residue& other) const {
 
 void Residue::RemoveAtomsByName(const char* atom_name) {
     for (const int slot : FindAtomSlots(atom_name)) removed_[static_cast<size_t>(slot)] = 1;
-    lookup_valid_ = false;
+    lookup_.reset();
     ClearAtomOrder();
     for (int slot = 0; slot < AtomCount(); ++slot) {
         if (GetAtom(slot) != nullptr && !IsRemoved(slot)) InsertAtomOrder(slot, GetAtom(slot)->GetLabelAltId(), slot);
@@ -538,7 +550,7 @@ void Residue::TakeAtoms(Residue& holder) {
     removed_ = std::move(holder.removed_);
     holder.Init();
     indexed_.assign(atoms_.size(), IndexedName{});
-    lookup_valid_ = false;
+    lookup_.reset();
     ClearAtomOrder();
     for (int slot = 0; slot < AtomCount(); ++slot) {
         if (GetAtom(slot) == nullptr) continue;

@@ -53,7 +53,7 @@ class Residue {
     // holds it.
     void SetName(const char* name);
     const char* GetAltIds() const { return alt_ids_.c_str(); }
-    void SetAltIds(const char* text) { alt_ids_ = text != nullptr ? text : ""; }
+    void SetAltIds(const char* text) { alt_ids_ = text; }
     int GetNumber() const { return number_; }
     void SetNumber(int value) { number_ = value; }
     int GetAuthNumber() const { return auth_number_; }
@@ -64,13 +64,13 @@ class Residue {
     // Blank-separated names of every residue merged into this one.
     const std::string& GetNamesMet() const { return names_met_; }
     // Missing-atom list written by the atom-naming checks.
-    const std::string& GetMissingAtoms() const { return missing_atoms_; }
-    std::string& MissingAtoms() { return missing_atoms_; }
+    const std::string& GetMissingAtoms() const { return notes_ ? notes_->missing_atoms : kNoNote; }
+    std::string& MissingAtoms() { return Notes().missing_atoms; }
     // Extra-atom list: the terminal-hydrogen note, then the atoms that the
     // residue's dictionary component lacks.
-    const std::string& GetExtraAtoms() const { return extra_atoms_; }
-    const std::string& GetHydrogenNote() const { return extra_atoms_; }
-    std::string& ExtraAtoms() { return extra_atoms_; }
+    const std::string& GetExtraAtoms() const { return notes_ ? notes_->extra_atoms : kNoNote; }
+    const std::string& GetHydrogenNote() const { return GetExtraAtoms(); }
+    std::string& ExtraAtoms() { return Notes().extra_atoms; }
     int IsSingleAtom() const { return single_atom_; }
     void SetSingleAtom(int value) { single_atom_ = value; }
     int GetSpare() const { return spare_; }
@@ -96,6 +96,12 @@ class Residue {
     // First atom of the atom order, without moving the cursor.
     Atom* FrontAtom() const { return AtomAtOrder(0); }
 
+    // Room for that many atoms in all: a reader that knows the size of a
+    // residue before adding its atoms leaves no spare room behind.
+    void ReserveAtoms(int count);
+    // Gives back the spare room of the atom lists, once a residue that grew
+    // atom by atom is complete.
+    void ShrinkToFit();
     // Takes the atom. An atom that repeats another's name and alternate id,
     // or whose name is met both with and without an id, is reported in the
     // report text and added all the same. A water oxygen is named "O".
@@ -187,6 +193,18 @@ class Residue {
         }
     };
     using SlotMap = std::unordered_map<std::pair<uint64_t, uint64_t>, std::vector<int>, PairHash>;
+    // The lists of the atom-naming checks, made when first written (most
+    // residues never have one).
+    struct NoteLists {
+        std::string missing_atoms;
+        std::string extra_atoms;
+    };
+    inline static const std::string kNoNote;
+
+    NoteLists& Notes() {
+        if (!notes_) notes_ = std::make_unique<NoteLists>();
+        return *notes_;
+    }
 
     void IndexName(int slot);
     void NoteAltId(const char* alt);
@@ -195,23 +213,22 @@ class Residue {
     void AttachAuxiliary(int kind, char* const* fields, std::string& report);
 
     PackedText name_;
-    std::string alt_ids_;
+    PackedText alt_ids_;
     int number_ = 0;
     int auth_number_ = 0;
     std::vector<std::unique_ptr<Atom>> atoms_;
     std::vector<unsigned char> removed_;
     std::vector<IndexedName> indexed_;
-    // Large residues look names up through a map, built when first needed.
-    mutable SlotMap lookup_;
-    mutable bool lookup_valid_ = false;
+    // Large residues look names up through a map, built when first needed
+    // and dropped when the keys change.
+    mutable std::unique_ptr<SlotMap> lookup_;
     std::vector<OrderEntry> order_;  // by value, then alternate id; equal keys in insertion order
     WalkCursor walk_{"Residue"};
     int monomer_type_ = 0;
     int single_atom_ = 0;
     int spare_ = 0;
     std::string names_met_;
-    std::string missing_atoms_;
-    std::string extra_atoms_;
+    std::unique_ptr<NoteLists> notes_;
 };
 
 // 1 when an atom named name1 of r1 and an atom named name2 of r2 with

@@ -43,6 +43,10 @@ void STable::Delete() {
     Reset();
 }
 
+void STable::ReleaseSpareRoom() {
+    for (int column = 0; column < numColumns; ++column) Col(column).ReleaseSpareRoom();
+}
+
 void STable::Copy(const STable& source) {
     if (&source == this) return;
     Delete();

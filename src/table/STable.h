@@ -51,6 +51,9 @@ public:
     void Reset();
     void Delete();
     void Copy(const STable& source);
+    // Gives the room the columns grew into but do not fill back to the
+    // system; for a table that is done growing (it may grow again).
+    void ReleaseSpareRoom();
 
     // Read access
     const CifString& Name() const { return name; }

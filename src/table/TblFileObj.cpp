@@ -462,6 +462,12 @@ void TblFileObj::EnsureTableRoom() {
     }
 }
 
+void TblFileObj::ReleaseSpareRoom() {
+    for (ISTable* table : loaded_) {
+        if (table != nullptr) table->ReleaseSpareRoom();
+    }
+}
+
 void TblFileObj::KeepLoaded(int position, ISTable* table) {
     const int memId = Record(position)->memId;
     if (memId >= 0 && memId <= top_) {

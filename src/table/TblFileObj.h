@@ -72,6 +72,9 @@ public:
     int DeleteTable(const char* block, const char* tableName);
     int DeleteTableByKey(const char* key);
     void EnsureTableRoom();
+    // Every table held in memory gives back the room its columns grew into
+    // but do not fill (once a parse has made them whole).
+    void ReleaseSpareRoom();
 
     // ---- file maintenance and diagnostics
     int WriteTrailer();

@@ -3,8 +3,12 @@
 // between the two kinds of storage and check that nothing is lost, leaked or
 // left behind on the way.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/ArrayStorage.h"
 #include "core/CifArray.h"
@@ -104,6 +108,58 @@ TEST(ArrayStorageTest, RawBlocksAcrossTheStorageKinds) {
     }
     array_storage::RawRelease(p);
     array_storage::RawRelease(nullptr);
+}
+
+// Whole pages of [from, to) that are resident.
+int ResidentPages(const unsigned char* from, const unsigned char* to) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(to) & ~(page - 1);
+    if (end <= start) return 0;
+    std::vector<unsigned char> pages((end - start) / page);
+    if (mincore(reinterpret_cast<void*>(start), end - start, pages.data()) != 0) return -1;
+    int resident = 0;
+    for (const unsigned char flags : pages) resident += flags & 1;
+    return resident;
+}
+
+TEST(ArrayStorageTest, SpareRoomGoesBackAndReadsAsNewWhenFilledAgain) {
+    const std::size_t size = 3u << 20;  // a mapped block
+    auto* p = static_cast<unsigned char*>(array_storage::RawAllocate(size));
+    ASSERT_NE(p, nullptr);
+    for (std::size_t i = 0; i < size; ++i) p[i] = static_cast<unsigned char>(i % 251 + 1);
+    const std::size_t used = (1u << 20) + 123;
+    array_storage::RawReleaseSpare(p, used);
+    for (std::size_t i = 0; i < used; i += 4093) ASSERT_EQ(p[i], i % 251 + 1) << i;
+    EXPECT_EQ(p[used - 1], (used - 1) % 251 + 1);
+    EXPECT_EQ(ResidentPages(p + used, p + size), 0);
+    EXPECT_EQ(p[2u << 20], 0);  // the room is still the block's
+    p[size - 1] = 7;
+    EXPECT_EQ(p[size - 1], 7);
+    array_storage::RawRelease(p);
+
+    // A small block keeps everything.
+    auto* small = static_cast<unsigned char*>(array_storage::RawAllocate(64));
+    ASSERT_NE(small, nullptr);
+    for (int i = 0; i < 64; ++i) small[i] = static_cast<unsigned char>(i + 1);
+    array_storage::RawReleaseSpare(small, 8);
+    EXPECT_EQ(small[63], 64);
+    array_storage::RawRelease(small);
+    array_storage::RawReleaseSpare(nullptr, 0);
+}
+
+TEST(ArrayStorageTest, ArraysKeepElementsAndCapacityWhenGivingRoomBack) {
+    ReVarCifArray<CifString> a;
+    for (uint32_t i = 0; i < 150000; ++i) a.Add(CifString(Text(i).c_str()));
+    ASSERT_EQ(a.Resize(250000, true), 1u);  // room well past the elements
+    a.ReleaseSpareRoom();
+    EXPECT_EQ(a.Count(), 150000u);
+    EXPECT_EQ(a.Capacity(), 250000u);
+    for (uint32_t i = 0; i < 150000; i += 991) ASSERT_STREQ(a[i].Text(), Text(i).c_str()) << i;
+    for (uint32_t i = 150000; i < 300000; ++i) a.Add(CifString(Text(i).c_str()));
+    EXPECT_STREQ(a[149999].Text(), Text(149999).c_str());
+    EXPECT_STREQ(a[200000].Text(), Text(200000).c_str());
+    EXPECT_STREQ(a[299999].Text(), Text(299999).c_str());
 }
 
 }  // namespace

@@ -113,6 +113,27 @@ TEST(Atom, OptionalBlocksAndCopies) {
     EXPECT_STREQ(atom.GetLabelAtomId(), "CA");
 }
 
+TEST(Atom, RareValuesAreSetClearedAndCopied) {
+    Atom atom;
+    atom.SetFootnoteId(7);
+    atom.SetNotInAsym("Y");
+    atom.SetHydrogen(1);
+    Atom copy(atom);
+    EXPECT_EQ(copy.GetFootnoteId(), 7);
+    EXPECT_STREQ(copy.GetNotInAsym(), "Y");
+    EXPECT_EQ(copy.IsHydrogen(), 1);
+    copy.SetFootnoteId(kAbsentFootnote);
+    copy.SetNotInAsym("");
+    EXPECT_EQ(copy.GetFootnoteId(), kAbsentFootnote);
+    EXPECT_STREQ(copy.GetNotInAsym(), "");
+    EXPECT_EQ(atom.GetFootnoteId(), 7);  // the copy owns its values
+    EXPECT_STREQ(atom.GetNotInAsym(), "Y");
+    atom.Init();
+    EXPECT_EQ(atom.GetFootnoteId(), kAbsentFootnote);
+    EXPECT_STREQ(atom.GetNotInAsym(), "");
+    EXPECT_EQ(atom.IsHydrogen(), 0);
+}
+
 TEST(Atom, AlternateLocationsCompatibility) {
     struct Case {
         const char* a;

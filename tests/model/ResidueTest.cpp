@@ -70,6 +70,21 @@ TEST(Residue, AlternateLocationsAndRepeatedNames) {
     }
 }
 
+TEST(Residue, AlternateIdsOfAnyNumberAreNotedInOrder) {
+    Residue residue = MakeResidue("ALA");
+    EXPECT_STREQ(residue.GetAltIds(), "");
+    EXPECT_EQ(residue.GetMissingAtoms(), "");  // lists nobody wrote read empty
+    std::string report;
+    const std::string ids = "BADCFEHGJI";
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const std::string alt(1, ids[i]);
+        residue.AddAtom(MakeAtom("CA", "ALA", "A", 1, static_cast<double>(i), 0, 0, alt.c_str()), report);
+        residue.AddAtom(MakeAtom("CB", "ALA", "A", 1, static_cast<double>(i), 1, 0, alt.c_str()), report);
+    }
+    EXPECT_EQ(residue.GetAltIds(), ids);
+    EXPECT_EQ(residue.FindAtomsByName("CB").size(), ids.size());
+}
+
 TEST(Residue, ReportLinesOfSameCoordinates) {
     auto a = MakeAtom("CA", "ALA", "A", 12, 1.0, 2.0, 3.0, "A");
     a->SetId(7);
@@ -295,6 +310,7 @@ TEST(Residue, CopyKeepsAtomsAndNumbers) {
     residue.SetMonomerType(3);
     residue.SetSingleAtom(1);
     residue.MissingAtoms() = "OH";
+    residue.ExtraAtoms() = "HXT";
     std::string report;
     residue.AddAtom(MakeAtom("CA", "TYR", "A", 103, 1, 2, 3, "A"), report);
     residue.AddAtom(MakeAtom("CA", "TYR", "A", 103, 1, 2, 4, "B"), report);
@@ -306,6 +322,9 @@ TEST(Residue, CopyKeepsAtomsAndNumbers) {
     EXPECT_EQ(copy.GetMonomerType(), 3);
     EXPECT_EQ(copy.IsSingleAtom(), 0);
     EXPECT_EQ(copy.GetMissingAtoms(), "OH");
+    EXPECT_EQ(copy.GetExtraAtoms(), "HXT");
+    copy.MissingAtoms() += " CZ";  // the copy owns its lists
+    EXPECT_EQ(residue.GetMissingAtoms(), "OH");
     ASSERT_EQ(copy.AtomCount(), 2);
     EXPECT_NE(copy.GetAtom(0), residue.GetAtom(0));
     EXPECT_EQ(copy.GetAtom(1)->GetCoord().z, 4.0);
