@@ -19,8 +19,11 @@
 #include "model/ValidationEntry.h"
 #include "refdata/FilterLibrary.h"
 #include "refdata/RecordToken.h"
+#include "../support/TempDir.h"
 
 namespace input_test {
+
+using ::TempDir;
 
 inline const char kEntryDir[] = "/usr/share/doc/python-biopython-doc/Tests/PDB";
 
@@ -29,31 +32,6 @@ inline void load_library() {
     ASSERT_TRUE(loaded) << "data root " << DATAROOT_DIR << " does not load";
 }
 
-// A fresh folder under the system's temporary folder, removed with the
-// object.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "input-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    std::string write(const std::string& name, const std::string& text) const {
-        std::ofstream(file(name), std::ios::binary) << text;
-        return file(name);
-    }
-
-  private:
-    std::string path_;
-};
 
 inline std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -16,8 +16,11 @@
 #include "refdata/ChemComponent.h"
 #include "refdata/FilterLibrary.h"
 #include "table/ISTable.h"
+#include "../support/TempDir.h"
 
 namespace refdata_test {
+
+using ::TempDir;
 
 // Loads the filter library from the data root the build made.
 inline void load_built_library() {
@@ -25,32 +28,6 @@ inline void load_built_library() {
         << "data root " << DATAROOT_DIR << " does not load";
 }
 
-// A fresh folder under the system's temporary folder, removed with the
-// object.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "refdata-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    void write(const std::string& name, const std::string& text) const {
-        std::filesystem::create_directories(std::filesystem::path(file(name)).parent_path());
-        std::ofstream(file(name), std::ios::binary) << text;
-    }
-
-  private:
-    std::string path_;
-};
 
 // The lines of a text file; a ".gz" file is unpacked by gzip first.
 inline std::vector<std::string> read_lines(const std::string& path) {
