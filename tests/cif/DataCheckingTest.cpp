@@ -120,7 +120,8 @@ TEST(DataCheckingReal, BiopythonEntriesAgainstPdbx) {
     const std::string pdb = "/usr/share/doc/python-biopython-doc/Tests/PDB";
     const char* const ddlPath = "/usr/share/libcifpp/mmcif_ddl.dic";
     const char* const pdbxPath = "/usr/share/libcifpp/mmcif_pdbx.dic";
-    if (!std::filesystem::exists(pdb) || !std::filesystem::exists(pdbxPath)) GTEST_SKIP();
+    ASSERT_TRUE(std::filesystem::exists(pdb) && std::filesystem::exists(pdbxPath))
+        << "python-biopython-doc or libcifpp-data is not installed (scripts/setup.sh installs them)";
     DicTempDir dir;
     auto ddl = DicLoadDdl(ddlPath);
     DicParsed dic = DicParse(pdbxPath, ddl.get());

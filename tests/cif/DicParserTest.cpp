@@ -173,7 +173,7 @@ TEST(DicParserEdges, LongNamesAreKeptWhole) {
 // sanitizers): open frames, open text fields and broken loops at the cut.
 TEST(DicParserEdges, TruncatedDictionaryPrefixes) {
     const char* const pdbx = "/usr/share/libcifpp/mmcif_pdbx.dic";
-    if (!std::filesystem::exists(pdbx)) GTEST_SKIP();
+    ASSERT_TRUE(std::filesystem::exists(pdbx)) << "libcifpp-data is not installed (scripts/setup.sh installs it)";
     DicTempDir dir;
     auto ddl = DicLoadDdl(DicDataPath("mini_ddl.dic"));
     const std::string text = DicReadFile(pdbx).substr(0, 400000);

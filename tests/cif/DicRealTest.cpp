@@ -55,8 +55,8 @@ std::set<std::string> DistinctColumn(TblFileObj& file, const std::string& block,
 class DicRealTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(kDdl) || !std::filesystem::exists(kPdbx))
-            GTEST_SKIP() << "Debian's dictionaries are not installed";
+        ASSERT_TRUE(std::filesystem::exists(kDdl) && std::filesystem::exists(kPdbx))
+            << "libcifpp-data is not installed (scripts/setup.sh installs it)";
     }
     DicTempDir dir;
 };

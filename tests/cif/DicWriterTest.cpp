@@ -135,7 +135,8 @@ TEST_F(DicWriterTest, UnwritableOutputIsReported) {
 }
 
 TEST_F(DicWriterTest, RoundTripOfPdbx) {
-    if (!std::filesystem::exists(kDdl) || !std::filesystem::exists(kPdbx)) GTEST_SKIP();
+    ASSERT_TRUE(std::filesystem::exists(kDdl) && std::filesystem::exists(kPdbx))
+        << "libcifpp-data is not installed (scripts/setup.sh installs it)";
     auto ddl = DicLoadDdl(kDdl);
     // Items listed in their parent's frame as well as in their own have two
     // "item" rows: both come back, once each.

@@ -21,7 +21,7 @@ protected:
         loaded_ = loaded;
     }
     void SetUp() override {
-        if (!loaded_) GTEST_SKIP() << "no data root";
+        ASSERT_TRUE(loaded_) << "the build's data root does not load";
         structure_ = std::make_unique<Structure>(record_token_count, jrnl_token_count);
     }
 

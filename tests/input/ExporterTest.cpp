@@ -271,7 +271,7 @@ TEST_F(Exporter, ModelFramesHydrogensAndConectRecords) {
     EXPECT_EQ(frames, (std::vector<std::string>{"MODEL        1", "    1  N", "    2  C", "ENDMDL        ",
                                                 "MODEL        2", "    3  N", "    4  C", "ENDMDL        "}));
 
-    // An atom with eight partners gets two CONECT records of four.
+    // The bond graph keeps an atom's eight partners in ascending order.
     BondGraph graph;
     for (int partner = 9; partner >= 2; --partner) bond_graph_add_bond(graph, 1, partner);
     bond_graph_add_bond(graph, 1, 5);
@@ -302,6 +302,41 @@ TEST_F(Exporter, ConectRecordsFromLinksAndComponents) {
         if (line.rfind("CONECT", 0) == 0) conect.push_back(line.substr(0, 16));
     }
     EXPECT_EQ(conect, (std::vector<std::string>{"CONECT    2    3", "CONECT    3    2"}));
+}
+
+// An atom with eight partners: its bonds go into two CONECT lines of four
+// partners each, every partner's line names it back.
+TEST_F(Exporter, EightPartnersMakeTwoConectLinesOfFour) {
+    std::string text;
+    for (int k = 1; k <= 8; ++k) {
+        char link[96];
+        std::snprintf(link, sizeof link, "LINK        ZN    ZN A 100                 O   HOH A%4d     1555   1555  2.10  \n",
+                      200 + k);
+        text += link;
+    }
+    text += input_test::atom_line("HETATM", 1, "ZN  ", ' ', " ZN", 'A', 100, ' ', 0, 0, 0, 1.0, 20.0, "ZN") + "\n";
+    const double d = 2.1;
+    const double axes[8][3] = {{d, 0, 0}, {-d, 0, 0}, {0, d, 0}, {0, -d, 0},
+                               {0, 0, d}, {0, 0, -d}, {1.5, 1.5, 0}, {-1.5, -1.5, 0}};
+    for (int k = 1; k <= 8; ++k) {
+        text += input_test::atom_line("HETATM", 1 + k, " O  ", ' ', "HOH", 'A', 200 + k, ' ', axes[k - 1][0],
+                                      axes[k - 1][1], axes[k - 1][2], 1.0, 20.0, "O") + "\n";
+    }
+    auto read = input_test::read_structure_text(text);
+    TempDir dir;
+    read.entry->SetOutputFile(dir.file("zn.pdb").c_str());
+    ASSERT_EQ(read.entry->WriteFile(2, 0, 1, 0, 0), 0);
+    std::vector<std::string> conect;
+    for (const std::string& line : input_test::split_lines(input_test::read_file(dir.file("zn.pdb")))) {
+        if (line.rfind("CONECT", 0) == 0) conect.push_back(line.substr(0, 31));
+    }
+    std::vector<std::string> expected = {"CONECT    1    2    3    4    5", "CONECT    1    6    7    8    9"};
+    for (int k = 2; k <= 9; ++k) {
+        char line[40];
+        std::snprintf(line, sizeof line, "CONECT%5d%5d                    ", k, 1);
+        expected.push_back(std::string(line).substr(0, 31));
+    }
+    EXPECT_EQ(conect, expected);
 }
 
 }  // namespace

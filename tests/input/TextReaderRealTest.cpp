@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -186,15 +188,136 @@ TEST_F(TextReaderReal, EntriesWithoutHeaders) {
     ASSERT_NE(s.crystal, nullptr);
     EXPECT_EQ(s.crystal->placeholder, 1);
 
-    read = input_test::read_structure_file(std::string(input_test::kEntryDir) + "/disordered.pdb");
-    int alternates = 0;
+    const std::string disordered = std::string(input_test::kEntryDir) + "/disordered.pdb";
+    read = input_test::read_structure_file(disordered);
+    std::map<char, int> alternates;
     Model& model = *read.entry->models[0];
     for (Chain* chain = model.GetFirstChain(); chain != nullptr; chain = model.GetNextChain()) {
         for (Residue* r = chain->GetFirstResidue(); r != nullptr; r = chain->GetNextResidue()) {
-            for (int slot = 0; slot < r->AtomCount(); ++slot) alternates += r->GetAtom(slot)->GetLabelAltId()[0] != '\0';
+            for (int slot = 0; slot < r->AtomCount(); ++slot) {
+                const char* alt = r->GetAtom(slot)->GetLabelAltId();
+                if (alt[0] != '\0') ++alternates[alt[0]];
+            }
         }
     }
-    EXPECT_GT(alternates, 0);
+    // Every atom line with a letter in the altloc column (17) keeps it.
+    std::map<char, int> expected;
+    for (const std::string& line : input_test::split_lines(input_test::read_entry_text(disordered))) {
+        const std::string name = record_name_of(line);
+        if ((name == "ATOM" || name == "HETATM") && line.size() > 16 && line[16] != ' ') ++expected[line[16]];
+    }
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(alternates, expected);
+}
+
+// The MASTER line written from what was read carries the counts of the
+// entry's own MASTER line, field by field. The remark count is the
+// writer's: it is the number of REMARK lines the caller has written, so the
+// test hands in the entry's own figure and checks that it lands in place.
+// Two of the files were cut down after their MASTER line was made (2BEG
+// keeps one of its ten models, 7DDO has seven atom lines more than its line
+// counts): there the coordinate and TER counts come from the lines.
+TEST_F(TextReaderReal, MasterLineMatchesTheEntrysOwn) {
+    const char* names[] = {"1A8O.pdb.gz", "1LCD.pdb.gz", "2BEG.pdb.gz", "2XHE.pdb.gz", "7DDO.pdb.gz"};
+    const char* fields[] = {"numRemark", "0",     "numHet",   "numHelix", "numSheet", "numTurn",
+                            "numSite",   "numXform", "numCoord", "numTer",   "numConect", "numSeq"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(input_test::kEntryDir) + "/" + name;
+        std::string own;
+        int coordinates = 0, ters = 0;
+        for (const std::string& line : input_test::split_lines(input_test::read_entry_text(path))) {
+            const std::string record = record_name_of(line);
+            if (record == "MASTER") own = padded_upper(line);
+            coordinates += record == "ATOM" || record == "HETATM";
+            ters += record == "TER";
+        }
+        ASSERT_FALSE(own.empty());
+        // Twelve 5-column integers from column 11.
+        std::vector<int> expected;
+        for (int i = 0; i < 12; ++i) expected.push_back(std::atoi(own.substr(10 + 5 * i, 5).c_str()));
+        if (std::string(name) == "2BEG.pdb.gz" || std::string(name) == "7DDO.pdb.gz") {
+            expected[8] = coordinates;
+            expected[9] = ters;
+        }
+
+        input_test::ReadResult read = input_test::read_structure_file(path);
+        ASSERT_EQ(read.status, 1);
+        char* text = nullptr;
+        size_t size = 0;
+        FILE* out = open_memstream(&text, &size);
+        read.entry->WriteMasterRecord(out, expected[0]);
+        std::fclose(out);
+        const std::string written = padded_upper(std::string(text, size).substr(0, size ? size - 1 : 0));
+        std::free(text);
+        EXPECT_EQ(written.substr(0, 10), "MASTER    ");
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(std::atoi(written.substr(10 + 5 * i, 5).c_str()), expected[static_cast<size_t>(i)]) << fields[i];
+    }
+}
+
+// How the reader groups a kind's lines into stored records, against counts
+// the test makes from the columns alone: one record for the single-record
+// kinds, a COMPND or SOURCE record per "TOKEN: value" line, one per key of
+// the keyed kinds, one per line otherwise.
+TEST_F(TextReaderReal, ContinuationLinesGroupIntoRecords) {
+    const std::set<std::string> one_record = {"TITLE",  "KEYWDS", "AUTHOR", "EXPDTA", "SPRSDE",
+                                              "MDLTYP", "CAVEAT", "SPLIT",  "OBSLTE"};
+    // Columns of the key that the lines of one record repeat.
+    const std::map<std::string, std::pair<size_t, size_t>> keyed = {
+        {"HETNAM", {11, 3}}, {"HETSYN", {11, 3}}, {"FORMUL", {12, 3}}, {"REVDAT", {7, 3}}};
+    auto trim = [](const std::string& text) {
+        const size_t first = text.find_first_not_of(' ');
+        if (first == std::string::npos) return std::string();
+        return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    };
+    std::string compounds;
+    int files = 0;
+    for (const std::string& path : input_test::biopython_pdb_entries()) {
+        const std::string file = std::filesystem::path(path).filename().string();
+        // Deposited entries only: the others are hand-made tests with broken lines.
+        if (!file.ends_with(".pdb.gz") || file == "a_structure.pdb.gz") continue;
+        ++files;
+        SCOPED_TRACE(file);
+        std::map<std::string, int> expected;
+        std::map<std::string, std::string> last_key;
+        for (std::string line : input_test::split_lines(input_test::read_entry_text(path))) {
+            line.resize(std::max<size_t>(line.size(), 80), ' ');
+            std::string name = trim(line.substr(0, 6));
+            const int t = get_token_index(name.c_str());
+            if (t < 0 || name == "ATOM" || name == "HETATM" || name == "ANISOU" || name == "SIGATM" ||
+                name == "SIGUIJ" || name == "JRNL" || name == "MASTER" || name == "CONECT")
+                continue;
+            if (name == "REMARK" && trim(line.substr(6, 4)) == "1") continue;
+            name = record_tokens[t].name;
+            if (one_record.count(name)) {
+                expected[name] = 1;
+            } else if (name == "COMPND" || name == "SOURCE") {
+                if (expected[name] == 0 || line.substr(10).find(": ") != std::string::npos) ++expected[name];
+            } else if (keyed.count(name)) {
+                const auto [at, width] = keyed.at(name);
+                const std::string key = line.substr(at, width);
+                if (last_key[name] != key) ++expected[name];
+                last_key[name] = key;
+            } else if (name != "MODEL" && name != "ENDMDL" && name != "TER" && name != "END") {
+                ++expected[name];
+            }
+        }
+        input_test::ReadResult read = input_test::read_structure_file(path);
+        ASSERT_EQ(read.status, 1);
+        for (const auto& [name, count] : expected)
+            EXPECT_EQ(read.entry->CountRecords(get_token_index(name.c_str())), count) << name;
+        const int compnd = get_token_index("COMPND");
+        for (TextRecord* r = read.entry->Records(compnd)->First(); r != nullptr; r = r->next)
+            compounds += std::string(record_get_field(r, 2)) + "\n";
+    }
+    ASSERT_GE(files, 5) << "python-biopython-doc is not installed";
+    // Text broken after a hyphen joins without a blank.
+    EXPECT_NE(compounds.find("SYNONYM: ANGIOTENSIN-CONVERTING ENZYME HOMOLOG,ACEH,ANGIOTENSIN-CONVERTING "
+                             "ENZYME-RELATED CARBOXYPEPTIDASE,ACE-RELATED CARBOXYPEPTIDASE,METALLOPROTEASE "
+                             "MPROT15;\n"),
+              std::string::npos)
+        << compounds;
 }
 
 }  // namespace

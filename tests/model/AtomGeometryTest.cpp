@@ -126,7 +126,7 @@ TEST(AtomGeometry, DistancesKeepTheCompatiblePairsInLoopOrder) {
 // NH1 and NH2 as A and B. A torsion over CZ and NH1 takes CZ with either
 // NH1, and CZ(B) only with NH1(B).
 TEST(AtomGeometry, TorsionsOverTheAlternatesOfARealResidue) {
-    if (!model_test::FilterLibraryLoaded()) GTEST_SKIP() << "no data root";
+    ASSERT_TRUE(model_test::FilterLibraryLoaded()) << "the build's data root does not load";
     std::vector<model_test::ReadResidue> residues = model_test::ReadPdbResidues("disordered.pdb");
     Residue* arg = nullptr;
     for (auto& r : residues) {

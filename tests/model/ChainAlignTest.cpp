@@ -85,7 +85,7 @@ std::vector<KeyView> Keys(const Chain& chain) {
 class ChainAlign : public testing::Test {
 protected:
     void SetUp() override {
-        if (!model_test::FilterLibraryLoaded()) GTEST_SKIP() << "no data root";
+        ASSERT_TRUE(model_test::FilterLibraryLoaded()) << "the build's data root does not load";
     }
 };
 

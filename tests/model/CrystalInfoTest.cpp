@@ -176,6 +176,15 @@ TEST(CrystalInfo, SymmetryCodesWithTolerancesAndWideShifts) {
         {screw, {0, 0.5, 0}, "2_555"},
         {screw, {-1, -0.45, 2}, "2_447"},
         {screw, {0, 0.35, 0}, ""},
+        // The translation tolerance is 0.1 of a cell edge, on either side.
+        {I, {1.099, 0, 0}, "1_655"},
+        {I, {1.101, 0, 0}, ""},
+        {I, {0, -0.901, 0}, "1_545"},
+        {I, {0, -0.899, 0}, ""},
+        {screw, {0, 0.599, 0}, "2_555"},
+        {screw, {0, 0.601, 0}, ""},
+        {screw, {0, 0.401, 0}, "2_555"},
+        {screw, {0, 0.399, 0}, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(info.FindSymmetryCode(c.R, c.t), c.code) << c.code;
 }

@@ -7,6 +7,7 @@
 
 #include "EntryFixture.h"
 #include "ValidationTestSupport.h"
+#include "core/ErrorLog.h"
 #include "validation/OutputStage.h"
 #include "validation/Pipelines.h"
 
@@ -16,7 +17,7 @@ class OutputStage : public vt::ScratchDir {
   protected:
     void SetUp() override {
         vt::ScratchDir::SetUp();
-        if (!vt::filter_library_loaded()) GTEST_SKIP() << "no data root";
+        ASSERT_TRUE(vt::filter_library_loaded()) << "the build's data root does not load";
     }
 
     static RunOptions letter_only() {
@@ -240,8 +241,13 @@ TEST_F(OutputStage, LetterThatCannotBeCreatedIsSkipped) {
     vt::fs::create_directory("1TST.letter");
     auto e = vt::EntryBuilder().Protein("A", {{"ALA", 1}, {"GLY", 2}}).Build();
     std::string base;
+    open_error_log("validation", "validation.err");
     WriteOutputs(*e, base, letter_only());
+    close_error_log();
     EXPECT_TRUE(vt::fs::is_directory("1TST.letter"));
+    EXPECT_NE(vt::read_file("validation.err").find("Can not create file 1TST.letter; no letter is written."),
+              std::string::npos)
+        << vt::read_file("validation.err");
 }
 
 }  // namespace

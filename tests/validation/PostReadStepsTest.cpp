@@ -12,6 +12,7 @@
 #include "model/ValidationEntry.h"
 #include "refdata/RecordToken.h"
 #include "table/ISTable.h"
+#include "core/ErrorLog.h"
 #include "validation/Pipelines.h"
 
 namespace {
@@ -20,7 +21,7 @@ class PostRead : public vt::ScratchDir {
   protected:
     void SetUp() override {
         vt::ScratchDir::SetUp();
-        if (!vt::filter_library_loaded()) GTEST_SKIP() << "no data root";
+        ASSERT_TRUE(vt::filter_library_loaded()) << "the build's data root does not load";
     }
 
     static std::vector<std::vector<std::string>> misres_fields(Structure& s) {
@@ -313,9 +314,15 @@ TEST_F(PostRead, BiologicalUnitsKeepAuthorIdsWhenAskedTo) {
 TEST_F(PostRead, AlignmentFileThatCannotBeCreatedIsSkipped) {
     vt::fs::create_directory("validation.alignment");
     auto e = vt::EntryBuilder().Protein("A", {{"ALA", 1}, {"GLY", 2}}).Build();
+    open_error_log("validation", "validation.err");
     e->AlignAllChains();
     e->CheckCoordinates();
+    close_error_log();
     EXPECT_TRUE(vt::fs::is_directory("validation.alignment"));
+    EXPECT_NE(vt::read_file("validation.err")
+                  .find("Can not create file validation.alignment; the sequence report is not written."),
+              std::string::npos)
+        << vt::read_file("validation.err");
 }
 
 }  // namespace
@@ -328,7 +335,7 @@ class RealEntries : public vt::ScratchDir {
   protected:
     void SetUp() override {
         vt::ScratchDir::SetUp();
-        if (!vt::filter_library_loaded()) GTEST_SKIP() << "no data root";
+        ASSERT_TRUE(vt::filter_library_loaded()) << "the build's data root does not load";
     }
 
     // `before` runs between reading and the steps after it.

@@ -1,7 +1,9 @@
 // Whole runs of the program on real entries, one file and list mode.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,12 +36,15 @@ class ProgramRun : public vt::ScratchDir {
         vt::fs::copy_file(gz, plain + ".gz");
     }
 
-    // After a run only the program's own outputs may stay.
-    void expect_no_temporaries(const std::string& context) {
+    // After a run only the program's own outputs may stay: the run's logs
+    // and reports, and the letters named in `letters`; anything else (a
+    // work copy, a table temporary, a stray letter) is left behind.
+    void expect_only_outputs(const std::string& context, const std::set<std::string>& letters) {
+        static const std::set<std::string> kRunFiles = {
+            "in",           "list",       "validation.err", "VALIDATION.summary", "validation.alignment",
+            "CifParser.log", "Diagnostics.log"};
         for (const std::string& name : entries()) {
-            EXPECT_TRUE(name == "validation.err" || name == "VALIDATION.summary" ||
-                        name == "CifParser.log" || name.find('.') != std::string::npos)
-                << context << ": left behind " << name;
+            EXPECT_TRUE(kRunFiles.count(name) || letters.count(name)) << context << ": left behind " << name;
         }
     }
 
@@ -76,7 +81,7 @@ TEST_F(ProgramRun, PlainAndCompressedForms) {
         EXPECT_EQ(letter.find("$$@"), std::string::npos) << input.name;
         EXPECT_TRUE(vt::fs::exists("validation.alignment")) << input.name;
         EXPECT_TRUE(vt::fs::exists("validation.err")) << input.name;
-        expect_no_temporaries(input.name);
+        expect_only_outputs(input.name, {"1A8O.letter"});
     }
     // The inputs are untouched; -l writes no entry page.
     EXPECT_EQ(vt::read_file(in_ + "1A8O.pdb.gz"), gz_);
@@ -104,7 +109,7 @@ TEST_F(ProgramRun, MmcifListWithAnnotatorAndUnreadableEntries) {
                   std::string(11, ' ') + "  1A8O         OK\n");
     const std::string log = vt::read_file("validation.err");
     EXPECT_NE(log.find("notcif.cif"), std::string::npos) << log;
-    expect_no_temporaries("mmCIF list");
+    expect_only_outputs("mmCIF list", {"1A8O.letter"});
 }
 
 TEST_F(ProgramRun, MissingResiduesShowInTheAlignmentReport) {
@@ -144,11 +149,11 @@ TEST_F(ProgramRun, ZebInputGetsItsLetterButNoSummaryLine) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(vt::read_file("VALIDATION.summary"),
               "  Annotator  Structure ID  Validation Message\n");
-    bool letter = false;
-    for (const std::string& name : entries()) letter = letter || name.ends_with(".letter");
-    EXPECT_TRUE(letter);
+    // The text form names its letter after its ZEBFIL id, the CIF form
+    // after its data block.
+    EXPECT_TRUE(vt::fs::exists("ZEB.letter"));
     EXPECT_TRUE(vt::fs::exists("validation.alignment"));
-    expect_no_temporaries("ZEB");
+    expect_only_outputs("ZEB", {".letter", "ZEB.letter"});
 }
 
 TEST_F(ProgramRun, BasePairListingOfAProteinPrintsNothing) {
@@ -157,7 +162,7 @@ TEST_F(ProgramRun, BasePairListingOfAProteinPrintsNothing) {
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(vt::fs::exists("validation.alignment"));
     EXPECT_FALSE(vt::fs::exists("1A8O.letter"));
-    expect_no_temporaries("-o 3");
+    expect_only_outputs("-o 3", {});
 }
 
 TEST_F(ProgramRun, HostileFileNamesAreValidatedLikeAnyOther) {
@@ -173,7 +178,12 @@ TEST_F(ProgramRun, HostileFileNamesAreValidatedLikeAnyOther) {
         Run r = run({"-path", vt::kDataRoot, "-f", in_ + name, "-l"});
         EXPECT_EQ(r.status, 0) << name;
         EXPECT_EQ(r.out.find("Can not"), std::string::npos) << name << ": " << r.out;
-        expect_no_temporaries(name);
+        // The letter takes the file's name, upper-cased, without its endings.
+        std::string letter = name.substr(0, name.find(".pdb"));
+        for (char& c : letter) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(vt::fs::exists(letter + ".letter")) << name;
+        expect_only_outputs(name, {letter + ".letter"});
+        vt::fs::remove(letter + ".letter");
     }
     // A name given relative to the working directory, with a leading dash.
     vt::write_file("-y.pdb.gz", gz_);
@@ -221,7 +231,7 @@ TEST_F(ProgramRun, ListModeGoesOnPastBadEntries) {
     const std::string log = vt::read_file("validation.err");
     EXPECT_NE(log.find("--> Can not decompress file " + in_ + "cut.pdb.gz!\n"), std::string::npos)
         << log;
-    expect_no_temporaries("list");
+    expect_only_outputs("list", {"FIRST.letter", "1A8O.letter", "HALF.letter"});
 }
 
 TEST_F(ProgramRun, EmptyListGivesTheHeaderAlone) {
@@ -240,7 +250,7 @@ TEST_F(ProgramRun, UnknownFormatEndsTheListAtTheFirstExistingFile) {
     EXPECT_EQ(r.out.substr(0, 28), "File missing1 did not exist.");
     EXPECT_NE(r.out.find("Usage: validation"), std::string::npos);
     EXPECT_EQ(r.out.find("missing2"), std::string::npos);
-    expect_no_temporaries("unknown -o");
+    expect_only_outputs("unknown -o", {});
 }
 
 TEST_F(ProgramRun, SummaryThatCannotBeCreatedIsLoggedAndTheRunGoesOn) {
