@@ -8,6 +8,8 @@
 //     chain id, each becoming a chain of its own.
 //   BM_ManyGlycans: thousands of two-residue saccharide chains, each under
 //     its own label (merged at Finish) or all under one label.
+//   BM_ManyAtomsOfOneName: one residue given N atoms of one name (a water
+//     "residue" of a damaged file): Residue::AddAtom must stay linear.
 //
 // Residues are made before the clock runs; each run reports the heap that
 // the finished model holds per atom (`heap_bytes_per_atom`, from mallinfo2).
@@ -22,7 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "model/Atom.h"
 #include "model/Model.h"
+#include "model/Residue.h"
 #include "model/Sequence.h"
 #include "refdata/FilterLibrary.h"
 
@@ -195,6 +199,29 @@ void BM_ManyGlycans(benchmark::State& state) {
 
 }  // namespace
 
+void BM_ManyAtomsOfOneName(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::unique_ptr<Atom>> atoms;
+        atoms.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            auto atom = std::make_unique<Atom>();
+            atom->SetLabelCompId("UNK");
+            atom->SetLabelAtomId("CA");
+            atom->SetAuthAtomId("CA");
+            atom->SetCoord(i * 0.01, 0.0, 0.0);
+            atoms.push_back(std::move(atom));
+        }
+        Residue residue;
+        std::string report;
+        state.ResumeTiming();
+        for (auto& atom : atoms) residue.AddAtom(std::move(atom), report);
+        benchmark::DoNotOptimize(residue.AtomCount());
+    }
+}
+
+BENCHMARK(BM_ManyAtomsOfOneName)->Arg(20000)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildLargeModel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManySmallChains)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManyGlycans)->Args({1000, 0})->Args({4000, 0})->Args({16000, 0})->Args({1000, 1})->Args({4000, 1})->Args({16000, 1})->Unit(benchmark::kMillisecond);

@@ -20,6 +20,7 @@ FILE* g_log = nullptr;
 char g_program[100] = "";
 time_t g_open_time = 0;
 int g_echo = 0;
+int g_failed = 0;
 ErrorLogClock g_clock = nullptr;
 
 // Read by the signal-safe exit: the log's descriptor and the local offset
@@ -69,18 +70,18 @@ void write_entry(int level, const char* text) {
 }
 
 // Appends one printf conversion, taking its arguments from ap.
-void append_formatted(std::string& out, const char* spec, ...) {
+void append_formatted(std::string& out, const char* conversion, ...) {
     va_list ap;
-    va_start(ap, spec);
+    va_start(ap, conversion);
     va_list again;
     va_copy(again, ap);
     char small[128];
-    int n = std::vsnprintf(small, sizeof small, spec, ap);
+    int n = std::vsnprintf(small, sizeof small, conversion, ap);
     if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
         out.append(small, static_cast<size_t>(n));
     } else if (n > 0) {
         std::string big(static_cast<size_t>(n) + 1, '\0');
-        std::vsnprintf(big.data(), big.size(), spec, again);
+        std::vsnprintf(big.data(), big.size(), conversion, again);
         out.append(big.data(), static_cast<size_t>(n));
     }
     va_end(again);
@@ -115,21 +116,21 @@ std::string expand_format(const char* format, va_list args) {
             continue;
         }
         // Build the conversion without '*', taking star arguments now.
-        std::string spec = "%";
-        while (*q != '\0' && std::strchr("-+ #0", *q) != nullptr) spec.push_back(*q++);
+        std::string conversion = "%";
+        while (*q != '\0' && std::strchr("-+ #0", *q) != nullptr) conversion.push_back(*q++);
         if (*q == '*') {
-            spec += std::to_string(va_arg(ap, int));
+            conversion += std::to_string(va_arg(ap, int));
             ++q;
         } else {
-            while (*q >= '0' && *q <= '9') spec.push_back(*q++);
+            while (*q >= '0' && *q <= '9') conversion.push_back(*q++);
         }
         if (*q == '.') {
-            spec.push_back(*q++);
+            conversion.push_back(*q++);
             if (*q == '*') {
-                spec += std::to_string(va_arg(ap, int));
+                conversion += std::to_string(va_arg(ap, int));
                 ++q;
             } else {
-                while (*q >= '0' && *q <= '9') spec.push_back(*q++);
+                while (*q >= '0' && *q <= '9') conversion.push_back(*q++);
             }
         }
         std::string length;
@@ -139,20 +140,20 @@ std::string expand_format(const char* format, va_list args) {
             out.append(percent);
             break;
         }
-        spec += length;
-        spec.push_back(conv);
+        conversion += length;
+        conversion.push_back(conv);
         p = q + 1;
         switch (conv) {
             case 'd':
             case 'i':
                 if (length == "l") {
-                    append_formatted(out, spec.c_str(), va_arg(ap, long));
+                    append_formatted(out, conversion.c_str(), va_arg(ap, long));
                 } else if (length == "ll" || length == "q" || length == "j") {
-                    append_formatted(out, spec.c_str(), va_arg(ap, long long));
+                    append_formatted(out, conversion.c_str(), va_arg(ap, long long));
                 } else if (length == "z" || length == "t") {
-                    append_formatted(out, spec.c_str(), va_arg(ap, ptrdiff_t));
+                    append_formatted(out, conversion.c_str(), va_arg(ap, ptrdiff_t));
                 } else {
-                    append_formatted(out, spec.c_str(), va_arg(ap, int));
+                    append_formatted(out, conversion.c_str(), va_arg(ap, int));
                 }
                 break;
             case 'u':
@@ -160,25 +161,25 @@ std::string expand_format(const char* format, va_list args) {
             case 'x':
             case 'X':
                 if (length == "l") {
-                    append_formatted(out, spec.c_str(), va_arg(ap, unsigned long));
+                    append_formatted(out, conversion.c_str(), va_arg(ap, unsigned long));
                 } else if (length == "ll" || length == "q" || length == "j") {
-                    append_formatted(out, spec.c_str(), va_arg(ap, unsigned long long));
+                    append_formatted(out, conversion.c_str(), va_arg(ap, unsigned long long));
                 } else if (length == "z" || length == "t") {
-                    append_formatted(out, spec.c_str(), va_arg(ap, size_t));
+                    append_formatted(out, conversion.c_str(), va_arg(ap, size_t));
                 } else {
-                    append_formatted(out, spec.c_str(), va_arg(ap, unsigned int));
+                    append_formatted(out, conversion.c_str(), va_arg(ap, unsigned int));
                 }
                 break;
             case 'c':
-                append_formatted(out, spec.c_str(), va_arg(ap, int));
+                append_formatted(out, conversion.c_str(), va_arg(ap, int));
                 break;
             case 's': {
                 if (length == "l") {
                     const wchar_t* ws = va_arg(ap, const wchar_t*);
-                    append_formatted(out, spec.c_str(), ws != nullptr ? ws : L"(null)");
+                    append_formatted(out, conversion.c_str(), ws != nullptr ? ws : L"(null)");
                 } else {
                     const char* s = va_arg(ap, const char*);
-                    append_formatted(out, spec.c_str(), s != nullptr ? s : "(null)");
+                    append_formatted(out, conversion.c_str(), s != nullptr ? s : "(null)");
                 }
                 break;
             }
@@ -191,13 +192,13 @@ std::string expand_format(const char* format, va_list args) {
             case 'a':
             case 'A':
                 if (length == "L") {
-                    append_formatted(out, spec.c_str(), va_arg(ap, long double));
+                    append_formatted(out, conversion.c_str(), va_arg(ap, long double));
                 } else {
-                    append_formatted(out, spec.c_str(), va_arg(ap, double));
+                    append_formatted(out, conversion.c_str(), va_arg(ap, double));
                 }
                 break;
             case 'p':
-                append_formatted(out, spec.c_str(), va_arg(ap, void*));
+                append_formatted(out, conversion.c_str(), va_arg(ap, void*));
                 break;
             case 'n':
                 (void)va_arg(ap, void*);  // never written through
@@ -311,6 +312,7 @@ int open_error_log(const char* program_name, const char* file_name) {
         // "e" (close-on-exec): child programs must not inherit the log.
         g_log = std::fopen(file_name, "ae");
         if (g_log == nullptr) return 0;
+        g_failed = 0;
         g_log_fd = fileno(g_log);
         remember_utc_offset(g_open_time);
     }
@@ -322,7 +324,8 @@ void close_error_log() {
     error_log_printf(3, "Closing error log...");
     if (g_log != nullptr) {
         g_log_fd = -1;
-        std::fclose(g_log);
+        if (std::ferror(g_log) != 0) g_failed = 1;
+        if (std::fclose(g_log) != 0) g_failed = 1;
         g_log = nullptr;
     }
 }
@@ -340,7 +343,7 @@ void error_log_printf(int level, const char* format, ...) {
 void error_log_message(int level, const char* text) {
     if (level > g_verbosity || g_log == nullptr) return;
     if (level >= 1 && level <= 10) write_entry(level, text);
-    std::fflush(g_log);
+    if (std::fflush(g_log) != 0) g_failed = 1;
     if (g_echo) error_log_echo(level, text);
 }
 
@@ -353,7 +356,7 @@ void error_log_echo(int level, const char* text) {
 void error_log_line(int level, const char* text) {
     if (g_log == nullptr || level > g_verbosity) return;
     std::fprintf(g_log, "--> %s\n", text != nullptr ? text : "(null)");
-    std::fflush(g_log);
+    if (std::fflush(g_log) != 0) g_failed = 1;
 }
 
 void error_log_printf_bare(int level, const char* format, ...) {
@@ -363,7 +366,11 @@ void error_log_printf_bare(int level, const char* format, ...) {
     std::string text = expand_format(format, ap);
     va_end(ap);
     std::fprintf(g_log, "%s\n", text.c_str());
-    std::fflush(g_log);
+    if (std::fflush(g_log) != 0) g_failed = 1;
+}
+
+int error_log_failed() {
+    return g_failed;
 }
 
 void set_error_log_level(int level) {

@@ -11,6 +11,8 @@
 // A log already open is closed first. 0 when the file cannot be opened.
 int open_error_log(const char* program_name, const char* file_name);
 void close_error_log();
+// 1 once a write, flush or close of the log file has failed.
+int error_log_failed();
 
 // printf-style entry. Besides %c, %d, %f and %s (a null %s shows "(null)"),
 // ordinary printf conversions with flags, widths and length modifiers work.

@@ -1,5 +1,7 @@
 #include "core/ReplacementFile.h"
 
+#include "core/TempCleanup.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -50,6 +52,7 @@ int ReplacementFile::Create(const std::string& target, mode_t newMode) {
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return errno;
     temp_ = name.data();
+    register_temporary(temp_.c_str());
     const int r = ::fchmod(fd, mode_) == 0 ? 0 : errno;
     ::close(fd);
     if (r != 0) Discard();
@@ -73,11 +76,15 @@ int ReplacementFile::Commit() {
         Discard();
         return r;
     }
+    unregister_temporary(temp_.c_str());
     temp_.clear();
     return 0;
 }
 
 void ReplacementFile::Discard() {
-    if (!temp_.empty()) ::unlink(temp_.c_str());
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        unregister_temporary(temp_.c_str());
+    }
     temp_.clear();
 }

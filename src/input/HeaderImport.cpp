@@ -99,6 +99,18 @@ void import_cif_header_records(Structure& structure) {
                 record_compact_field(compnd, 2);
             }
         }
+        // The title as a PDB file carries it, for the letter's title lines.
+        CifString title;
+        const int title_column = structs->GetColumnIndex("title");
+        if (title_column >= 0) structs->GetCell(title, title_column, 0);
+        const int title_kind = get_token_index("TITLE") + 1;
+        if (cif_value_is_set(title) && title_kind > 0 &&
+            first_record(structure, title_kind) == nullptr) {
+            if (TextRecord* record = append_record(structure, title_kind)) {
+                record_set_field(record, title.Text(), 2);
+                record_compact_field(record, 2);
+            }
+        }
     }
 
     if (ISTable* authors = present("audit_author")) {

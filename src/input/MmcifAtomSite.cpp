@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/ErrorLog.h"
 #include "core/TextUtil.h"
 #include "input/MmcifItems.h"
 #include "model/AnalysisSteps.h"
@@ -130,6 +131,17 @@ double read_real(const char* text) {
     return std::strtod(text, nullptr);
 }
 
+// A coordinate must be a number and nothing else (blanks around it aside).
+bool is_number(const char* text) {
+    while (*text == ' ') ++text;
+    if (*text == '\0') return false;
+    char* end = nullptr;
+    std::strtod(text, &end);
+    if (end == text) return false;
+    while (*end == ' ') ++end;
+    return *end == '\0';
+}
+
 bool is_null(std::string_view text) { return text.empty() || text == "?" || text == "."; }
 
 // Whether normalize_white_space would change the text; most cells are one
@@ -241,6 +253,8 @@ struct RowValues {
     Atom::EsdBlock esd{};
     bool hasEsd = false;
     int model = 1;
+    const char* bad_item = nullptr;  // a coordinate that is no number
+    std::string bad_text;
 };
 
 void route_cell(const AtomSiteLayout& l, Route route, const char* text, Atom& atom, RowValues& row) {
@@ -257,9 +271,17 @@ void route_cell(const AtomSiteLayout& l, Route route, const char* text, Atom& at
         case Route::LabelSeq:
         case Route::LabelSeqNum: atom.SetLabelSeqId(read_int(text)); break;
         case Route::InsCode: atom.SetInsCode(text); break;
-        case Route::X: row.x = read_real(text); break;
-        case Route::Y: row.y = read_real(text); break;
-        case Route::Z: row.z = read_real(text); break;
+        case Route::X:
+        case Route::Y:
+        case Route::Z: {
+            double& value = route == Route::X ? row.x : route == Route::Y ? row.y : row.z;
+            value = read_real(text);
+            if (row.bad_item == nullptr && !is_number(text)) {
+                row.bad_item = route == Route::X ? "Cartn_x" : route == Route::Y ? "Cartn_y" : "Cartn_z";
+                row.bad_text = text;
+            }
+            break;
+        }
         case Route::Occupancy: atom.SetOccupancy(static_cast<float>(read_real(text))); break;
         case Route::BIso: atom.SetBIso(static_cast<float>(read_real(text))); break;
         case Route::EsdX:
@@ -461,11 +483,23 @@ class AtomGrouper {
 
 }  // namespace
 
-void Structure::ReadAtomSite(int dummy_atoms) {
-    if (!cif_file) return;
+bool Structure::ReadAtomSite(int dummy_atoms) {
+    if (!cif_file) return true;
     const ISTable* atoms = cif_file->GetTable(entry_id.c_str(), "atom_site");
-    if (table_has_no_data(atoms)) return;
+    if (table_has_no_data(atoms)) return true;
     const AtomSiteLayout layout = work_out_layout(*atoms);
+    // Without these items every atom would sit at the origin or have no name.
+    const std::pair<Route, const char*> required[] = {{Route::X, "Cartn_x"},
+                                                       {Route::Y, "Cartn_y"},
+                                                       {Route::Z, "Cartn_z"},
+                                                       {Route::LabelAtom, "label_atom_id"}};
+    for (const auto& [route, item] : required) {
+        if (std::find(layout.routes.begin(), layout.routes.end(), route) == layout.routes.end()) {
+            error_log_printf(1, "%s: atom_site has no item %s; the coordinates cannot be read.",
+                             name.c_str(), item);
+            return false;
+        }
+    }
     const int columns = atoms->NumColumns();
     const int rows = atoms->NumRows() - atoms->DeletedCount();
     std::vector<const CifStringArray*> cells(static_cast<size_t>(columns));
@@ -504,6 +538,13 @@ void Structure::ReadAtomSite(int dummy_atoms) {
             } else {
                 route_cell(layout, route, cell.Text(), *atom, values);
             }
+        }
+        if (values.bad_item != nullptr) {
+            error_log_printf(1, "%s: atom_site.%s of row %d is \"%s\", not a number; the coordinates cannot be read.",
+                             name.c_str(), values.bad_item, row + 1, values.bad_text.c_str());
+            for (auto& model : models) model->Clear();
+            models.clear();
+            return false;
         }
         if (dummy_atoms != 0 && std::strcmp(atom->GetTypeSymbol(), "Q") == 0) continue;
 
@@ -546,4 +587,5 @@ void Structure::ReadAtomSite(int dummy_atoms) {
     }
     grouper.FinishResidue();
     for (auto& model : models) model->Finish(seqres);
+    return true;
 }

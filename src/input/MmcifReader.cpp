@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/ErrorLog.h"
+#include "core/TempCleanup.h"
 #include "input/MmcifTables.h"
 #include "input/CrystalRecord.h"
 #include "input/InputSteps.h"
@@ -98,7 +99,7 @@ int Structure::ReadMmcifFile(int* coordinate_format, int dummy_atoms, int exchan
         if (deposited != nullptr) {
             if (!ReadDepositedCoordinates(deposited, textFormat)) return 0;
         } else {
-            ReadAtomSite(dummy_atoms);
+            if (!ReadAtomSite(dummy_atoms)) return 0;
         }
     }
     if (seqres.empty()) {
@@ -118,12 +119,14 @@ bool Structure::ReadDepositedCoordinates(const char* category, int text_format) 
     // a planted link could share), removed as soon as it is read.
     char scratch[] = "./special_cif_XXXXXX";
     const int fd = mkstemp(scratch);
+    if (fd >= 0) register_temporary(scratch);
     bool written = fd >= 0 && write_all(fd, std::string(text.View()) + "\n");
     if (fd >= 0 && close(fd) != 0) written = false;
     if (!written) {
         error_log_printf(1, "%s: cannot write the deposited coordinates to %s: %s", name.c_str(), scratch,
                          std::strerror(errno));
         if (fd >= 0) unlink(scratch);
+        unregister_temporary(scratch);
         return false;
     }
     const std::string saved = input_file;
@@ -131,6 +134,7 @@ bool Structure::ReadDepositedCoordinates(const char* category, int text_format) 
     ReadTextFile(text_format, 0);
     input_file = saved;
     unlink(scratch);
+    unregister_temporary(scratch);
     cif_file->DeleteTable(entry_id.c_str(), category);
     return true;
 }

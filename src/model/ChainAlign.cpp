@@ -345,9 +345,21 @@ void Chain::AlignSequence(const Sequence* seqres, const Sequence* numbers) {
     std::vector<int> second(keys.size());
     for (size_t i = 0; i < first.size(); ++i) first[i] = static_cast<int>(i);
     for (size_t i = 0; i < second.size(); ++i) second[i] = static_cast<int>(i);
-    AlignmentResult result = align_sequences(first, second, kGapPenalty, [&](int s, int k) {
-        return align_score_residue_names(seqres->Element(s), keys[static_cast<size_t>(k)]->coord_name.c_str());
-    });
+    // Sequences that agree name for name (SEQRES made from the coordinates,
+    // or a chain without gaps) have one best alignment, position to
+    // position: no matrix is needed for it.
+    bool same = first.size() == second.size();
+    for (size_t i = 0; i < second.size() && same; ++i)
+        same = residue_names_differ(seqres->Element(static_cast<int>(i)), keys[i]->coord_name.c_str()) == 0;
+    AlignmentResult result;
+    if (same) {
+        result.pairs.reserve(first.size());
+        for (size_t i = 0; i < first.size(); ++i) result.pairs.push_back({static_cast<int>(i), static_cast<int>(i)});
+    } else {
+        result = align_sequences(first, second, kGapPenalty, [&](int s, int k) {
+            return align_score_residue_names(seqres->Element(s), keys[static_cast<size_t>(k)]->coord_name.c_str());
+        });
+    }
     std::vector<AlignedPair>& pairs = result.pairs;
     const LinkAtoms link = link_atoms(type);
     GapShifter(pairs, *seqres, *this, uniform, link).Run();

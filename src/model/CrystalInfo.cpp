@@ -99,6 +99,7 @@ int CrystalInfo::LoadSpaceGroup() {
     operators.clear();
     const SpaceGroup* group = get_space_group(space_group.c_str());
     if (group == nullptr) return 0;
+    space_group = group->name;  // the table's spelling of a compact name
     operators.resize(group->operators.size());
     for (size_t i = 0; i < operators.size(); ++i) {
         const SpaceGroupOperator& v = group->operators[i];

@@ -128,9 +128,24 @@ void Residue::IndexName(int slot) {
                                                       PackedText(atom.GetLabelAltId())};
 }
 
+const std::vector<int>* Residue::IndexedSlots(const PackedText& residue, const PackedText& atom) const {
+    if (AtomCount() <= kSlotScanLimit) return nullptr;
+    if (!lookup_) {
+        lookup_ = std::make_unique<SlotMap>();
+        for (int slot = 0; slot < AtomCount(); ++slot) {
+            if (removed_[static_cast<size_t>(slot)]) continue;
+            const IndexedName& entry = indexed_[static_cast<size_t>(slot)];
+            (*lookup_)[{entry.residue.Bits(), entry.atom.Bits()}].push_back(slot);
+        }
+    }
+    static const std::vector<int> kNone;
+    auto found = lookup_->find({residue.Bits(), atom.Bits()});
+    return found != lookup_->end() ? &found->second : &kNone;
+}
+
 std::vector<int> Residue::SlotsNamed(const PackedText& residue, const PackedText& atom) const {
     std::vector<int> slots;
-    constexpr int kScanLimit = 32;  // small residues are simply scanned
+    constexpr int kScanLimit = kSlotScanLimit;  // small residues are simply scanned
     if (AtomCount() <= kScanLimit) {
         for (int slot = 0; slot < AtomCount(); ++slot) {
             const IndexedName& entry = indexed_[static_cast<size_t>(slot)];
@@ -191,17 +206,31 @@ void Residue::AddAtom(std::unique_ptr<Atom> atom, std::string& report) {
     }
     const IndexedName key{PackedText(atom->GetLabelCompId()), PackedText(atom->GetAuthAtomId()),
                           PackedText(atom->GetLabelAltId())};
-    const std::vector<int> same_name = SlotsNamed(key.residue, key.atom);
     // The same name with the same alternate id, and a name met both with and
-    // without an id, are reported against the earliest such atom.
-    for (const int slot : same_name) {
-        if (indexed_[static_cast<size_t>(slot)].alt == key.alt) {
-            report_same_coordinates(*atom, *GetAtom(slot), report, 1);
-            break;
+    // without an id, are reported against the earliest such atom. The slots
+    // are looked at where they are kept, not copied: a residue of many
+    // atoms of one name is read in linear time.
+    int first_slot = -1, same_alt = -1;
+    auto consider = [&](int slot) {
+        if (first_slot < 0) first_slot = slot;
+        if (indexed_[static_cast<size_t>(slot)].alt == key.alt) same_alt = slot;
+        return same_alt >= 0;
+    };
+    if (const std::vector<int>* slots = IndexedSlots(key.residue, key.atom)) {
+        for (const int slot : *slots) {
+            if (consider(slot)) break;
+        }
+    } else {
+        for (int slot = 0; slot < AtomCount(); ++slot) {
+            const IndexedName& entry = indexed_[static_cast<size_t>(slot)];
+            if (removed_[static_cast<size_t>(slot)] || entry.residue != key.residue || entry.atom != key.atom)
+                continue;
+            if (consider(slot)) break;
         }
     }
-    if (!same_name.empty()) {
-        const Atom& first = *GetAtom(same_name.front());
+    if (same_alt >= 0) report_same_coordinates(*atom, *GetAtom(same_alt), report, 1);
+    if (first_slot >= 0) {
+        const Atom& first = *GetAtom(first_slot);
         const bool new_has_alt = !key.alt.empty();
         const bool old_has_alt = first.GetLabelAltId()[0] != '\0';
         if (new_has_alt != old_has_alt) report_same_coordinates(*atom, first, report, 1);

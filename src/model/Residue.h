@@ -210,6 +210,10 @@ class Residue {
     void NoteAltId(const char* alt);
     // Slots indexed under that pair (removed ones left out), ascending.
     std::vector<int> SlotsNamed(const PackedText& residue, const PackedText& atom) const;
+    // The kept slots of a name (empty when none); null for a residue small
+    // enough to be scanned instead.
+    const std::vector<int>* IndexedSlots(const PackedText& residue, const PackedText& atom) const;
+    static constexpr int kSlotScanLimit = 32;
     void AttachAuxiliary(int kind, char* const* fields, std::string& report);
 
     PackedText name_;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/ErrorLog.h"
+#include "core/TempCleanup.h"
 #include "core/TextUtil.h"
 #include "refdata/RecordToken.h"
 #include "refdata/RecordText.h"
@@ -71,6 +72,7 @@ void Structure::Release() {
     if (!temp_file.empty()) {
         struct stat info;
         if (stat(temp_file.c_str(), &info) == 0) unlink(temp_file.c_str());
+        unregister_temporary(temp_file.c_str());
     }
     chain_renames.clear();
 }
@@ -106,6 +108,7 @@ void Structure::MakeTempFile() {
     const int fd = mkstemp(pattern);
     if (fd >= 0) close(fd);
     temp_file = pattern;
+    if (fd >= 0) register_temporary(temp_file.c_str());
 }
 
 RecordList* Structure::Records(int token_index) {

@@ -188,8 +188,10 @@ class Structure {
     // (deposited PDB or ZEB text). 1, or 0 when the file failed.
     int ReadMmcifFile(int* coordinate_format, int dummy_atoms, int exchange, int header_only,
                       int biol_units, int sequence_flag);
-    // Models, residues and atoms from atom_site and atom_site_anisotrop.
-    void ReadAtomSite(int dummy_atoms);
+    // Models, residues and atoms from atom_site and atom_site_anisotrop;
+    // false (logged) when the table lacks coordinates or atom names or holds
+    // a coordinate that is no number: such a file is not read.
+    bool ReadAtomSite(int dummy_atoms);
     void RemapChainIds();
     // SEQRES sequences from zeb_poly_seq_scheme, entity_poly_seq or
     // entity_poly (each also under its public name).

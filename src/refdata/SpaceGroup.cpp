@@ -97,6 +97,18 @@ int load_space_groups() {
     return 1;
 }
 
+namespace {
+
+std::string without_blanks(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c != ' ') out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace
+
 const SpaceGroup* get_space_group(const char* name) {
     if (!load_space_groups()) {
         // Without the table no structure has symmetry operators: say so once.
@@ -111,9 +123,23 @@ const SpaceGroup* get_space_group(const char* name) {
     const auto& groups = table();
     auto it = std::lower_bound(groups.begin(), groups.end(), key,
                                [](const SpaceGroup& g, std::string_view k) { return g.name < k; });
-    if (it == groups.end() || it->name != key) {
-        error_log_printf(1, "Space group %s is not found\n", name ? name : "");
-        return nullptr;
+    if (it != groups.end() && it->name == key) return &*it;
+    // Some programs write the name without its blanks ("P212121"): taken
+    // when exactly one name of the table reads so without blanks.
+    const std::string compact = without_blanks(key);
+    const SpaceGroup* match = nullptr;
+    int matches = 0;
+    if (!compact.empty()) {
+        for (const SpaceGroup& group : groups) {
+            if (without_blanks(group.name) != compact) continue;
+            match = &group;
+            ++matches;
+        }
     }
-    return &*it;
+    if (matches == 1) {
+        error_log_printf(2, "Space group %s is read as %s\n", name, match->name.c_str());
+        return match;
+    }
+    error_log_printf(1, "Space group %s is not found\n", name ? name : "");
+    return nullptr;
 }

@@ -34,6 +34,9 @@ int load_space_groups();
 // The entry of exactly that name (byte comparison, no normalisation), owned
 // by the table. Null when the table cannot be loaded, and null with
 // "Space group NAME is not found" in the error log when it lacks the name.
+// A name written without blanks ("P212121") finds the one group whose name
+// reads so without its blanks (the respelling is logged); none when several
+// do.
 const SpaceGroup* get_space_group(const char* name);
 
 // Every loaded entry, sorted by name; empty before loading.

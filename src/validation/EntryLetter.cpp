@@ -9,6 +9,7 @@ constexpr int kDateFieldType = 7;
 // Records are written with every field of their template, not the PDB
 // columns alone.
 constexpr int kAllTemplateFields = 1;
+constexpr int kHeaderIdField = 3;
 
 }  // namespace
 
@@ -31,6 +32,10 @@ std::string EntryLetterSource::FirstRecordField(int template_index, int field) c
     RecordList* records = entry_.Records(template_index);
     if (records == nullptr) return {};
     const char* text = record_get_field(static_cast<const TextRecord*>(records->First()), field);
+    // A file without HEADER still has the identifier its outputs are named by.
+    if ((text == nullptr || *text == '\0') && template_index == kind_HEADER - 1 &&
+        field == kHeaderIdField)
+        return entry_.entry_id;
     return text != nullptr ? text : "";
 }
 

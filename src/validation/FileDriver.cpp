@@ -5,6 +5,7 @@
 #include <cstdarg>
 
 #include "core/ErrorLog.h"
+#include "validation/OutputNames.h"
 #include "validation/Pipelines.h"
 #include "validation/WorkCopy.h"
 
@@ -37,8 +38,13 @@ void report_work_copy_problem(WorkCopyStatus status, const std::string& input) {
         case WorkCopyStatus::kNotDecompressed:
             report_file_problem("Can not decompress file %s!\n", input.c_str());
             break;
+        case WorkCopyStatus::kTooLarge:
+            report_file_problem("Can not decompress file %s: it inflates too far!\n",
+                                input.c_str());
+            break;
         default:
             report_file_problem("Can not write a work copy of %s!\n", input.c_str());
+            count_output_failure();
             break;
     }
 }

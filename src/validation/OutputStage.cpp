@@ -8,6 +8,7 @@
 #include "refdata/RecordToken.h"
 #include "validation/EntryLetter.h"
 #include "validation/Letter.h"
+#include "validation/OutputNames.h"
 #include "validation/PendingSteps.h"
 
 namespace {
@@ -33,6 +34,15 @@ HistogramLayout base_angle_layout(char base) {
     return kNarrowCells;
 }
 
+// The refused name as the log may show it: control bytes as "?".
+std::string printable(const std::string& text) {
+    std::string shown = text.substr(0, 300);
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    }
+    return shown;
+}
+
 bool index_holds(const TblIndexObj& index, const char* key) {
     return const_cast<TblIndexObj&>(index).Search(CifString(key)) >= 0;
 }
@@ -40,16 +50,13 @@ bool index_holds(const TblIndexObj& index, const char* key) {
 // Writes the letter and its content checks into "<base>.letter".
 void write_letter_file(ValidationEntry& entry, const std::string& base_name,
                        const RunOptions& options) {
-    const std::string name = base_name + ".letter";
-    FILE* letter = std::fopen(name.c_str(), "w");
-    if (letter == nullptr) {
-        error_log_printf(1, "Can not create file %s; no letter is written.", name.c_str());
-        return;
-    }
+    WholeOutputFile file(base_name + ".letter");
+    FILE* letter = file.Open();
+    if (letter == nullptr) return;
     EntryLetterSource source(entry);
     WriteLetter(source, letter, options.letter_kind, options.data_root, std::time(nullptr));
     pending::CheckEntryContents(entry, letter, kSkipHetAndCispep, options.is_public ? 1 : 0);
-    if (std::fclose(letter) != 0) error_log_printf(1, "Can not write file %s.", name.c_str());
+    file.Commit();
 }
 
 // One plot: into a file of its own with -s, else on a new page of the
@@ -99,9 +106,9 @@ void write_plots(ValidationEntry& entry, pending::PSPlot& document, const std::s
             pending::DrawConformationWheel(plot, entry_id, mask, entry);
         });
     }
-    for (const HistogramPlot& spec : histogram_plan(entry, mask)) {
-        place_plot(document, base_name + spec.suffix + ".ps", separate, [&](pending::PSPlot& plot) {
-            pending::PlotGeometryHistograms(plot, spec, entry_id, entry);
+    for (const HistogramPlot& plan : histogram_plan(entry, mask)) {
+        place_plot(document, base_name + plan.suffix + ".ps", separate, [&](pending::PSPlot& plot) {
+            pending::PlotGeometryHistograms(plot, plan, entry_id, entry);
         });
     }
 
@@ -184,7 +191,11 @@ void collect_morphology_values(const ValidationEntry& entry, MorphologyValues& v
 }
 
 void WriteOutputs(ValidationEntry& entry, std::string& base_name, const RunOptions& options) {
-    if (base_name.empty()) base_name = entry.entry_id;
+    const std::string wanted = base_name.empty() ? entry.entry_id : base_name;
+    base_name = SafeOutputBaseName(wanted, entry.name);
+    if (base_name != wanted)
+        error_log_printf(1, "%s: outputs are named %s; the name \"%s\" is not a plain file name.",
+                         entry.name.c_str(), base_name.c_str(), printable(wanted).c_str());
     if (!options.letter_only) pending::WriteEntryPage(entry, base_name, options.letter_kind);
     if (entry.models.empty()) return;
 
@@ -194,8 +205,7 @@ void WriteOutputs(ValidationEntry& entry, std::string& base_name, const RunOptio
 
     pending::PSPlot document;
     const bool open = document.Open(base_name + ".ps", kFramed);
-    if (!open)
-        error_log_printf(1, "Can not create file %s.ps; no plots are written.", base_name.c_str());
+    if (!open) report_output_failure(base_name + ".ps");
     if (open) write_plots(entry, document, base_name, options.separate_files);
     const int separate = options.separate_files ? 1 : 0;
     if (open) {

@@ -53,5 +53,6 @@ struct MorphologyValues {
 void collect_morphology_values(const ValidationEntry& entry, MorphologyValues& values);
 
 // Every report of the entry. An empty `base_name` becomes the entry
-// identifier.
+// identifier; a name that is not a plain file name is replaced (see
+// SafeOutputBaseName) and `base_name` holds the name used.
 void WriteOutputs(ValidationEntry& entry, std::string& base_name, const RunOptions& options);

@@ -54,7 +54,7 @@ void PlotTorsionScattergrams(PSPlot& plot, const std::string& entry_id,
                              const ValidationEntry& entry);
 void DrawConformationWheel(PSPlot& plot, const std::string& entry_id, int mode,
                            const ValidationEntry& entry);
-void PlotGeometryHistograms(PSPlot& plot, const HistogramPlot& spec, const std::string& subtitle,
+void PlotGeometryHistograms(PSPlot& plot, const HistogramPlot& plan, const std::string& subtitle,
                             const ValidationEntry& entry);
 void PlotMorphologyHistograms(PSPlot& plot, const HistogramLayout& layout, int tick_format,
                               const std::string& subtitle, const MorphologyValues& values);

@@ -12,6 +12,7 @@
 #include "model/Structure.h"
 #include "refdata/RecordToken.h"
 #include "table/ISTable.h"
+#include "validation/OutputNames.h"
 
 namespace {
 
@@ -138,15 +139,12 @@ void check_z_value(Structure& s) {
 }
 
 void write_alignment_file(const std::string& report) {
-    FILE* out = std::fopen(kAlignmentFile, "w");
-    if (out == nullptr) {
-        error_log_printf(1, "Can not create file %s; the sequence report is not written.",
-                         kAlignmentFile);
-        return;
-    }
+    WholeOutputFile file(kAlignmentFile);
+    FILE* out = file.Open();
+    if (out == nullptr) return;
     std::fwrite(report.data(), 1, report.size(), out);
     std::fputc('\n', out);
-    if (std::fclose(out) != 0) error_log_printf(1, "Can not write file %s.", kAlignmentFile);
+    file.Commit();
 }
 
 }  // namespace

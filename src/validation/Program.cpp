@@ -7,14 +7,17 @@
 #include <string>
 
 #include "core/ErrorLog.h"
+#include "core/TempCleanup.h"
 #include "refdata/FilterLibrary.h"
 #include "validation/FileDriver.h"
+#include "validation/OutputNames.h"
 #include "validation/ResidueReferences.h"
 #include "validation/RunOptions.h"
 
 namespace {
 
 constexpr const char* kSummaryFile = "VALIDATION.summary";
+constexpr const char* kErrorLogFile = "validation.err";
 
 // Next white-space-separated word of the list; false at the end. A word
 // longer than an input name may be is read whole and flagged.
@@ -47,10 +50,13 @@ int validate_list(const RunOptions& options) {
         return 1;
     }
     FILE* summary = std::fopen(kSummaryFile, "w");
-    if (summary == nullptr)
+    if (summary == nullptr) {
         error_log_printf(1, "Can not create file %s; no summary is written.", kSummaryFile);
-    else
+        report_output_failure(kSummaryFile);
+    } else {
         std::fputs("  Annotator  Structure ID  Validation Message\n", summary);
+        std::fflush(summary);
+    }
 
     std::string base_name = options.base_name;  // names only the first file's outputs
     std::string word;
@@ -66,7 +72,11 @@ int validate_list(const RunOptions& options) {
         base_name.clear();
     }
     std::fclose(list);
-    if (summary != nullptr) std::fclose(summary);
+    // Every line was flushed when written; a lost one leaves the error set.
+    if (summary != nullptr) {
+        const bool lost = std::ferror(summary) != 0;
+        if (std::fclose(summary) != 0 || lost) report_output_failure(kSummaryFile);
+    }
     return status;
 }
 
@@ -80,7 +90,9 @@ int RunValidationProgram(int argc, const char* const* argv) {
         PrintUsage();
         return 1;
     }
-    open_error_log("validation", "validation.err");
+    install_temporary_cleanup();
+    reset_output_failures();
+    const bool log_open = open_error_log("validation", kErrorLogFile) != 0;
     if (init_filter_library(options.data_root.c_str()) == 0) {
         std::printf("Initial filter libaray failed\n");
         close_error_log();
@@ -97,5 +109,10 @@ int RunValidationProgram(int argc, const char* const* argv) {
     }
     free_filter_library();
     close_error_log();
+    if (!log_open || error_log_failed()) {
+        std::printf("Can not write file %s!\n", kErrorLogFile);
+        count_output_failure();
+    }
+    if (status == 0 && output_failure_count() > 0) status = kOutputsNotWritten;
     return status;
 }

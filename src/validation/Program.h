@@ -4,5 +4,8 @@
 
 // 0 after a run (also when an input was missing or unreadable); 1 for an
 // unusable command line, an unknown -o value or a missing or unreadable list
-// file; -1 when the reference data cannot be loaded.
+// file; 2 when an output (a work copy, a letter, the summary, the sequence
+// report, the error log, ...) could not be written; -1 when the reference
+// data cannot be loaded.
+inline constexpr int kOutputsNotWritten = 2;
 int RunValidationProgram(int argc, const char* const* argv);

@@ -7,6 +7,10 @@
 void write_summary_line(FILE* summary, const SummaryFacts& facts) {
     std::fprintf(summary, "%-11s  %-12s ", facts.annotator.c_str(), facts.entry_id.c_str());
     bool found = false;
+    if (facts.no_coordinates) {
+        std::fputs("no coordinates read, ", summary);
+        found = true;
+    }
     for (int i = 0; i < kUsedErrorCounters && facts.counters != nullptr; ++i) {
         const int count = facts.counters[i];
         if (count == 0) continue;
@@ -50,6 +54,7 @@ SummaryFacts summary_facts_of(Structure& entry) {
     facts.counters = entry.error_counters.data();
     facts.report_text = entry.reading_report;
     facts.unrecognised = entry.unrecognized_names;
+    facts.no_coordinates = entry.models.empty();
     return facts;
 }
 

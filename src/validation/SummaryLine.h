@@ -13,9 +13,11 @@ struct SummaryFacts {
     const int* counters = nullptr;  // kUsedErrorCounters values, in counter order
     std::string report_text;        // what the reading and the post-read steps collected
     std::string unrecognised;       // residue names no component describes
+    bool no_coordinates = false;    // the input gave no model: no letter was written
 };
 
-// Writes the line and flushes the file: "OK" when nothing was found.
+// Writes the line and flushes the file: "OK" when nothing was found, never
+// for an entry without coordinates.
 void write_summary_line(FILE* summary, const SummaryFacts& facts);
 
 // The facts of an entry after its letter: the annotator from its CIF

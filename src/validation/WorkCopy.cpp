@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/ShellCommand.h"
+#include "core/TempCleanup.h"
 #include "validation/TextCleaner.h"
 
 bool TempFile::Create() {
@@ -17,6 +18,7 @@ bool TempFile::Create() {
     fd_ = mkostemp(pattern, O_CLOEXEC);
     if (fd_ < 0) return false;
     name_ = pattern + 2;
+    register_temporary(name_.c_str());
     return true;
 }
 
@@ -31,7 +33,10 @@ FILE* TempFile::TakeStream() {
 void TempFile::Remove() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
-    if (!name_.empty()) unlink(name_.c_str());
+    if (!name_.empty()) {
+        unlink(name_.c_str());
+        unregister_temporary(name_.c_str());
+    }
     name_.clear();
 }
 
@@ -41,10 +46,24 @@ bool ends_with(const std::string& text, const char* suffix, size_t length) {
     return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
 }
 
+// Structure files shrink to a fifth or so under gzip, never below a
+// hundredth; a stream that inflates further is built to (a "bomb"), and
+// reading it would only fill the disk and the memory of the readers. Small
+// streams are let through whatever their ratio.
+constexpr unsigned long long kRatioCheckedFrom = 64ull << 20;
+constexpr unsigned long long kMaxInflationRatio = 100;
+constexpr unsigned long long kMaxInflated = 2ull << 30;
+
+bool inflates_too_far(unsigned long long inflated, unsigned long long compressed) {
+    if (inflated > kMaxInflated) return true;
+    return inflated > kRatioCheckedFrom && inflated / kMaxInflationRatio > compressed;
+}
+
 // The cleaned text of a gzip file, inflated here. A file that is not gzip
 // data at all (zlib would pass it through unchanged), a damaged stream and
 // one cut short all fail, as they do for gzip itself.
-WorkCopyStatus gunzip_into(const std::string& input, FILE* out) {
+WorkCopyStatus gunzip_into(const std::string& input, unsigned long long compressed_size,
+                           FILE* out) {
     gzFile in = gzopen(input.c_str(), "rb");
     if (in == nullptr) return WorkCopyStatus::kUnreadable;
     gzbuffer(in, 1 << 17);
@@ -55,8 +74,16 @@ WorkCopyStatus gunzip_into(const std::string& input, FILE* out) {
     TextCleaner cleaner(out);
     std::vector<unsigned char> chunk(1 << 16);
     int got;
-    while ((got = gzread(in, chunk.data(), static_cast<unsigned>(chunk.size()))) > 0)
+    unsigned long long inflated = 0;
+    while ((got = gzread(in, chunk.data(), static_cast<unsigned>(chunk.size()))) > 0) {
+        inflated += static_cast<unsigned long long>(got);
+        if (inflates_too_far(inflated, compressed_size)) {
+            cleaner.Finish();
+            gzclose_r(in);
+            return WorkCopyStatus::kTooLarge;
+        }
         cleaner.Feed(chunk.data(), static_cast<size_t>(got));
+    }
     int written = cleaner.Finish();
     int closed = gzclose_r(in);  // Z_BUF_ERROR: the stream was cut short
     if (got < 0 || closed != Z_OK) return WorkCopyStatus::kNotDecompressed;
@@ -108,14 +135,16 @@ std::string structure_name_of(const std::string& input, Compression* compression
 }
 
 WorkCopyStatus make_work_copy(const std::string& input, Compression compression, TempFile& work) {
+    // Devices, FIFOs and sockets never end (or block the run): only regular
+    // files are read.
     struct stat st;
-    if (stat(input.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return WorkCopyStatus::kUnreadable;
+    if (stat(input.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return WorkCopyStatus::kUnreadable;
     FILE* out = work.TakeStream();
     if (out == nullptr) return WorkCopyStatus::kNotWritten;
     WorkCopyStatus status;
     switch (compression) {
         case Compression::kGzip:
-            status = gunzip_into(input, out);
+            status = gunzip_into(input, static_cast<unsigned long long>(st.st_size), out);
             break;
         case Compression::kCompress:
             status = uncompress_into(input, out);

@@ -39,6 +39,7 @@ enum class WorkCopyStatus {
     kUnreadable,        // the input cannot be opened or read
     kNotDecompressed,   // decompression failed (damaged, truncated or not compressed)
     kNotWritten,        // the work copy cannot be created or written
+    kTooLarge,          // the input inflates far beyond any structure file
 };
 
 // Fills `work` (already created) with the cleaned text of `input`,

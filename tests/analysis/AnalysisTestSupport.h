@@ -17,11 +17,11 @@ inline void load_library() {
     ASSERT_TRUE(loaded) << "data root " << DATAROOT_DIR << " does not load";
 }
 
-struct AtomSpec {
-    AtomSpec(std::string n, double x_ = 0, double y_ = 0, double z_ = 0, std::string alt_ = "",  // NOLINT
+struct AtomDraft {
+    AtomDraft(std::string n, double x_ = 0, double y_ = 0, double z_ = 0, std::string alt_ = "",  // NOLINT
              std::string element_ = "")
         : name(std::move(n)), x(x_), y(y_), z(z_), alt(std::move(alt_)), element(std::move(element_)) {}
-    AtomSpec(const char* n) : AtomSpec(std::string(n)) {}  // NOLINT: {"N"} reads as a spec
+    AtomDraft(const char* n) : AtomDraft(std::string(n)) {}  // NOLINT: {"N"} reads as a draft
     std::string name;
     double x = 0, y = 0, z = 0;
     std::string alt;
@@ -30,27 +30,27 @@ struct AtomSpec {
 
 // A residue as a text reader leaves it: label and PDB-file numbering set,
 // the original-author numbering empty.
-inline std::unique_ptr<Residue> make_residue(const std::string& name, const std::vector<AtomSpec>& atoms,
+inline std::unique_ptr<Residue> make_residue(const std::string& name, const std::vector<AtomDraft>& atoms,
                                              const char* chain = "A", int number = 1) {
     auto residue = std::make_unique<Residue>();
     residue->SetName(name.c_str());
     residue->SetNumber(number);
     std::string report;
     int serial = 0;
-    for (const AtomSpec& spec : atoms) {
+    for (const AtomDraft& draft : atoms) {
         auto atom = std::make_unique<Atom>();
         atom->SetId(++serial);
-        atom->SetLabelAtomId(spec.name.c_str());
-        atom->SetLabelAltId(spec.alt.c_str());
+        atom->SetLabelAtomId(draft.name.c_str());
+        atom->SetLabelAltId(draft.alt.c_str());
         atom->SetLabelCompId(name.c_str());
         atom->SetLabelAsymId(chain);
         atom->SetLabelSeqId(number);
-        atom->SetCoord(spec.x, spec.y, spec.z);
-        atom->SetTypeSymbol(spec.element.c_str());
+        atom->SetCoord(draft.x, draft.y, draft.z);
+        atom->SetTypeSymbol(draft.element.c_str());
         atom->SetAuthSeqId(number);
         atom->SetAuthCompId(name.c_str());
         atom->SetAuthAsymId(chain);
-        atom->SetAuthAtomId(spec.name.c_str());
+        atom->SetAuthAtomId(draft.name.c_str());
         residue->AddAtom(std::move(atom), report);
     }
     return residue;

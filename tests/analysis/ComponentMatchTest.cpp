@@ -14,7 +14,7 @@
 namespace {
 
 using analysis_test::atom_names;
-using analysis_test::AtomSpec;
+using analysis_test::AtomDraft;
 using analysis_test::make_residue;
 
 class ComponentMatch : public ::testing::Test {
@@ -23,10 +23,10 @@ class ComponentMatch : public ::testing::Test {
 
     // The component's heavy atoms at its own coordinates, with the names
     // given by `rename` (dictionary name -> residue name).
-    std::vector<AtomSpec> heavy_atoms(const char* id, const std::vector<std::pair<std::string, std::string>>& rename) {
-        std::vector<AtomSpec> specs;
+    std::vector<AtomDraft> heavy_atoms(const char* id, const std::vector<std::pair<std::string, std::string>>& rename) {
+        std::vector<AtomDraft> drafts;
         const ChemComponent* component = find_component(id);
-        if (component == nullptr) return specs;
+        if (component == nullptr) return drafts;
         for (int i = 0; i < component->atomCount; ++i) {
             const ComponentAtom* atom = component->GetAtom(i);
             if (atom->hydrogen) continue;
@@ -34,15 +34,15 @@ class ComponentMatch : public ::testing::Test {
             for (const auto& [from, to] : rename) {
                 if (atom->name == from) name = to;
             }
-            specs.push_back({name, std::atof(atom->x.c_str()), std::atof(atom->y.c_str()), std::atof(atom->z.c_str()),
+            drafts.push_back({name, std::atof(atom->x.c_str()), std::atof(atom->y.c_str()), std::atof(atom->z.c_str()),
                              "", atom->element});
         }
-        return specs;
+        return drafts;
     }
 };
 
 TEST_F(ComponentMatch, ShuffledLigandNamesComeBack) {
-    const std::vector<AtomSpec> named = heavy_atoms("ATP", {});
+    const std::vector<AtomDraft> named = heavy_atoms("ATP", {});
     if (named.empty()) GTEST_SKIP() << "the data root has no component ATP";
     // Exchange the names of two phosphorus atoms and of two oxygens.
     auto residue = make_residue("ATP", heavy_atoms("ATP", {{"PA", "PG"}, {"PG", "PA"}, {"O1A", "O2G"}, {"O2G", "O1A"}}));
@@ -50,7 +50,7 @@ TEST_F(ComponentMatch, ShuffledLigandNamesComeBack) {
     match_residue_to_component(*residue, report);
     EXPECT_EQ(report, "");
     std::vector<std::string> expected;
-    for (const AtomSpec& spec : named) expected.push_back(spec.name);
+    for (const AtomDraft& draft : named) expected.push_back(draft.name);
     EXPECT_EQ(atom_names(*residue), expected);
     EXPECT_NE(residue->FindAtom("PA"), nullptr);
     EXPECT_STREQ(residue->FindAtom("PA")->GetAuthAtomId(), "PA");
@@ -83,9 +83,9 @@ TEST_F(ComponentMatch, SpecialResiduesAndFailures) {
     match_residue_to_component(*unknown, report);
     EXPECT_EQ(report, "\nCan't create Graph for QQ9\n");
 
-    const std::vector<AtomSpec> atp = heavy_atoms("ATP", {});
+    const std::vector<AtomDraft> atp = heavy_atoms("ATP", {});
     if (atp.empty()) return;
-    std::vector<AtomSpec> apart = atp;
+    std::vector<AtomDraft> apart = atp;
     for (size_t i = 0; i < 3; ++i) apart[i].x += 50;
     auto broken = make_residue("ATP", apart, "B", 501);
     report.clear();
@@ -94,19 +94,19 @@ TEST_F(ComponentMatch, SpecialResiduesAndFailures) {
 }
 
 TEST_F(ComponentMatch, AlternateLocations) {
-    const std::vector<AtomSpec> named = heavy_atoms("ATP", {});
+    const std::vector<AtomDraft> named = heavy_atoms("ATP", {});
     if (named.empty()) GTEST_SKIP() << "the data root has no component ATP";
     // Conformers A and B, both with PA and PG exchanged; B lies far away so
     // that it would break the graph if it took part.
-    std::vector<AtomSpec> specs;
+    std::vector<AtomDraft> drafts;
     for (const char* alt : {"A", "B"}) {
-        for (AtomSpec spec : heavy_atoms("ATP", {{"PA", "PG"}, {"PG", "PA"}})) {
-            spec.alt = alt;
-            if (std::string(alt) == "B") spec.x += 40;
-            specs.push_back(spec);
+        for (AtomDraft draft : heavy_atoms("ATP", {{"PA", "PG"}, {"PG", "PA"}})) {
+            draft.alt = alt;
+            if (std::string(alt) == "B") draft.x += 40;
+            drafts.push_back(draft);
         }
     }
-    auto residue = make_residue("ATP", specs);
+    auto residue = make_residue("ATP", drafts);
     std::string report;
     match_residue_to_component(*residue, report);
     EXPECT_EQ(report, "");

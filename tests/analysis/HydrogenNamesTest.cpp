@@ -47,9 +47,9 @@ TEST_F(HydrogenNames, RenamingRules) {
         {"LIG", {"C1", "N2"}, "LIG", {"C1", "N2"}, 0},
     };
     for (const Case& c : cases) {
-        std::vector<analysis_test::AtomSpec> specs;
-        for (const std::string& name : c.atoms) specs.push_back({name});
-        auto residue = make_residue(c.residue, specs);
+        std::vector<analysis_test::AtomDraft> drafts;
+        for (const std::string& name : c.atoms) drafts.push_back({name});
+        auto residue = make_residue(c.residue, drafts);
         const int result = remediate_hydrogen_names(*residue, 2, 1, 0, 0);
         SCOPED_TRACE(c.residue);
         EXPECT_EQ(result, c.result);

@@ -59,3 +59,35 @@ TEST(Structdump, ZebFormsAndFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tool reads the cleaned work copy the validation run reads: a .gz
+// entry and an mmCIF file with CR LF line ends dump as their plain forms.
+TEST(Structdump, CompressedAndCrlfInputsDumpAsTheirPlainForms) {
+    TempDir dir;
+    const std::string entries = std::string(input_test::kEntryDir) + "/";
+    const std::string pdb = dir.write("1A8O.pdb", input_test::read_entry_text(entries + "1A8O.pdb.gz"));
+    const std::string cif_text = input_test::read_entry_text(entries + "1A8O.cif.gz");
+    const std::string cif = dir.write("1A8O.cif", cif_text);
+    std::string crlf;
+    for (char c : cif_text) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    const std::string cif_crlf = dir.write("crlf.cif", crlf);
+
+    const ToolRun plain = structdump({pdb}, dir);
+    ASSERT_EQ(plain.status, 0);
+    const ToolRun gz = structdump({entries + "1A8O.pdb.gz"}, dir);
+    EXPECT_EQ(gz.status, 0);
+    EXPECT_EQ(gz.out, plain.out);
+
+    const ToolRun cif_plain = structdump({"-o", "2", cif}, dir);
+    ASSERT_EQ(cif_plain.status, 0);
+    const ToolRun cif_cr = structdump({"-o", "2", cif_crlf}, dir);
+    EXPECT_EQ(cif_cr.status, 0);
+    EXPECT_EQ(cif_cr.out, cif_plain.out);
+}
+
+}  // namespace

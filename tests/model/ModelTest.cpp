@@ -36,7 +36,7 @@ class ModelTest : public testing::Test {
 };
 
 // Residue of the given atoms (name, element, x, y, z), one label chain id.
-struct AtomSpec {
+struct AtomDraft {
     const char* name;
     const char* element;
     double x, y, z;
@@ -44,15 +44,15 @@ struct AtomSpec {
 };
 
 ReadResidue MakeResidue(const char* name, const char* label, int number,
-                        std::vector<AtomSpec> atoms, const char* group = "HETATM") {
+                        std::vector<AtomDraft> atoms, const char* group = "HETATM") {
     ReadResidue r;
     r.residue = std::make_unique<Residue>();
     r.residue->SetName(name);
     r.residue->SetNumber(number);
     r.residue->SetAuthNumber(number);
     std::string ignored;
-    for (const AtomSpec& spec : atoms) {
-        auto atom = MakeAtom(spec.name, name, label, number, spec.x, spec.y, spec.z, spec.alt, spec.element);
+    for (const AtomDraft& draft : atoms) {
+        auto atom = MakeAtom(draft.name, name, label, number, draft.x, draft.y, draft.z, draft.alt, draft.element);
         atom->SetGroupPDB(group);
         r.residue->AddAtom(std::move(atom), ignored);
     }
@@ -170,12 +170,12 @@ TEST_F(ModelTest, FinishMergesLinkedSaccharideChains) {
 TEST_F(ModelTest, SaccharideMergingFollowsChainOrder) {
     // Chain P links Q only through R: P takes R, and Q was looked at before
     // R joined P, so Q stays on its own. In the order P, R, Q all three join.
-    auto saccharide = [](const char* label, std::vector<AtomSpec> atoms) {
+    auto saccharide = [](const char* label, std::vector<AtomDraft> atoms) {
         return MakeResidue("GLC", label, 1, std::move(atoms), "ATOMS");
     };
-    const AtomSpec p_carbon{"C1", "C", 0, 0, 0};
-    const AtomSpec r_oxygens[] = {{"O4", "O", 1.4, 0, 0}, {"O6", "O", 30, 0, 0}};
-    const AtomSpec q_carbon{"C1", "C", 31.4, 0, 0};
+    const AtomDraft p_carbon{"C1", "C", 0, 0, 0};
+    const AtomDraft r_oxygens[] = {{"O4", "O", 1.4, 0, 0}, {"O6", "O", 30, 0, 0}};
+    const AtomDraft q_carbon{"C1", "C", 31.4, 0, 0};
 
     Model model;
     Add(model, saccharide("P", {p_carbon}));
@@ -393,7 +393,7 @@ TEST_F(ModelTest, PackingCopiesMoveIntoTheCell) {
 TEST_F(ModelTest, PackingShiftsOfAChainSpreadOverManyCells) {
     // Forty atoms in forty cells along x, three more in the cell of the
     // last: the shift met most often wins, however many cells there are.
-    std::vector<AtomSpec> atoms;
+    std::vector<AtomDraft> atoms;
     static const char* const kNames[] = {"C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9", "C10"};
     for (int i = 0; i < 40; ++i) atoms.push_back({kNames[i % 10], "C", 10.0 * i + 5.0, 5, 5});
     for (int i = 0; i < 3; ++i) atoms.push_back({kNames[i], "C", 395.0 + i, 6, 5});

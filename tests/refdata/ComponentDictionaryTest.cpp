@@ -41,13 +41,13 @@ std::unique_ptr<ChemComponent> Chain(const std::string& id, const std::vector<co
     c->SetStatus("REL");
     c->SetInitialDate("2018-05-10");
     c->SetModifiedDate("2018-05-10");
-    std::vector<refdata_test::AtomSpec> specs;
+    std::vector<refdata_test::AtomDraft> drafts;
     std::vector<std::pair<const char*, const char*>> bonds;
     for (size_t i = 0; i < atoms.size(); ++i) {
-        specs.push_back({atoms[i], atoms[i][0] == 'H' ? "H" : "C"});
+        drafts.push_back({atoms[i], atoms[i][0] == 'H' ? "H" : "C"});
         if (i > 0) bonds.emplace_back(atoms[i - 1], atoms[i]);
     }
-    Fill(*c, specs, bonds);
+    Fill(*c, drafts, bonds);
     return c;
 }
 

@@ -95,7 +95,7 @@ class ScopedTempDir : public TempDir {
     std::filesystem::path old_;
 };
 
-struct AtomSpec {
+struct AtomDraft {
     const char* name;
     const char* element;
 };
@@ -110,7 +110,7 @@ inline ComponentAtom* NewAtom(const char* name, const char* element) {
 }
 
 // Adds atoms and bonds (stored on both atoms, as the reader does).
-inline void Fill(ChemComponent& c, const std::vector<AtomSpec>& atoms,
+inline void Fill(ChemComponent& c, const std::vector<AtomDraft>& atoms,
                  const std::vector<std::pair<const char*, const char*>>& bonds,
                  const char* order = "SING") {
     for (const auto& a : atoms) c.AddAtom(NewAtom(a.name, a.element));

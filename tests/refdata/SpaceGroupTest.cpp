@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -90,16 +91,29 @@ TEST_F(SpaceGroupLoader, GroupsRunsOfRowsAndFindsExactNames) {
     // Values come in the documented order, whatever the column order.
     EXPECT_EQ(get_space_group("A")->operators[0],
               (SpaceGroupOperator{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
-    // Exact, case-sensitive names: the caller normalises.
+    // Case-sensitive names; a name whose blanks differ finds the one group
+    // that reads the same without blanks.
     EXPECT_EQ(get_space_group("p 21"), nullptr);
-    EXPECT_EQ(get_space_group("P  21"), nullptr);
-    EXPECT_EQ(get_space_group("P21"), nullptr);
+    EXPECT_EQ(get_space_group("P  21"), get_space_group("P 21"));
+    EXPECT_EQ(get_space_group("P21"), get_space_group("P 21"));
+    EXPECT_EQ(get_space_group("P1"), get_space_group("P 1"));
+    EXPECT_EQ(get_space_group("p21"), nullptr);
     EXPECT_EQ(get_space_group(""), nullptr);
+    EXPECT_EQ(get_space_group("   "), nullptr);
     // Sorted by name for the lookup.
     const auto& all = space_group_table();
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0].name, "A");
     EXPECT_EQ(all[2].name, "P 21");
+}
+
+TEST_F(SpaceGroupLoader, ACompactNameThatFitsTwoGroupsIsNotGuessed) {
+    Write({{"P 21 2 1", kIdentity}, {"P 2 12 1", kScrewB}, {"P 4 3", kIdentity}});
+    ASSERT_EQ(load_space_groups(), 1);
+    EXPECT_EQ(get_space_group("P21 21"), nullptr);
+    EXPECT_EQ(get_space_group("P2121"), nullptr);
+    ASSERT_NE(get_space_group("P43"), nullptr);
+    EXPECT_EQ(get_space_group("P43")->name, "P 4 3");
 }
 
 TEST_F(SpaceGroupLoader, SeparatedRunsAndTheStartName) {
@@ -342,6 +356,32 @@ TEST_F(BuiltSpaceGroups, EveryNameTheReadersProduceResolves) {
                              "C 2/c", "P -1", "I 41/a", "P b c a", "I -4 c 2", "P 41 3 2", "I 21 21 21"}) {
         EXPECT_NE(get_space_group(name), nullptr) << name;
     }
+}
+
+// CRYST1 records written without blanks: every group of the table is found
+// by its name less the blanks, unless another group reads the same so.
+TEST_F(BuiltSpaceGroups, CompactNamesFindTheirGroup) {
+    std::map<std::string, int> spellings;
+    auto compact = [](const std::string& name) {
+        std::string out;
+        for (char c : name) {
+            if (c != ' ') out.push_back(c);
+        }
+        return out;
+    };
+    for (const SpaceGroup& g : space_group_table()) ++spellings[compact(g.name)];
+    int checked = 0;
+    for (const SpaceGroup& g : space_group_table()) {
+        const std::string name = compact(g.name);
+        if (spellings[name] != 1 || name == g.name) continue;
+        const SpaceGroup* found = get_space_group(name.c_str());
+        ASSERT_NE(found, nullptr) << name;
+        EXPECT_EQ(found->name, g.name);
+        ++checked;
+    }
+    EXPECT_GT(checked, 200);
+    for (const char* name : {"P212121", "P1", "C2221", "P43212", "I4122", "P6522"})
+        EXPECT_NE(get_space_group(name), nullptr) << name;
 }
 
 TEST_F(BuiltSpaceGroups, EveryGroupIsAGroup) {

@@ -24,7 +24,7 @@ inline bool filter_library_loaded() {
 using model_test::MakeAtom;
 
 // One residue of a chain under construction: name and author number.
-struct ResidueSpec {
+struct ResidueDraft {
     const char* name;
     int number;
 };
@@ -48,14 +48,14 @@ class EntryBuilder {
     // A protein chain; a residue numbered more than one after the one before
     // it is moved away from it (a break). `oxt` > 0 puts an OXT atom that
     // far from the last residue's C.
-    EntryBuilder& Protein(const char* chain, std::initializer_list<ResidueSpec> residues,
+    EntryBuilder& Protein(const char* chain, std::initializer_list<ResidueDraft> residues,
                           double oxt = 0.0) {
         for (auto& residue : protein_residues(chain, residues, oxt)) place(std::move(residue));
         return *this;
     }
 
     // A protein chain added as it is, beside any chain of the same id.
-    EntryBuilder& SeparateProtein(const char* chain, std::initializer_list<ResidueSpec> residues) {
+    EntryBuilder& SeparateProtein(const char* chain, std::initializer_list<ResidueDraft> residues) {
         auto made = std::make_unique<Chain>();
         made->type = kind_ATOMP;
         made->label_asym_id = made->auth_asym_id = chain;
@@ -67,8 +67,8 @@ class EntryBuilder {
     }
 
     // A nucleic-acid chain.
-    EntryBuilder& Nucleic(const char* chain, std::initializer_list<ResidueSpec> residues) {
-        for (const ResidueSpec& r : residues) {
+    EntryBuilder& Nucleic(const char* chain, std::initializer_list<ResidueDraft> residues) {
+        for (const ResidueDraft& r : residues) {
             auto residue = new_residue(r);
             add(*residue, MakeAtom("P", r.name, chain, r.number, x_, 0, 0, "", "P"));
             add(*residue, MakeAtom("O3*", r.name, chain, r.number, x_ + 4.4, 0, 0, "", "O"));
@@ -119,10 +119,10 @@ class EntryBuilder {
 
   private:
     std::vector<std::unique_ptr<Residue>> protein_residues(
-        const char* chain, std::initializer_list<ResidueSpec> residues, double oxt) {
+        const char* chain, std::initializer_list<ResidueDraft> residues, double oxt) {
         std::vector<std::unique_ptr<Residue>> made;
         int previous = -1000;
-        for (const ResidueSpec& r : residues) {
+        for (const ResidueDraft& r : residues) {
             if (previous != -1000 && r.number != previous + 1) x_ += 20.0;
             previous = r.number;
             auto residue = new_residue(r);
@@ -139,7 +139,7 @@ class EntryBuilder {
         return made;
     }
 
-    static std::unique_ptr<Residue> new_residue(const ResidueSpec& r) {
+    static std::unique_ptr<Residue> new_residue(const ResidueDraft& r) {
         auto residue = std::make_unique<Residue>();
         residue->SetName(r.name);
         residue->SetNumber(r.number);

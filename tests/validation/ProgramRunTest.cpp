@@ -253,11 +253,13 @@ TEST_F(ProgramRun, UnknownFormatEndsTheListAtTheFirstExistingFile) {
     expect_only_outputs("unknown -o", {});
 }
 
-TEST_F(ProgramRun, SummaryThatCannotBeCreatedIsLoggedAndTheRunGoesOn) {
+TEST_F(ProgramRun, SummaryThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
     vt::fs::create_directory("VALIDATION.summary");
     vt::write_file(dir_ / "list", in_ + "1A8O.pdb\n");
     Run r = run({"-path", vt::kDataRoot, "-list", (dir_ / "list").string(), "-l"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "Can not write file VALIDATION.summary!\n");
+    EXPECT_TRUE(vt::fs::exists("1A8O.letter"));
     const std::string log = vt::read_file("validation.err");
     EXPECT_NE(log.find("Can not create file VALIDATION.summary"), std::string::npos) << log;
 }

@@ -10,6 +10,7 @@
 #include "model/ValidationEntry.h"
 #include "refdata/FilterLibrary.h"
 #include "refdata/RecordToken.h"
+#include "validation/WorkCopy.h"
 
 namespace {
 
@@ -112,15 +113,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "structdump: the reference data in \"%s\" does not load\n", root.c_str());
         return 1;
     }
-    std::string name = file;
-    const size_t slash = name.rfind('/');
-    if (slash != std::string::npos) name.erase(0, slash + 1);
+    // The same cleaned work copy the validation run reads: .gz and .Z
+    // inflated, CR line ends, tabs and control bytes cleaned.
+    Compression compression = Compression::kNone;
+    const std::string name = structure_name_of(file, &compression);
+    TempFile work;
+    if (!work.Create() || make_work_copy(file, compression, work) != WorkCopyStatus::kOk) {
+        std::fprintf(stderr, "structdump: %s could not be read\n", file);
+        free_filter_library();
+        close_error_log();
+        return 1;
+    }
 
     int status = 0;
     {
         ValidationEntry entry(record_token_count, jrnl_token_count);
         entry.SetName(name.c_str());
-        entry.SetInputFile(file);
+        entry.SetInputFile(work.name().c_str());
         int read = 0;
         if (format == 0) {
             entry.SetFormat(kInputPdb);

@@ -1,0 +1,82 @@
+// Temporaries removed when a run is stopped by a signal, and the error log
+// noticing that its writes were lost.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/ErrorLog.h"
+#include "core/TempCleanup.h"
+
+namespace {
+
+bool exists(const std::string& path) {
+    return access(path.c_str(), F_OK) == 0;
+}
+
+std::string make_temp() {
+    char pattern[] = "/tmp/tempcleanup-XXXXXX";
+    const int fd = mkstemp(pattern);
+    if (fd >= 0) close(fd);
+    return pattern;
+}
+
+TEST(TempCleanup, EachStopSignalRemovesTheRegisteredFilesOnly) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        const std::string kept = make_temp(), removed = make_temp(), forgotten = make_temp();
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            install_temporary_cleanup();
+            register_temporary(removed.c_str());
+            register_temporary(forgotten.c_str());
+            unregister_temporary(forgotten.c_str());
+            raise(sig);
+            _exit(0);  // not reached
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
+        EXPECT_FALSE(exists(removed)) << sig;
+        EXPECT_TRUE(exists(kept)) << sig;
+        EXPECT_TRUE(exists(forgotten)) << sig;
+        unlink(kept.c_str());
+        unlink(forgotten.c_str());
+    }
+}
+
+TEST(TempCleanup, RegistrationsAreCountedAndFreedAgain) {
+    const int before = registered_temporary_count();
+    register_temporary("a");
+    register_temporary("b");
+    register_temporary("");
+    register_temporary(nullptr);
+    register_temporary(std::string(5000, 'x').c_str());  // too long to hold
+    EXPECT_EQ(registered_temporary_count(), before + 2);
+    unregister_temporary("a");
+    unregister_temporary("c");
+    unregister_temporary("b");
+    EXPECT_EQ(registered_temporary_count(), before);
+}
+
+TEST(ErrorLogFailure, WritesToAFullDeviceAreNoticed) {
+    ASSERT_EQ(open_error_log("test", "/dev/full"), 1);
+    EXPECT_EQ(error_log_failed(), 0);
+    error_log_printf(1, "lost %d", 1);
+    EXPECT_EQ(error_log_failed(), 1);
+    close_error_log();
+    EXPECT_EQ(error_log_failed(), 1);
+    const std::string path = make_temp();
+    ASSERT_EQ(open_error_log("test", path.c_str()), 1);
+    error_log_printf(1, "kept");
+    close_error_log();
+    EXPECT_EQ(error_log_failed(), 0);
+    unlink(path.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,371 @@
+// Whole runs on hostile or broken inputs and in a hostile working folder:
+// outputs stay inside the folder, failures are never reported as success.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EntryFixture.h"
+#include "ValidationTestSupport.h"
+
+namespace {
+
+class RunFaults : public vt::ScratchDir {
+  protected:
+    void SetUp() override {
+        vt::ScratchDir::SetUp();
+        vt::fs::create_directory(dir_ / "in");
+        in_ = (dir_ / "in").string() + "/";
+        for (const char* name : {"1A8O.pdb", "1A8O.cif"}) {
+            int status = -1;
+            run_csh_command({"gzip", "-dc", "--", vt::kTestData + "/entries/" + name + ".gz"},
+                            {in_ + name}, &status);
+            ASSERT_EQ(status, 0);
+        }
+        cif_ = vt::read_file(in_ + "1A8O.cif");
+        pdb_ = vt::read_file(in_ + "1A8O.pdb");
+    }
+
+    // Every file under the scratch folder, outside the working folder.
+    std::vector<std::string> outside_files() {
+        std::vector<std::string> found;
+        for (const auto& e : vt::fs::recursive_directory_iterator(dir_)) {
+            if (e.is_directory()) continue;
+            const std::string path = e.path().string();
+            if (path.starts_with((dir_ / "work").string()) || path.starts_with(in_)) continue;
+            if (e.path().filename() == "stdout" || e.path().filename() == "list") continue;
+            found.push_back(path);
+        }
+        return found;
+    }
+
+    static std::string replaced(std::string text, const std::string& from, const std::string& to) {
+        size_t at = 0;
+        while ((at = text.find(from, at)) != std::string::npos) {
+            text.replace(at, from.size(), to);
+            at += to.size();
+        }
+        return text;
+    }
+
+    // Runs the program behind `prefix` (a command that then runs it).
+    static Run run_behind(const std::string& out, std::vector<std::string> prefix,
+                                   const std::vector<std::string>& args) {
+        prefix.push_back(vt::kProgram);
+        prefix.insert(prefix.end(), args.begin(), args.end());
+        Run r;
+        run_csh_command(prefix, {out, true}, &r.status);
+        r.out = vt::read_file(out);
+        return r;
+    }
+    
+    // Runs the program with file sizes capped at `kib` KiB (writes past it fail
+    // instead of ending the process), the way a nearly full disk behaves.
+    static Run run_with_file_limit(const std::string& out, int kib,
+                                            const std::vector<std::string>& args) {
+        return run_behind(out,
+                          {"bash", "-c",
+                           "ulimit -f " + std::to_string(kib) + " && trap '' XFSZ && exec \"$@\"",
+                           "bash"},
+                          args);
+    }
+
+    std::string in_, cif_, pdb_;
+};
+
+TEST_F(RunFaults, OutputNamesNeverLeaveTheWorkingFolder) {
+    vt::fs::create_directory(dir_ / "abs");
+    const struct {
+        const char* block;
+        const char* letter;  // expected in the working folder
+    } cases[] = {
+        {"../x", "bad.cif.letter"},
+        {"/ABS/X", "bad.cif.letter"},
+        {".", "bad.cif.letter"},
+        {"-x", "bad.cif.letter"},
+        {"A'B\"C", "bad.cif.letter"},
+        {"1A8O", "1A8O.letter"},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& name : entries()) vt::fs::remove_all(name);
+        std::string block = c.block;
+        if (block == "/ABS/X") block = (dir_ / "abs" / "X").string();
+        vt::write_file(in_ + "bad.cif", replaced(cif_, "data_1A8O", "data_" + block));
+        Run r = run({"-path", vt::kDataRoot, "-f", in_ + "bad.cif", "-o", "2", "-l"});
+        EXPECT_EQ(r.status, 0) << c.block << "\n" << r.out;
+        EXPECT_TRUE(vt::fs::exists(c.letter)) << c.block;
+        EXPECT_EQ(outside_files(), std::vector<std::string>()) << c.block;
+        for (const std::string& name : entries()) {
+            EXPECT_FALSE(name.starts_with(".")) << c.block << ": " << name;
+            EXPECT_EQ(name.find_first_of("'\"\n"), std::string::npos) << c.block << ": " << name;
+        }
+    }
+    // A -filename that climbs out is refused the same way.
+    Run r = run({"-path", vt::kDataRoot, "-f", in_ + "1A8O.pdb", "-l", "-filename", "../up"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(vt::fs::exists("1A8O.pdb.letter"));
+    EXPECT_FALSE(vt::fs::exists(dir_ / "up.letter"));
+}
+
+TEST_F(RunFaults, EntriesWithoutCoordinatesAreNotReportedAsOk) {
+    const std::string gz = vt::read_file(vt::kTestData + "/entries/1A8O.pdb.gz");
+    vt::write_file(in_ + "empty.pdb", "");
+    vt::write_file(in_ + "nuls.pdb", std::string(4096, '\0'));
+    // A gzip whose content is another gzip: the inner one is no text.
+    int status = -1;
+    run_csh_command({"gzip", "-c", "--", vt::kTestData + "/entries/1A8O.pdb.gz"},
+                    {in_ + "twice.pdb.gz"}, &status);
+    ASSERT_EQ(status, 0);
+    std::string header_only =
+        pdb_.substr(0, std::min(pdb_.find("\nATOM "), pdb_.find("\nHETATM")) + 1);
+    vt::write_file(in_ + "header.pdb", header_only);
+    vt::write_file(dir_ / "list", in_ + "empty.pdb " + in_ + "nuls.pdb " + in_ +
+                                      "twice.pdb.gz " + in_ + "header.pdb " + in_ + "1A8O.pdb\n");
+    Run r = run({"-path", vt::kDataRoot, "-list", (dir_ / "list").string(), "-l"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string summary = vt::read_file("VALIDATION.summary");
+    // Only the whole entry is OK; each of the others is either refused on
+    // standard output or says in its line that it has no coordinates.
+    size_t ok = 0, none = 0, at = 0;
+    while ((at = summary.find("OK\n", at)) != std::string::npos) ++ok, ++at;
+    at = 0;
+    while ((at = summary.find("no coordinates read", at)) != std::string::npos) ++none, ++at;
+    EXPECT_EQ(ok, 1u) << summary;
+    EXPECT_GE(none, 3u) << summary;
+    for (const char* name : {"empty.pdb", "nuls.pdb", "twice.pdb", "header.pdb"})
+        EXPECT_NE(r.out.find(name), std::string::npos) << name << "\n" << r.out;
+    EXPECT_TRUE(vt::fs::exists("1A8O.letter"));
+
+    // An mmCIF file without atom_site.
+    const size_t site = cif_.find("_atom_site.");
+    ASSERT_NE(site, std::string::npos);
+    const size_t loop = cif_.rfind("loop_", site);
+    const size_t next = cif_.find("\n#", site);
+    vt::write_file(in_ + "nosite.cif", cif_.substr(0, loop) + cif_.substr(next + 1));
+    vt::write_file(dir_ / "list", in_ + "nosite.cif\n");
+    r = run({"-path", vt::kDataRoot, "-list", (dir_ / "list").string(), "-o", "2", "-l"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(vt::read_file("VALIDATION.summary").find("OK"), std::string::npos)
+        << vt::read_file("VALIDATION.summary");
+    EXPECT_NE(r.out.find("nosite.cif"), std::string::npos) << r.out;
+}
+
+TEST_F(RunFaults, OutputsThatCannotBeWrittenEndTheRunWithAFailure) {
+    // The letter cut short by a full disk: the earlier letter stays whole.
+    const std::string old_letter = "an earlier letter\n";
+    vt::write_file("1A8O.letter", old_letter);
+    // A small entry, so that only the letter (its template text) passes the
+    // limit of 1 KiB.
+    std::string small;
+    int atoms = 0;
+    size_t at = 0;
+    while (at < pdb_.size()) {
+        const size_t end = pdb_.find('\n', at);
+        const std::string line = pdb_.substr(at, end - at + 1);
+        at = end + 1;
+        const bool atom = line.starts_with("ATOM") || line.starts_with("HETATM");
+        if (line.starts_with("HEADER") || line.starts_with("CRYST1") || (atom && atoms++ < 4))
+            small += line;
+    }
+    ASSERT_LT(small.size(), 1000u);
+    vt::write_file(in_ + "1A8O.pdb", small);
+    Run r = run_with_file_limit((dir_ / "stdout").string(), 1,
+                                {"-path", vt::kDataRoot, "-f", in_ + "1A8O.pdb", "-l"});
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("Can not write file 1A8O.letter!"), std::string::npos) << r.out;
+    EXPECT_EQ(vt::read_file("1A8O.letter"), old_letter);
+    for (const std::string& name : entries())
+        EXPECT_FALSE(name.find("XXXXXX") != std::string::npos || name.size() == 6) << name;
+
+    // Summary and error log on a device that is always full.
+    vt::fs::remove("validation.err");
+    vt::fs::create_symlink("/dev/full", "VALIDATION.summary");
+    vt::write_file(dir_ / "list", in_ + "1A8O.pdb\n");
+    r = run({"-path", vt::kDataRoot, "-list", (dir_ / "list").string(), "-l"});
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("Can not write file VALIDATION.summary!"), std::string::npos) << r.out;
+    vt::fs::remove("VALIDATION.summary");
+    vt::fs::remove("validation.err");
+    vt::fs::create_symlink("/dev/full", "validation.err");
+    // (the missing file gives the log something to write)
+    vt::write_file(dir_ / "list", in_ + "missing.pdb " + in_ + "1A8O.pdb\n");
+    r = run({"-path", vt::kDataRoot, "-list", (dir_ / "list").string(), "-l"});
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("Can not write file validation.err!"), std::string::npos) << r.out;
+    EXPECT_TRUE(vt::fs::exists("1A8O.letter"));
+
+    // Missing and unreadable inputs keep status 0.
+    vt::fs::remove("validation.err");
+    r = run({"-path", vt::kDataRoot, "-f", in_ + "missing.pdb", "-l"});
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST_F(RunFaults, AWorkingFolderThatTakesNoFilesEndsTheRunWithAFailure) {
+    // A folder removed while it is the working folder takes no new files
+    // (whoever runs the test, unlike one without write permission).
+    vt::fs::create_directory(dir_ / "gone");
+    vt::write_file(dir_ / "list", in_ + "1A8O.pdb " + in_ + "1A8O.cif\n");
+    vt::fs::current_path(dir_ / "gone");
+    vt::fs::remove(dir_ / "gone");
+    Run r = run({"-path", vt::kDataRoot, "-list", (dir_ / "list").string(), "-l"});
+    vt::fs::current_path(dir_ / "work");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("Can not write a work copy of " + in_ + "1A8O.pdb!"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Can not write file VALIDATION.summary!"), std::string::npos) << r.out;
+}
+
+TEST_F(RunFaults, OnlyRegularFilesAreRead) {
+    const std::string fifo = in_ + "pipe.pdb";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    vt::write_file(dir_ / "list", "/dev/zero /dev/null " + fifo + " " + in_ + "1A8O.pdb\n");
+    // A run that hangs on a device is cut off rather than holding the suite.
+    Run r = run_behind((dir_ / "stdout").string(), {"timeout", "120"},
+                       {"-path", vt::kDataRoot, "-list", (dir_ / "list").string(), "-l"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "Can not read file /dev/zero!\nCan not read file /dev/null!\nCan not read file " +
+                         fifo + "!\n");
+    EXPECT_NE(vt::read_file("VALIDATION.summary").find("1A8O         OK"), std::string::npos);
+}
+
+TEST_F(RunFaults, AGzipBombIsStoppedAndTheListGoesOn) {
+    // 100 MiB of one coordinate line, some 300 times smaller compressed.
+    const std::string bomb = in_ + "bomb.pdb.gz";
+    gzFile out = gzopen(bomb.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::string block;
+    while (block.size() < (1u << 20))
+        block += "HETATM    1  O   HOH A   1       1.000   2.000   3.000  1.00 10.00           O\n";
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(gzwrite(out, block.data(), static_cast<unsigned>(block.size())),
+                  static_cast<int>(block.size()));
+    ASSERT_EQ(gzclose(out), Z_OK);
+    ASSERT_LT(vt::fs::file_size(bomb), 1u << 20);
+    vt::write_file(dir_ / "list", bomb + " " + in_ + "1A8O.pdb\n");
+    Run r = run({"-path", vt::kDataRoot, "-list", (dir_ / "list").string(), "-l"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "Can not decompress file " + bomb + ": it inflates too far!\n");
+    EXPECT_NE(vt::read_file("VALIDATION.summary").find("1A8O         OK"), std::string::npos);
+    for (const std::string& name : entries()) EXPECT_NE(name.size(), 6u) << name;
+}
+
+// A list run stopped by each signal while it works on an entry leaves no
+// temporary: neither the work copy nor the mmCIF table file.
+TEST_F(RunFaults, StoppedRunsLeaveNoTemporaries) {
+    std::string list;
+    for (int i = 0; i < 200; ++i) list += in_ + "1A8O.cif\n";
+    vt::write_file(dir_ / "list", list);
+    const std::string out = (dir_ / "stdout").string();
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        for (const std::string& name : entries()) vt::fs::remove_all(name);
+        std::vector<std::string> args = {vt::kProgram, "-path", vt::kDataRoot, "-list",
+                                         (dir_ / "list").string(), "-o", "2", "-l"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        // Waits until a work copy exists (a six-letter name), then stops it.
+        bool seen = false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!seen && std::chrono::steady_clock::now() < end) {
+            for (const std::string& name : entries()) seen = seen || name.size() == 6;
+            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(seen) << sig;
+        kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << " " << status;
+        for (const std::string& name : entries()) {
+            EXPECT_NE(name.size(), 6u) << sig << ": left " << name;
+            EXPECT_EQ(name.find("special_cif_"), std::string::npos) << name;
+            EXPECT_EQ(name.find(".letter."), std::string::npos) << name;
+        }
+    }
+}
+
+TEST_F(RunFaults, AtomSiteWithoutCoordinatesOrNamesIsNotRead) {
+    // One coordinate of the first atom row made text.
+    const size_t first_atom = cif_.find("\nATOM ");
+    ASSERT_NE(first_atom, std::string::npos);
+    const size_t line_end = cif_.find('\n', first_atom + 1);
+    std::string row = cif_.substr(first_atom, line_end - first_atom);
+    const size_t dot = row.find('.', row.find(" MSE "));  // the first real number
+    const size_t start = row.rfind(' ', dot) + 1;
+    const size_t stop = row.find(' ', dot);
+    std::string bad_number = cif_;
+    bad_number.replace(first_atom + start, stop - start, "abc");
+    const struct {
+        const char* name;
+        std::string text;
+        const char* item;
+    } cases[] = {
+        {"nox.cif", replaced(cif_, "_atom_site.Cartn_x", "_atom_site.Cartn_q"), "Cartn_x"},
+        {"noname.cif", replaced(cif_, "_atom_site.label_atom_id", "_atom_site.label_atom_q"),
+         "label_atom_id"},
+        {"abc.cif", bad_number, "Cartn_"},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& name : entries()) vt::fs::remove_all(name);
+        vt::write_file(in_ + c.name, c.text);
+        Run r = run({"-path", vt::kDataRoot, "-f", in_ + c.name, "-o", "2", "-l"});
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(r.out, std::string(c.name) + ": the file could not be read; no reports are written.\n");
+        EXPECT_FALSE(vt::fs::exists("1A8O.letter")) << c.name;
+        const std::string log = vt::read_file("validation.err");
+        EXPECT_NE(log.find(std::string(c.name) + ": atom_site"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.item), std::string::npos) << log;
+    }
+}
+
+TEST_F(RunFaults, LettersCarryTheTitleAndTheIdentifierOfEitherForm) {
+    // The mmCIF letter gets the title of _struct.title as the PDB letter
+    // gets its TITLE records.
+    Run r = run({"-path", vt::kDataRoot, "-f", in_ + "1A8O.cif", "-o", "2", "-l"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string cif_letter = vt::read_file("1A8O.letter");
+    EXPECT_NE(cif_letter.find("HIV CAPSID C-TERMINAL DOMAIN"), std::string::npos) << cif_letter;
+    r = run({"-path", vt::kDataRoot, "-f", in_ + "1A8O.pdb", "-l"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string pdb_letter = vt::read_file("1A8O.letter");
+    const size_t title = pdb_letter.find("HIV CAPSID C-TERMINAL DOMAIN");
+    ASSERT_NE(title, std::string::npos);
+    const size_t line = pdb_letter.rfind('\n', title) + 1;
+    const std::string title_line = pdb_letter.substr(line, pdb_letter.find('\n', title) - line);
+    EXPECT_NE(cif_letter.find(title_line), std::string::npos) << title_line;
+
+    // A PDB file without HEADER: the identifier its outputs are named by.
+    std::string headless = pdb_;
+    headless.erase(0, headless.find('\n') + 1);
+    ASSERT_FALSE(headless.starts_with("HEADER"));
+    vt::write_file(in_ + "headless.pdb", headless);
+    r = run({"-path", vt::kDataRoot, "-f", in_ + "headless.pdb", "-l"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string letter_name;
+    for (const std::string& name : entries()) {
+        if (name.ends_with(".letter") && name != "1A8O.letter") letter_name = name;
+    }
+    ASSERT_FALSE(letter_name.empty());
+    const std::string id = letter_name.substr(0, letter_name.size() - 7);
+    const std::string letter = vt::read_file(letter_name);
+    EXPECT_EQ(letter.find("entry ."), std::string::npos) << letter;
+    EXPECT_NE(letter.find("entry " + id), std::string::npos) << letter;
+    EXPECT_NE(pdb_letter.find("entry 1A8O"), std::string::npos) << pdb_letter;
+}
+
+}  // namespace
