@@ -6,6 +6,7 @@
 
 #include "core/ErrorLog.h"
 #include "refdata/RecordToken.h"
+#include "validation/ContentChecks.h"
 #include "validation/EntryLetter.h"
 #include "validation/Letter.h"
 #include "validation/PendingSteps.h"
@@ -48,7 +49,9 @@ void write_letter_file(ValidationEntry& entry, const std::string& base_name,
     }
     EntryLetterSource source(entry);
     WriteLetter(source, letter, options.letter_kind, options.data_root, std::time(nullptr));
-    pending::CheckEntryContents(entry, letter, kSkipHetAndCispep, options.is_public ? 1 : 0);
+    CheckEntryContents(entry, letter, kResidueReferenceRows, residue_reference_records,
+                       kFeatureReferenceRows, feature_references, kSkipHetAndCispep,
+                       options.is_public ? 1 : 0);
     if (std::fclose(letter) != 0) error_log_printf(1, "Can not write file %s.", name.c_str());
 }
 
