@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "core/CifString.h"
 #include "model/Model.h"
@@ -59,16 +60,35 @@ std::string format(const char* pattern, Args... args) {
     return text;
 }
 
-// The atoms or the residue of a reference in the first model.
-bool reference_found(Model& model, const Reference& r) {
-    const int number = std::atoi(r.number.c_str());
-    if (!r.atom.empty())
-        return !model.FindAtomsByAuthChain(r.atom.c_str(), r.chain.c_str(), r.name.c_str(), number,
-                                           r.ins_code.c_str())
-                    .empty();
-    return model.FindResidueByAuthChain(r.chain.c_str(), r.name.c_str(), number, r.ins_code.c_str()) !=
-           nullptr;
-}
+// The model's visible chains by author chain id, in chain order: the
+// lookup of Model::FindResidueByAuthChain without a walk over every chain
+// per reference (entries may hold thousands of ligand chains and records).
+class ChainsById {
+  public:
+    explicit ChainsById(const Model& model) {
+        for (int i = 0; i < model.OrderedChainCount(); ++i) {
+            Chain* chain = model.ChainAtOrder(i);
+            if (chain->visible) chains_[chain->auth_asym_id].push_back(chain);
+        }
+    }
+
+    // The atoms or the residue of a reference.
+    bool Found(const Reference& r) const {
+        const auto found = chains_.find(r.chain);
+        if (found == chains_.end()) return false;
+        const int number = std::atoi(r.number.c_str());
+        for (const Chain* chain : found->second) {
+            Residue* residue = chain->FindResidueByAuth(r.name.c_str(), number, r.ins_code.c_str());
+            if (residue == nullptr) continue;
+            // The first residue found decides, as in the model's own lookup.
+            return r.atom.empty() || !residue->FindAtomsByName(r.atom.c_str()).empty();
+        }
+        return false;
+    }
+
+  private:
+    std::unordered_map<std::string, std::vector<Chain*>> chains_;
+};
 
 void write_not_found(FILE* letter, const Structure& entry, const std::string& description,
                      const std::string& label) {
@@ -140,6 +160,7 @@ void CheckRecordResidues(Model& first_model, std::vector<RecordList>& records, i
                          const ResidueReferenceRecord* rows, int skip_het_cispep,
                          const Structure& entry, FILE* letter) {
     const int dbref = get_token_index("DBREF");
+    const ChainsById chains(first_model);
     for (int i = 0; i < row_count; ++i) {
         const ResidueReferenceRecord& row = rows[i];
         if (skip_het_cispep != 0 &&
@@ -156,7 +177,7 @@ void CheckRecordResidues(Model& first_model, std::vector<RecordList>& records, i
                 const Reference r{record_text(record, fields[0]), record_text(record, fields[1]),
                                   record_text(record, fields[2]), record_text(record, fields[3]),
                                   record_text(record, fields[4])};
-                if (r.empty() || reference_found(first_model, r)) continue;
+                if (r.empty() || chains.Found(r)) continue;
                 write_not_found(letter, entry, record_description(r), token_name);
             }
         }
@@ -174,6 +195,7 @@ void CheckFeatureResidues(Model& first_model, const ISTable& table, const Featur
             if (columns[end][item] < 0) columns[end][item] = -1;
         }
     }
+    const ChainsById chains(first_model);
     const std::string category = row.category;
     std::string label = row.type_item;
     for (int r = 0; r < static_cast<int>(table.NumRows()); ++r) {
@@ -185,7 +207,7 @@ void CheckFeatureResidues(Model& first_model, const ISTable& table, const Featur
             const int* c = columns[end];
             const Reference ref{cell_text(table, c[0], r), cell_text(table, c[1], r), cell_text(table, c[2], r),
                                 cell_text(table, c[3], r), cell_text(table, c[4], r)};
-            if (ref.empty() || reference_found(first_model, ref)) continue;
+            if (ref.empty() || chains.Found(ref)) continue;
             write_not_found(letter, entry, feature_description(ref), label);
             if (mismatches != nullptr) ++*mismatches;
         }
