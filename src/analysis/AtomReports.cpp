@@ -74,22 +74,19 @@ std::string replace_first(const char* name, char from, char to) {
 // The dictionary keeps the one-letter nucleotides under the older atom
 // names ("O1P", "C5*") and the deoxynucleotides DA, DC, DG, DT under the
 // current ones ("OP1", "C5'"), as the readers leave both. The rules below
-// are written in the older names, so a current name is read as its older
-// form: the phosphate oxygens and terminal hydrogens by name, a prime as
-// "*".
+// are written in the older names, so the current names they concern are
+// read in their older form. (A deoxy H2' is the older 1H2*, not the
+// ribose H2*, and keeps its name.)
 std::string older_name(const std::string& name) {
     static const struct {
         const char* current;
         const char* older;
-    } kRenamed[] = {{"OP1", "O1P"},   {"OP2", "O2P"},   {"OP3", "O3P"}, {"HOP2", "2HOP"},
-                    {"HOP3", "3HOP"}, {"HO5'", "H5T"}, {"HO3'", "H3T"}};
+    } kRenamed[] = {{"OP1", "O1P"},   {"OP2", "O2P"},  {"OP3", "O3P"},  {"HOP2", "2HOP"},
+                    {"HOP3", "3HOP"}, {"HO5'", "H5T"}, {"HO3'", "H3T"}, {"O2'", "O2*"},
+                    {"HO2'", "2HO*"}};
     for (const auto& r : kRenamed)
         if (name == r.current) return r.older;
-    if (name.find('\'') == std::string::npos) return name;
-    std::string older = name;
-    for (char& c : older)
-        if (c == '\'') c = '*';
-    return older;
+    return name;
 }
 
 // A, C, G, I, T, U (a leading "+" ignored) and their deoxy names DA ... DU.

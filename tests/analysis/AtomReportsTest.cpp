@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -142,6 +143,38 @@ TEST_F(AtomReports, WaterOxygenAndFirstNucleotide) {
     list_missing_atoms(*later, kind_ATOMN, 0, 0);
     EXPECT_EQ(first->GetMissingAtoms().find("P "), std::string::npos) << first->GetMissingAtoms();
     EXPECT_EQ(later->GetMissingAtoms().rfind("P ", 0), 0u) << later->GetMissingAtoms();
+}
+
+// A deoxynucleotide under its current names (DA with OP1, HO5', H2'): the
+// phosphate of a chain's first residue, the terminal OP3 and HO3' and a
+// 5' hydroxyl hydrogen are no findings; its H2' is a real hydrogen.
+TEST_F(AtomReports, DeoxynucleotideUnderCurrentNames) {
+    std::vector<AtomSpec> atoms;
+    for (const std::string& name : component_atoms("DA", false)) {
+        if (name != "P" && name != "OP1" && name != "OP2" && name != "OP3") atoms.push_back({name});
+    }
+    if (atoms.empty() || find_component("DA")->FindAtom("OP1") == nullptr)
+        GTEST_SKIP() << "no DA under current names in the dictionary";
+    atoms.push_back({"HO5'", 0, 0, 0, "", "H"});
+    auto first = make_residue("DA", atoms, "B", 1);
+    mark_hydrogens(*first);
+    list_missing_atoms(*first, kind_ATOMN, 1, 1);
+    std::istringstream words(first->GetMissingAtoms());
+    std::set<std::string> missing;
+    for (std::string w; words >> w;) missing.insert(w);
+    for (const char* absent : {"P", "OP1", "OP2", "OP3", "HO3'", "HOP3", "HOP2"})
+        EXPECT_EQ(missing.count(absent), 0u) << absent << " in " << first->GetMissingAtoms();
+    if (find_component("DA")->FindAtom("H2'") != nullptr) {
+        EXPECT_EQ(missing.count("H2'"), 1u) << first->GetMissingAtoms();
+    }
+    EXPECT_EQ(first->GetExtraAtoms(), "");
+
+    // A later residue lacks its phosphate.
+    auto later = make_residue("DA", atoms, "B", 2);
+    mark_hydrogens(*later);
+    list_missing_atoms(*later, kind_ATOMN, 0, 0);
+    EXPECT_EQ(later->GetMissingAtoms(), "P OP1 OP2 ");
+    EXPECT_EQ(later->GetExtraAtoms(), "HO5' ");
 }
 
 TEST_F(AtomReports, TerminalHydrogenNote) {
