@@ -11,7 +11,8 @@
 # a run adds is its time less the start-up line's. Then bench_validation
 # times the same two entries in process, step by step (reading, the steps
 # after reading, the letter), with the live heap and the peak RSS after
-# each step.
+# each step. Last, bench_content_checks gives the letter content checks'
+# share of those runs and their growth with the residue count.
 #
 # Usage: bench/validation_run.sh [TARGET_MB]
 set -euo pipefail
@@ -25,7 +26,7 @@ runs=3
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVALIDATION_TESTS=OFF \
     -DVALIDATION_BENCH=ON >/dev/null
-cmake --build "$build" --target validation dataroot bench_validation -j"$(nproc)" >/dev/null
+cmake --build "$build" --target validation dataroot bench_validation bench_content_checks -j"$(nproc)" >/dev/null
 program="$build/bin/validation"
 dataroot="$build/dataroot"
 
@@ -84,3 +85,9 @@ measure "mmcif .gz" -f "$work/BIG.cif.gz" -o 2 -l
 echo
 VALIDATION_BENCH_PDB="$work/2XHE.pdb" VALIDATION_BENCH_CIF="$work/BIG.cif" \
     "$build/bench/bench_validation" --benchmark_counters_tabular=true
+
+# The letter's content checks and residue sections: their share of the
+# same runs, and their growth from 5,000 to 50,000 residues.
+echo
+VALIDATION_BENCH_PDB="$work/2XHE.pdb" VALIDATION_BENCH_CIF="$work/BIG.cif" \
+    "$build/bench/bench_content_checks" --benchmark_counters_tabular=true

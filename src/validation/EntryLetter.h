@@ -7,6 +7,7 @@
 class EntryLetterSource : public LetterSource {
   public:
     explicit EntryLetterSource(ValidationEntry& entry) : entry_(entry) {}
+    ValidationEntry& entry() const { return entry_; }
 
     int MethodCode() const override;
     int TemplateIndex(const std::string& record_name) const override;

@@ -3,29 +3,15 @@
 #include <cctype>
 #include <cstring>
 
-// Each section below writes what it writes when the entry has nothing to
-// report; the reports themselves come with the analyses that fill them.
+#include "validation/EntryLetter.h"
+#include "validation/ResidueSections.h"
+
+// The residue sections and the structure-factor block live in
+// ResidueSections.cpp. Each other section below writes what it writes when
+// the entry has nothing to report; the reports themselves come with the
+// analyses that fill them.
 
 namespace {
-
-constexpr const char* kAlignmentFile = "validation.alignment";
-
-// The sequence-versus-coordinates report, byte for byte; nothing when it
-// cannot be opened.
-void copy_alignment_report(FILE* letter) {
-    FILE* in = std::fopen(kAlignmentFile, "rb");
-    if (in == nullptr) return;
-    char buffer[8192];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) std::fwrite(buffer, 1, got, letter);
-    std::fclose(in);
-}
-
-void write_missing_residues(LetterTemplate& tmpl, FILE* letter) {
-    skip_to_placeholder(tmpl, "MISSING RESIDUES");
-    std::fputc('\n', letter);
-    copy_alignment_report(letter);
-}
 
 void write_bond_report(FILE* letter) {
     std::fputs("\nThe RMS deviation for covalent bonds relative to the standard \n", letter);
@@ -63,11 +49,18 @@ void write_publication_block(LetterSource& entry, LetterTemplate& tmpl, FILE* le
 }  // namespace
 
 void WriteLetterSection(LetterSource& entry, LetterTemplate& tmpl, FILE* letter, const std::string& name) {
+    auto* source = dynamic_cast<EntryLetterSource*>(&entry);
+    ValidationEntry* validated = source != nullptr ? &source->entry() : nullptr;
     if (name == "MISSING RESIDUES") {
-        write_missing_residues(tmpl, letter);
-    } else if (name == "MISSING ATOMS" || name == "EXTRA ATOMS" || name == "HYDROGEN ATOMS" ||
-               name == "STRUCTURE FACTOR") {
+        PrintResidueReport(validated, kMissingResidues, tmpl, letter, name);
+    } else if (name == "MISSING ATOMS") {
+        PrintResidueReport(validated, kMissingAtoms, tmpl, letter, name);
+    } else if (name == "EXTRA ATOMS") {
+        PrintResidueReport(validated, kExtraAtoms, tmpl, letter, name);
+    } else if (name == "HYDROGEN ATOMS") {
         skip_to_placeholder(tmpl, name);
+    } else if (name == "STRUCTURE FACTOR") {
+        WriteStructureFactorBlock(entry, validated, tmpl, letter);
     } else if (name == "CHIRALITY") {
         copy_to_placeholder(tmpl, letter);
     } else if (name == "EZ") {

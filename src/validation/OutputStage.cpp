@@ -6,6 +6,7 @@
 
 #include "core/ErrorLog.h"
 #include "refdata/RecordToken.h"
+#include "validation/ContentChecks.h"
 #include "validation/EntryLetter.h"
 #include "validation/Letter.h"
 #include "validation/OutputNames.h"
@@ -55,7 +56,9 @@ void write_letter_file(ValidationEntry& entry, const std::string& base_name,
     if (letter == nullptr) return;
     EntryLetterSource source(entry);
     WriteLetter(source, letter, options.letter_kind, options.data_root, std::time(nullptr));
-    pending::CheckEntryContents(entry, letter, kSkipHetAndCispep, options.is_public ? 1 : 0);
+    CheckEntryContents(entry, letter, kResidueReferenceRows, residue_reference_records,
+                       kFeatureReferenceRows, feature_references, kSkipHetAndCispep,
+                       options.is_public ? 1 : 0);
     file.Commit();
 }
 

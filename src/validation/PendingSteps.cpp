@@ -16,7 +16,6 @@ void CheckTerminalAtoms(ValidationEntry&, std::string& text) {
     text.clear();
 }
 
-void CheckEntryContents(ValidationEntry&, FILE*, int, int) {}
 void CheckMmcifContents(ValidationEntry&, FILE*, int) {}
 
 void WriteEntryPage(ValidationEntry&, const std::string&, int) {}

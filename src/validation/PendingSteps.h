@@ -30,9 +30,6 @@ void FindCloseContacts(ValidationEntry& entry, double distance, int with_symmetr
 void CheckLinkRecords(ValidationEntry& entry, FILE* letter);
 void CheckTerminalAtoms(ValidationEntry& entry, std::string& text);
 
-// The letter content checks: no findings.
-void CheckEntryContents(ValidationEntry& entry, FILE* letter, int skip_flag, int is_public);
-
 // The mmCIF checks of the content driver (sequence conflicts, rule tables,
 // experiment, header, source and reference checks, dictionary compliance):
 // the first group always, the second unless `is_public`. No findings.
