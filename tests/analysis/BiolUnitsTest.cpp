@@ -9,6 +9,7 @@
 #include "../input/MmcifTestSupport.h"
 #include "../validation/EntryFixture.h"
 #include "analysis/BiolUnits.h"
+#include "model/CrystalInfo.h"
 #include "model/RecordStore.h"
 #include "model/ValidationEntry.h"
 #include "refdata/RecordToken.h"
@@ -337,6 +338,36 @@ TEST_F(BiolUnits, LaterModelsArePairedWithTheIdentityRowsInTurn) {
     e->WriteChainTokens();
     EXPECT_EQ(label_ids(*e->models[0]), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(label_ids(*e->models[1]), (std::vector<std::string>{"A", "B", "R", "A"}));
+}
+
+TEST_F(BiolUnits, SymmetryCopiesExpandIntoChainsOfTheFirstModel) {
+    auto e = EntryBuilder().Protein("A", {{"ALA", 1}, {"GLY", 2}}).Crystal("P 21 21 21", 4).Build();
+    ASSERT_GE(e->crystal->OperatorCount(), 2);
+    e->biol_gen.push_back(row("A", "1_555", "A"));
+    e->biol_gen.push_back(row("A", "2_655", "B"));
+    e->biol_gen[1]->new_auth_chain_id = "b";
+    e->biol_gen.push_back(row("Q", "3_555", "C"));  // names no chain
+    const COORD before = e->models[0]->ChainAtOrder(0)->ResidueAtOrder(0)->FrontAtom()->GetCoord();
+    e->ExpandSymmetryCopies(1);
+    const Model& model = *e->models[0];
+    ASSERT_EQ(model.ChainCount(), 2);
+    const Chain& copy = *model.GetChain(1);
+    EXPECT_EQ(copy.label_asym_id, "B");
+    EXPECT_EQ(copy.auth_asym_id, "b");
+    EXPECT_EQ(copy.copy_number, 2);
+    EXPECT_EQ(e->biol_gen[1]->symmetry_code, "1_555");
+    EXPECT_EQ(e->biol_gen[2]->symmetry_code, "3_555");
+    // The copy's atom is operator 2 with a shift of +1 along a; the source
+    // is back in orthogonal coordinates.
+    COORD want = before;
+    ASSERT_TRUE(crystal_symmetry_point(want, e->crystal.get(), 1, 1, 0, 0));
+    const COORD got = copy.ResidueAtOrder(0)->FrontAtom()->GetCoord();
+    EXPECT_NEAR(got.x, want.x, 1e-6);
+    EXPECT_NEAR(got.y, want.y, 1e-6);
+    EXPECT_NEAR(got.z, want.z, 1e-6);
+    const COORD source = model.ChainAtOrder(0)->ResidueAtOrder(0)->FrontAtom()->GetCoord();
+    EXPECT_NEAR(source.x, before.x, 1e-9);
+    EXPECT_NEAR(source.z, before.z, 1e-9);
 }
 
 // Many one-residue chains under distinct labels, in one model.
