@@ -8,8 +8,8 @@
 //   BM_WriteChainTokens: the rebuild from a model of that many aligned
 //     chains with one copy each, the renaming and the SEQIFO records.
 //
-// The filter library (record templates) comes from the data root in
-// VORNROOT, else the build's own root.
+// The record templates come from the data root in VORNROOT, else the
+// build's own root.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -21,15 +21,18 @@
 #include "analysis/BiolUnits.h"
 #include "cif/CifFileObj.h"
 #include "model/ValidationEntry.h"
-#include "refdata/FilterLibrary.h"
+#include "refdata/DataRoot.h"
 #include "refdata/RecordToken.h"
 
 namespace {
 
+// The record templates alone: the component dictionary would leave the
+// heap in a state that the timings of these small allocations would show.
 bool LoadLibrary() {
     static const bool loaded = [] {
         const char* env = std::getenv("VORNROOT");
-        return init_filter_library(env != nullptr ? env : DATAROOT_DIR) != 0;
+        data_root = env != nullptr ? env : DATAROOT_DIR;
+        return load_token_tables() != 0;
     }();
     return loaded;
 }
@@ -139,8 +142,11 @@ void BM_WriteChainTokens(benchmark::State& state) {
     state.SetComplexityN(chains);
 }
 
-BENCHMARK(BM_ReadBiolGenFromCif)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_AssignBiolGenChainIds)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_WriteChainTokens)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity();
+// One call per run: the steps run once per entry, on the heap that reading
+// left. bench/biol_units.sh runs each size in a process of its own.
+#define BIOL_SIZES ->Arg(2000)->Arg(4000)->Arg(8000)->Iterations(1)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_ReadBiolGenFromCif) BIOL_SIZES;
+BENCHMARK(BM_AssignBiolGenChainIds) BIOL_SIZES;
+BENCHMARK(BM_WriteChainTokens) BIOL_SIZES;
 
 }  // namespace
