@@ -1,6 +1,7 @@
 #include "validation/EntryLetter.h"
 
 #include "refdata/RecordToken.h"
+#include "validation/LinkChecks.h"
 #include "validation/PendingSteps.h"
 
 namespace {
@@ -56,11 +57,11 @@ void EntryLetterSource::FindCloseContacts(double distance, int with_symmetry) {
 }
 
 void EntryLetterSource::CheckLinkRecords(FILE* letter) {
-    pending::CheckLinkRecords(entry_, letter);
+    ::CheckLinkRecords(entry_, letter);
 }
 
 std::string EntryLetterSource::CheckTerminalAtoms() {
     std::string text;
-    pending::CheckTerminalAtoms(entry_, text);
+    ::CheckTerminalAtoms(entry_, text);
     return text;
 }

@@ -2,19 +2,11 @@
 
 namespace pending {
 
-void ReadBiolGenFromTokens(ValidationEntry&) {}
-void ReadBiolGenFromCif(ValidationEntry&) {}
-void WriteChainTokens(ValidationEntry&) {}
-
 void AnalyzeBasePairs(ValidationEntry&) {}
 
 void ComputeBackboneGeometry(ValidationEntry&) {}
 
 void FindCloseContacts(ValidationEntry&, double, int) {}
-void CheckLinkRecords(ValidationEntry&, FILE*) {}
-void CheckTerminalAtoms(ValidationEntry&, std::string& text) {
-    text.clear();
-}
 
 void CheckMmcifContents(ValidationEntry&, FILE*, int) {}
 

@@ -13,11 +13,6 @@
 
 namespace pending {
 
-// Biological units: no generation rows, so no chain records.
-void ReadBiolGenFromTokens(ValidationEntry& entry);
-void ReadBiolGenFromCif(ValidationEntry& entry);
-void WriteChainTokens(ValidationEntry& entry);
-
 // Base pairs: none found, so no pair or step parameters.
 void AnalyzeBasePairs(ValidationEntry& entry);
 
@@ -27,8 +22,6 @@ void ComputeBackboneGeometry(ValidationEntry& entry);
 // Around the letter's template: no close contacts, no link or
 // terminal-atom findings.
 void FindCloseContacts(ValidationEntry& entry, double distance, int with_symmetry);
-void CheckLinkRecords(ValidationEntry& entry, FILE* letter);
-void CheckTerminalAtoms(ValidationEntry& entry, std::string& text);
 
 // The mmCIF checks of the content driver (sequence conflicts, rule tables,
 // experiment, header, source and reference checks, dictionary compliance):

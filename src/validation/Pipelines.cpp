@@ -47,6 +47,12 @@ void import_cif_header(ValidationEntry& entry) {
 void read_link_records(ValidationEntry& entry) {
     entry.ReadLinkRecords();
 }
+void read_biol_units_from_records(ValidationEntry& entry) {
+    entry.ReadBiolGenFromTokens();
+}
+void read_biol_units_from_cif(ValidationEntry& entry) {
+    entry.ReadBiolGenFromCif();
+}
 
 // What sets the pipelines apart; every other step runs in all of them in
 // the same order.
@@ -62,9 +68,9 @@ struct PipelineSteps {
 constexpr PipelineSteps kPdbSteps = {kInputPdb, import_pdb_text,   import_refinement_remarks,
                                      nullptr,   read_link_records, true};
 constexpr PipelineSteps kZebSteps = {
-    kInputZeb, import_zeb, nullptr, pending::ReadBiolGenFromTokens, read_link_records, true};
+    kInputZeb, import_zeb, nullptr, read_biol_units_from_records, read_link_records, true};
 constexpr PipelineSteps kCifSteps = {
-    kInputMmcif, import_mmcif, import_cif_header, pending::ReadBiolGenFromCif, nullptr, true};
+    kInputMmcif, import_mmcif, import_cif_header, read_biol_units_from_cif, nullptr, true};
 constexpr PipelineSteps kListingSteps = {kInputPdb, import_pdb_text, import_refinement_remarks,
                                          nullptr,   nullptr,         false};
 
@@ -126,7 +132,7 @@ void PrepareEntry(int format, ValidationEntry& entry) {
     if (steps.biological_units != nullptr) steps.biological_units(entry);
     if (steps.links != nullptr) steps.links(entry);
     entry.CheckCoordinates();
-    if (steps.chain_records) pending::WriteChainTokens(entry);
+    if (steps.chain_records) entry.WriteChainTokens();
     entry.ReindexChains(kReindexLabelsOnly);
 }
 

@@ -413,7 +413,9 @@ TEST_F(RealEntries, BiologicalUnitRowsRenameTheChainsRead) {
         for (int i = 0; i < model.OrderedChainCount(); ++i) {
             const Chain& chain = *model.ChainAtOrder(i);
             if (chain.type != kind_ATOMP) continue;
-            EXPECT_EQ(chain.label_asym_id, "K") << format;
+            // K for the post-read step; the chain records then give the
+            // first chain of the renaming sequence its letter.
+            EXPECT_EQ(chain.label_asym_id, "A") << format;
             EXPECT_EQ(chain.auth_asym_id, "Q") << format;
             EXPECT_EQ(chain.copy_group, 2) << format;
             renamed = true;

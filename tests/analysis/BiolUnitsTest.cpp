@@ -1,0 +1,414 @@
+// Biological-unit rows, the chain-identifier sequence and the renaming of
+// chains and copies.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../input/MmcifTestSupport.h"
+#include "../validation/EntryFixture.h"
+#include "analysis/BiolUnits.h"
+#include "model/CrystalInfo.h"
+#include "model/RecordStore.h"
+#include "model/ValidationEntry.h"
+#include "refdata/RecordToken.h"
+
+namespace {
+
+using vt::EntryBuilder;
+
+std::unique_ptr<BiolGenRecord> row(const char* old_id, const char* code, const char* new_id = "") {
+    auto r = std::make_unique<BiolGenRecord>();
+    r->old_chain_id = old_id;
+    r->symmetry_code = code;
+    r->new_chain_id = new_id;
+    return r;
+}
+
+// "old>new@code" per slot, "-" for an empty slot.
+std::vector<std::string> describe(const BiolGenList& list) {
+    std::vector<std::string> out;
+    for (const auto& r : list)
+        out.push_back(r ? r->old_chain_id + ">" + r->new_chain_id + "@" + r->symmetry_code : "-");
+    return out;
+}
+
+std::vector<std::string> label_ids(const Model& model) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < model.OrderedChainCount(); ++i) ids.push_back(model.ChainAtOrder(i)->label_asym_id);
+    return ids;
+}
+
+// The record fields from `first` to `last` of each record of a kind, "|"-joined.
+std::vector<std::string> record_fields(ValidationEntry& e, int kind, int first, int last) {
+    std::vector<std::string> out;
+    for (const TextRecord* r = e.Records(kind - 1)->First(); r != nullptr; r = r->next) {
+        std::string line;
+        for (int f = first; f <= last; ++f) {
+            const char* text = record_get_field(r, f);
+            line += std::string(f > first ? "|" : "") + (text != nullptr ? text : "");
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+class BiolUnits : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!vt::filter_library_loaded()) GTEST_SKIP() << "no data root";
+    }
+    std::unique_ptr<ValidationEntry> empty_entry() {
+        auto e = std::make_unique<ValidationEntry>(record_token_count, jrnl_token_count);
+        e->SetEntryId("TEST");
+        return e;
+    }
+};
+
+TEST(ChainIdSequence, RunsTheFirstLetterFastestAndNeverRepeats) {
+    const std::pair<long, const char*> cases[] = {
+        {0, "A"},    {25, "Z"},    {26, "AA"},   {27, "BA"},   {51, "ZA"},    {52, "AB"},
+        {701, "ZZ"}, {702, "AAA"}, {703, "BAA"}, {728, "ABA"}, {1378, "AAB"}, {18277, "ZZZ"}, {18278, "AAAA"},
+    };
+    for (const auto& [index, id] : cases) EXPECT_EQ(ChainIdSequence::At(index), id) << index;
+
+    // The 703rd identifier used to repeat AA; a walk of 20,000 stays unique.
+    ChainIdSequence ids;
+    std::set<std::string> seen;
+    for (int i = 0; i < 20000; ++i, ids.Advance()) {
+        EXPECT_TRUE(seen.insert(ids.Current()).second) << i << " " << ids.Current();
+        EXPECT_EQ(ids.Current(), ChainIdSequence::At(i));
+    }
+}
+
+TEST(BiolGenSearch, IdentityRowsCopiesAndCopiesOfAChain) {
+    BiolGenList list;
+    list.push_back(row("A", "1_555", "A"));
+    list.push_back(row("A", "2_555", "B"));
+    list.push_back(nullptr);
+    list.push_back(row("B", "1_555", "C"));
+    list.push_back(row("A", "3_655", "D"));
+    const int n = static_cast<int>(list.size());
+    EXPECT_EQ(next_identity_record(n, list, -1), 0);
+    EXPECT_EQ(next_identity_record(n, list, 0), 3);
+    EXPECT_EQ(next_identity_record(n, list, 3), -1);
+    EXPECT_EQ(next_identity_record(3, list, 0), -1);  // the count bounds the walk
+
+    EXPECT_EQ(next_symmetry_copy(n, list, 0, -1), 1);
+    EXPECT_EQ(next_symmetry_copy(n, list, 0, 1), 4);
+    EXPECT_EQ(next_symmetry_copy(n, list, 0, 4), -1);
+    EXPECT_EQ(next_symmetry_copy(n, list, 3, -1), -1);  // B has no copy
+    EXPECT_EQ(next_symmetry_copy(n, list, 2, -1), -1);  // empty model slot
+
+    // "D" is a copy of A: its first row names old chain A.
+    EXPECT_EQ(next_copy_of_chain(n, list, -1, "D"), 1);
+    EXPECT_EQ(next_copy_of_chain(n, list, 1, "A"), 4);
+    EXPECT_EQ(next_copy_of_chain(n, list, -1, "C"), -1);
+    EXPECT_EQ(next_copy_of_chain(n, list, -1, "Q"), -1);
+}
+
+TEST_F(BiolUnits, AssignedIdsFollowEachIdentityRowWithItsCopies) {
+    auto e = empty_entry();
+    e->biol_gen.push_back(row("A", "1_555"));
+    e->biol_gen.push_back(row("A", "2_555"));
+    e->biol_gen.push_back(row("B", "3_655"));  // no identity row for B: dropped
+    e->AssignBiolGenChainIds();
+    EXPECT_EQ(describe(e->biol_gen), (std::vector<std::string>{"A>A@1_555", "A>B@2_555", "-"}));
+
+    e->biol_gen.clear();
+    e->biol_gen.push_back(row("B", "1_555"));
+    e->biol_gen.push_back(row("A", "4_555"));
+    e->biol_gen.push_back(row("A", "1_555"));
+    e->biol_gen.push_back(row("B", "2_555"));
+    e->AssignBiolGenChainIds();
+    EXPECT_EQ(describe(e->biol_gen),
+              (std::vector<std::string>{"B>A@1_555", "B>B@2_555", "A>C@1_555", "A>D@4_555"}));
+}
+
+TEST_F(BiolUnits, DuplicateIdentityRowsGrowTheList) {
+    // Both identity rows of A take A's two copies: six rows from four slots.
+    auto e = empty_entry();
+    e->biol_gen.push_back(row("A", "1_555"));
+    e->biol_gen.push_back(row("A", "1_555"));
+    e->biol_gen.push_back(row("A", "2_555"));
+    e->biol_gen.push_back(row("A", "3_555"));
+    e->AssignBiolGenChainIds();
+    EXPECT_EQ(describe(e->biol_gen),
+              (std::vector<std::string>{"A>A@1_555", "A>B@2_555", "A>C@3_555", "A>D@1_555",
+                                        "A>E@2_555", "A>F@3_555"}));
+}
+
+TEST_F(BiolUnits, StructBiolGenRowsAndBlankChainFlags) {
+    const char* const text = R"(data_TEST
+loop_
+_struct_biol_gen.biol_id
+_struct_biol_gen.asym_id
+_struct_biol_gen.symmetry
+_struct_biol_gen.zeb_new_asym_id
+_struct_biol_gen.zeb_new_pdb_asym_id
+_struct_biol_gen.vorn_pdb_order
+1 A 1_555 A P 3
+2 B ?     B Q 1
+@ A 2_555 C p 2
+loop_
+_struct_asym.id
+_struct_asym.vorn_blank_PDB_chainid_flag
+A Y
+B x
+A N
+)";
+    auto e = empty_entry();
+    e->cif_file = mmcif_test::parse_cif_text(text);
+    ASSERT_TRUE(e->cif_file);
+    // A stale STBIOL record goes.
+    e->Records(kind_STBIOL - 1)->Append(record_tokens[kind_STBIOL - 1]);
+    e->ReadBiolGenFromCif();
+    EXPECT_EQ(e->Records(kind_STBIOL - 1)->First(), nullptr);
+    ASSERT_EQ(e->biol_gen.size(), 3u);
+    const BiolGenRecord& a = *e->biol_gen[0];
+    const BiolGenRecord& b = *e->biol_gen[1];
+    const BiolGenRecord& c = *e->biol_gen[2];
+    EXPECT_EQ(a.serial, 0);
+    EXPECT_EQ(a.order_value, 3);
+    EXPECT_EQ(a.unit_number, 1);
+    EXPECT_EQ(a.new_auth_chain_id, "P");
+    EXPECT_EQ(a.blank_chain_flag, "Y");  // the first struct_asym row of A
+    EXPECT_EQ(b.symmetry_code, "1_555");  // "?" keeps the identity
+    EXPECT_EQ(b.unit_number, 2);
+    EXPECT_EQ(b.blank_chain_flag, "");   // "x" is no flag
+    EXPECT_EQ(c.unit_number, 0);         // "@" is read, as no number
+    EXPECT_EQ(c.serial, 2);
+    EXPECT_EQ(c.symmetry_code, "2_555");
+    EXPECT_EQ(c.blank_chain_flag, "");   // copies take no flag
+    EXPECT_EQ(e->new_chain_ids, 1);
+}
+
+TEST_F(BiolUnits, WithoutNewAuthorIdsTheFlagIsCleared) {
+    const char* const text = R"(data_TEST
+loop_
+_struct_biol_gen.biol_id
+_struct_biol_gen.asym_id
+_struct_biol_gen.symmetry
+_struct_biol_gen.zeb_new_asym_id
+_struct_biol_gen.vorn_pdb_order
+1 A 1_555 A 1
+)";
+    auto e = empty_entry();
+    e->cif_file = mmcif_test::parse_cif_text(text);
+    ASSERT_TRUE(e->cif_file);
+    e->ReadBiolGenFromCif();
+    EXPECT_EQ(e->new_chain_ids, 0);
+    ASSERT_EQ(e->biol_gen.size(), 1u);
+    EXPECT_EQ(e->biol_gen[0]->new_chain_id, "A");
+
+    // A file without the table keeps the list it had.
+    auto other = empty_entry();
+    other->cif_file = mmcif_test::parse_cif_text("data_TEST\n_cell.length_a 10\n");
+    ASSERT_TRUE(other->cif_file);
+    other->biol_gen.push_back(row("Q", "1_555", "Q"));
+    other->ReadBiolGenFromCif();
+    EXPECT_EQ(describe(other->biol_gen), (std::vector<std::string>{"Q>Q@1_555"}));
+    EXPECT_EQ(other->new_chain_ids, 1);
+}
+
+void add_stbiol(ValidationEntry& e, const char* serial, const char* unit, const char* old_id,
+                const char* code, const char* new_id, const char* new_auth, const char* order,
+                const char* flag) {
+    TextRecord* r = e.Records(kind_STBIOL - 1)->Append(record_tokens[kind_STBIOL - 1]);
+    record_set_field(r, serial, 1);
+    record_set_field(r, unit, 2);
+    record_set_field(r, old_id, 3);
+    record_set_field(r, code, 4);
+    record_set_field(r, new_id, 12);
+    record_set_field(r, new_auth, 13);
+    record_set_field(r, order, 15);
+    record_set_field(r, flag, 16);
+}
+
+TEST_F(BiolUnits, StbiolRecordsWithOrderValuesNumberedByKind) {
+    // Chains: DNA "A", protein "B", protein "C"; chain order puts the DNA first.
+    auto e = EntryBuilder()
+                 .Nucleic("A", {{"DA", 1}, {"DC", 2}})
+                 .Protein("B", {{"ALA", 1}, {"GLY", 2}})
+                 .Protein("C", {{"SER", 1}, {"THR", 2}})
+                 .Build();
+    add_stbiol(*e, "1", "1", "A", "1_555", "A", "A", "", "N");
+    add_stbiol(*e, "2", "1", "B", "1_555", "B", "B", "", "N");
+    add_stbiol(*e, "3", "2", "C", "1_555", "C", "C", "7", "Y");
+    add_stbiol(*e, "4", "2", "X", "1_555", "X", "X", "", "");  // names no chain
+    e->ReadBiolGenFromTokens();
+    EXPECT_EQ(e->Records(kind_STBIOL - 1)->First(), nullptr);
+    ASSERT_EQ(e->biol_gen.size(), 4u);
+    // Proteins first: B 1, C 2, then the DNA 3; X gets none.
+    EXPECT_EQ(e->biol_gen[0]->order_value, 3);
+    EXPECT_EQ(e->biol_gen[1]->order_value, 1);
+    EXPECT_EQ(e->biol_gen[2]->order_value, 2);
+    EXPECT_EQ(e->biol_gen[3]->order_value, 0);
+    EXPECT_EQ(e->biol_gen[2]->unit_number, 2);
+    EXPECT_EQ(e->biol_gen[2]->blank_chain_flag, "Y");
+    EXPECT_EQ(e->biol_gen[1]->serial, 2);
+}
+
+TEST_F(BiolUnits, StbiolCopiesAreRenamedInSequence) {
+    auto e = empty_entry();
+    add_stbiol(*e, "1", "1", "A", "1_555", "A", "A", "1", "");
+    add_stbiol(*e, "2", "1", "B", "1_555", "B", "B", "2", "");
+    add_stbiol(*e, "3", "1", "A", "2_555", "Z", "a", "3", "");
+    add_stbiol(*e, "4", "1", "B", "2_555", "Z", "b", "4", "");
+    e->ReadBiolGenFromTokens();
+    EXPECT_EQ(describe(e->biol_gen), (std::vector<std::string>{"A>A@1_555", "A>B@2_555",
+                                                               "B>C@1_555", "B>D@2_555"}));
+    EXPECT_EQ(e->biol_gen[1]->new_auth_chain_id, "a");
+    EXPECT_EQ(e->biol_gen[1]->order_value, 3);  // given, so kept
+}
+
+TEST_F(BiolUnits, ChainTokensRenameNucleicChainsFirstAndWriteSeqifo) {
+    auto e = EntryBuilder()
+                 .Protein("A", {{"ALA", 1}, {"GLY", 2}, {"SER", 3}})
+                 .Nucleic("B", {{"DA", 1}, {"DC", 2}, {"DG", 3}})
+                 .Seqres("A", kind_ATOMP, {"ALA", "GLY", "SER"})
+                 .Seqres("B", kind_ATOMN, {"DA", "DC", "DG"})
+                 .Build();
+    e->AlignAllChains();
+    e->models[0]->AssignEntities();
+    e->models[0]->ChainAtOrder(0)->zeb_auth_asym_id = "X";
+    e->models[0]->ChainAtOrder(1)->zeb_auth_asym_id = "Y";
+    e->WriteChainTokens();
+    const Model& model = *e->models[0];
+    ASSERT_EQ(model.OrderedChainCount(), 2);
+    EXPECT_EQ(model.ChainAtOrder(0)->type, kind_ATOMN);
+    EXPECT_EQ(label_ids(model), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(describe(e->biol_gen), (std::vector<std::string>{"A>A@1_555", "B>B@1_555"}));
+    EXPECT_EQ(e->biol_gen[0]->serial, 1);
+    EXPECT_EQ(e->biol_gen[1]->serial, 2);
+    EXPECT_EQ(e->biol_gen[0]->new_auth_chain_id, "B");  // the DNA's author id
+    EXPECT_EQ(record_fields(*e, kind_SEQIFO, 1, 7),
+              (std::vector<std::string>{"1|A|B|X|NA|1|N", "2|B|A|Y|PR|1|N"}));
+    // The entity numbers follow in field 9.
+    EXPECT_EQ(record_fields(*e, kind_SEQIFO, 9, 9), (std::vector<std::string>{
+                                                        std::to_string(model.ChainAtOrder(0)->entity_number),
+                                                        std::to_string(model.ChainAtOrder(1)->entity_number)}));
+}
+
+TEST_F(BiolUnits, ChainTokensGiveCopiesTheNextIdentifier) {
+    auto e = EntryBuilder().Protein("A", {{"ALA", 1}, {"GLY", 2}}).Protein("B", {{"SER", 1}, {"THR", 2}}).Build();
+    // As the post-read step leaves them: the chains carry the identity rows'
+    // new identifiers; A has one copy.
+    e->biol_gen.push_back(row("A", "1_555", "A"));
+    e->biol_gen.push_back(row("A", "2_555", "C"));
+    e->biol_gen.push_back(row("B", "1_555", "B"));
+    e->biol_gen[1]->new_auth_chain_id = "a";
+    e->biol_gen[1]->order_value = 9;
+    e->WriteChainTokens();
+    EXPECT_EQ(describe(e->biol_gen), (std::vector<std::string>{"A>A@1_555", "A>B@2_555", "C>C@1_555"}));
+    EXPECT_EQ(e->biol_gen[1]->new_auth_chain_id, "a");
+    EXPECT_EQ(e->biol_gen[1]->serial, 2);
+    EXPECT_EQ(label_ids(*e->models[0]), (std::vector<std::string>{"A", "C"}));
+}
+
+TEST_F(BiolUnits, OrderValuesBecomeSerialsWhenOneIsMissing) {
+    auto e = EntryBuilder().Protein("A", {{"ALA", 1}}).Protein("B", {{"SER", 1}}).Build();
+    e->models[0]->ChainAtOrder(0)->first_position = 5;
+    e->models[0]->ChainAtOrder(1)->first_position = 7;
+    e->WriteChainTokens();
+    EXPECT_EQ(e->biol_gen[0]->order_value, 5);
+    EXPECT_EQ(e->biol_gen[1]->order_value, 7);
+
+    e->models[0]->ChainAtOrder(0)->first_position = 0;
+    e->WriteChainTokens();
+    EXPECT_EQ(e->biol_gen[0]->order_value, 1);
+    EXPECT_EQ(e->biol_gen[1]->order_value, 2);
+    EXPECT_EQ(e->models[0]->ChainAtOrder(1)->first_position, 2);
+}
+
+TEST_F(BiolUnits, LaterModelsArePairedWithTheIdentityRowsInTurn) {
+    // Model 1 has two chains, model 2 four: its third chain keeps its id,
+    // its fourth takes the first row's.
+    auto e = EntryBuilder()
+                 .Model(1)
+                 .Protein("P", {{"ALA", 1}})
+                 .Protein("Q", {{"SER", 1}})
+                 .Model(2)
+                 .Protein("P", {{"ALA", 1}})
+                 .Protein("Q", {{"SER", 1}})
+                 .Protein("R", {{"GLY", 1}})
+                 .Protein("S", {{"THR", 1}})
+                 .Build();
+    e->WriteChainTokens();
+    EXPECT_EQ(label_ids(*e->models[0]), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(label_ids(*e->models[1]), (std::vector<std::string>{"A", "B", "R", "A"}));
+}
+
+TEST_F(BiolUnits, SymmetryCopiesExpandIntoChainsOfTheFirstModel) {
+    auto e = EntryBuilder().Protein("A", {{"ALA", 1}, {"GLY", 2}}).Crystal("P 21 21 21", 4).Build();
+    ASSERT_GE(e->crystal->OperatorCount(), 2);
+    e->biol_gen.push_back(row("A", "1_555", "A"));
+    e->biol_gen.push_back(row("A", "2_655", "B"));
+    e->biol_gen[1]->new_auth_chain_id = "b";
+    e->biol_gen.push_back(row("Q", "3_555", "C"));  // names no chain
+    const COORD before = e->models[0]->ChainAtOrder(0)->ResidueAtOrder(0)->FrontAtom()->GetCoord();
+    e->ExpandSymmetryCopies(1);
+    const Model& model = *e->models[0];
+    ASSERT_EQ(model.ChainCount(), 2);
+    const Chain& copy = *model.GetChain(1);
+    EXPECT_EQ(copy.label_asym_id, "B");
+    EXPECT_EQ(copy.auth_asym_id, "b");
+    EXPECT_EQ(copy.copy_number, 2);
+    EXPECT_EQ(e->biol_gen[1]->symmetry_code, "1_555");
+    EXPECT_EQ(e->biol_gen[2]->symmetry_code, "3_555");
+    // The copy's atom is operator 2 with a shift of +1 along a; the source
+    // is back in orthogonal coordinates.
+    COORD want = before;
+    ASSERT_TRUE(crystal_symmetry_point(want, e->crystal.get(), 1, 1, 0, 0));
+    const COORD got = copy.ResidueAtOrder(0)->FrontAtom()->GetCoord();
+    EXPECT_NEAR(got.x, want.x, 1e-6);
+    EXPECT_NEAR(got.y, want.y, 1e-6);
+    EXPECT_NEAR(got.z, want.z, 1e-6);
+    const COORD source = model.ChainAtOrder(0)->ResidueAtOrder(0)->FrontAtom()->GetCoord();
+    EXPECT_NEAR(source.x, before.x, 1e-9);
+    EXPECT_NEAR(source.z, before.z, 1e-9);
+}
+
+// Many one-residue chains under distinct labels, in one model.
+std::unique_ptr<ValidationEntry> many_chains(int count) {
+    auto e = std::make_unique<ValidationEntry>(record_token_count, jrnl_token_count);
+    e->SetEntryId("MANY");
+    Model* model = e->AddModel();
+    for (int i = 0; i < count; ++i) {
+        auto chain = std::make_unique<Chain>();
+        chain->type = kind_ATOMP;
+        chain->label_asym_id = chain->auth_asym_id = "c" + std::to_string(i);
+        chain->order_number = i + 1;
+        chain->chain_number = i + 1;
+        chain->first_position = i + 1;
+        auto residue = std::make_unique<Residue>();
+        residue->SetName("GLY");
+        std::string report;
+        residue->AddAtom(vt::MakeAtom("CA", "GLY", chain->label_asym_id.c_str(), 1, i * 4.0, 0, 0), report);
+        chain->AddResidue(std::move(residue));
+        model->AddChain(std::move(chain));
+    }
+    return e;
+}
+
+TEST_F(BiolUnits, ManyChainsGetDistinctIdentifiers) {
+    auto e = many_chains(28);
+    e->WriteChainTokens();
+    std::vector<std::string> ids = label_ids(*e->models[0]);
+    ASSERT_EQ(ids.size(), 28u);
+    EXPECT_EQ(ids[25], "Z");
+    EXPECT_EQ(ids[26], "AA");
+    EXPECT_EQ(ids[27], "BA");
+
+    e = many_chains(800);
+    e->WriteChainTokens();
+    ids = label_ids(*e->models[0]);
+    ASSERT_EQ(ids.size(), 800u);
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 800u);
+    EXPECT_EQ(ids[701], "ZZ");
+    EXPECT_EQ(ids[702], "AAA");
+    EXPECT_EQ(ids[799], "TDA");
+}
+
+}  // namespace
