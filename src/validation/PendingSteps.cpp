@@ -17,7 +17,6 @@ void CheckTerminalAtoms(ValidationEntry&, std::string& text) {
 }
 
 void CheckEntryContents(ValidationEntry&, FILE*, int, int) {}
-void CheckMmcifContents(ValidationEntry&, FILE*, int) {}
 
 void WriteEntryPage(ValidationEntry&, const std::string&, int) {}
 

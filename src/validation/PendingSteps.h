@@ -33,11 +33,6 @@ void CheckTerminalAtoms(ValidationEntry& entry, std::string& text);
 // The letter content checks: no findings.
 void CheckEntryContents(ValidationEntry& entry, FILE* letter, int skip_flag, int is_public);
 
-// The mmCIF checks of the content driver (sequence conflicts, rule tables,
-// experiment, header, source and reference checks, dictionary compliance):
-// the first group always, the second unless `is_public`. No findings.
-void CheckMmcifContents(ValidationEntry& entry, FILE* letter, int is_public);
-
 // The HTML entry page: not written.
 void WriteEntryPage(ValidationEntry& entry, const std::string& base_name, int letter_kind);
 
