@@ -123,9 +123,11 @@ void CheckItemsAgainstDictionary(TblFileObj& input, CifFileObjBase& dictionary, 
     ItemDefinitions definitions(&dictionary);
     const auto keys = category_keys(definitions);
     int count = 0;
-    for (const std::string& block : take_names(input.GetBlockNames(count), count)) {
+    char** block_list = input.GetBlockNames(count);
+    for (const std::string& block : take_names(block_list, count)) {
         int tables = 0;
-        for (const std::string& name : take_names(input.GetTableNames(block.c_str(), tables), tables)) {
+        char** table_list = input.GetTableNames(block.c_str(), tables);
+        for (const std::string& name : take_names(table_list, tables)) {
             ISTable* table = input.GetTable(block.c_str(), name.c_str());
             if (table == nullptr || table_has_no_data(table)) continue;
             if (nmr && strcasecmp(name.c_str(), "atom_site") == 0) continue;
