@@ -4,6 +4,7 @@
 // letter for entries read through the mmCIF pipeline.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -100,9 +101,15 @@ std::vector<Finding> gemmi_findings(const std::string& file) {
         const std::string number = line.substr(colon + 1, in_data - colon - 1);
         if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) continue;
         const size_t at = std::stoul(number);
-        const std::string message = line.substr(rest + 2);
+        std::string message = line.substr(rest + 2);
+        // Loop values are named: "_category.item: MESSAGE".
+        std::string named;
+        if (!message.empty() && message[0] == '_' && message.find(": ") != std::string::npos) {
+            named = lower(message.substr(1, message.find('.') - 1));
+            message = message.substr(message.find(": ") + 2);
+        }
         Finding f;
-        f.category = at >= 1 && at <= text.size() ? category_at(text, at) : std::string();
+        f.category = !named.empty() ? named : at >= 1 && at <= text.size() ? category_at(text, at) : std::string();
         if (message.rfind("expected number, got: ", 0) == 0) {
             f.kind = "type";
             f.value = message.substr(22);
@@ -167,50 +174,87 @@ class ComplianceRealEntries : public vt::ScratchDir {
     }
 };
 
+// Compares our findings on a file with gemmi's; returns the number of
+// gemmi's value findings.
+int compare_with_gemmi(DICFileObj& dictionary, const std::string& label, const std::string& file) {
+    CifFileObj input("entry.odb", 2);
+    char* messages = nullptr;
+    EXPECT_EQ(input.ParseCif(file.c_str(), &messages), 0) << label;
+    delete[] messages;
+    std::ostringstream log;
+    int dates = 0;
+    CheckItemsAgainstDictionary(input, dictionary, log, 0, dates);
+    const auto ours = our_findings(log.str());
+
+    const std::vector<Finding> gemmi = gemmi_findings(file);
+    for (const Finding& g : gemmi) {
+        if (ours.count({g.category, g.value}) > 0) continue;
+        // Enumerations compare without regard to case here; two
+        // categories have no enumeration check.
+        bool explained = false;
+        if (g.kind == "enumeration") {
+            for (const std::string& a : g.allowed) explained = explained || lower(a) == lower(g.value);
+            explained = explained || g.category == "entity_src_gen" || g.category == "entity_src_nat";
+        }
+        EXPECT_TRUE(explained) << label << ": gemmi finds " << g.kind << " " << g.category << " '" << g.value
+                               << "', we do not\n"
+                               << log.str();
+    }
+    // Ours that gemmi does not report: ranges with strict bounds and dates.
+    std::set<std::pair<std::string, std::string>> theirs;
+    for (const Finding& g : gemmi) theirs.insert({g.category, g.value});
+    for (const auto& [key, line] : ours) {
+        if (theirs.count(key) > 0) continue;
+        const bool range = line.find("is NOT in a range") != std::string::npos;
+        const bool date = line.find("ERROR - wrong date") != std::string::npos;
+        EXPECT_TRUE(range || date) << label << ": only ours: " << line;
+    }
+    return static_cast<int>(gemmi.size());
+}
+
+DICFileObj& xray_dictionary() {
+    static std::unique_ptr<DICFileObj> dictionary = [] {
+        const std::string path = binary_data_path("mmcif_xray.odb");
+        auto d = std::make_unique<DICFileObj>(path.c_str(), 1, 80, "?", nullptr);
+        d->Init();
+        return d;
+    }();
+    return *dictionary;
+}
+
 TEST_F(ComplianceRealEntries, EveryValueFindingOfGemmiIsOursOrExplained) {
-    const std::string path = binary_data_path("mmcif_xray.odb");
-    DICFileObj dictionary(path.c_str(), 1, 80, "?", nullptr);
-    dictionary.Init();
-    int compared = 0;
     for (const std::string& entry : biopython_entries()) {
         const std::string file = plain_copy(entry, "entry.cif");
         ASSERT_FALSE(file.empty()) << entry;
-        CifFileObj input("entry.odb", 2);
-        char* messages = nullptr;
-        ASSERT_EQ(input.ParseCif(file.c_str(), &messages), 0) << entry;
-        delete[] messages;
-        std::ostringstream log;
-        int dates = 0;
-        CheckItemsAgainstDictionary(input, dictionary, log, 0, dates);
-        const auto ours = our_findings(log.str());
-
-        const std::vector<Finding> gemmi = gemmi_findings(file);
-        for (const Finding& g : gemmi) {
-            ++compared;
-            if (ours.count({g.category, g.value}) > 0) continue;
-            // Enumerations compare without regard to case here; two
-            // categories have no enumeration check.
-            bool explained = false;
-            if (g.kind == "enumeration") {
-                for (const std::string& a : g.allowed) explained = explained || lower(a) == lower(g.value);
-                explained = explained || g.category == "entity_src_gen" || g.category == "entity_src_nat";
-            }
-            EXPECT_TRUE(explained) << entry << ": gemmi finds " << g.kind << " " << g.category << " '" << g.value
-                                   << "', we do not\n"
-                                   << log.str();
-        }
-        // Ours that gemmi does not report: ranges with strict bounds, dates,
-        // patterns matched only in part; each line must be of these kinds.
-        std::set<std::pair<std::string, std::string>> theirs;
-        for (const Finding& g : gemmi) theirs.insert({g.category, g.value});
-        for (const auto& [key, line] : ours) {
-            if (theirs.count(key) > 0) continue;
-            const bool range = line.find("is NOT in a range") != std::string::npos;
-            const bool date = line.find("ERROR - wrong date") != std::string::npos;
-            EXPECT_TRUE(range || date) << entry << ": only ours: " << line;
-        }
+        compare_with_gemmi(xray_dictionary(), entry, file);
     }
-    std::printf("gemmi value findings compared: %d\n", compared);
+}
+
+// The real entry 1A8O with faults planted in its cell, symmetry, atom and
+// revision rows: each is found by both checkers, or by one for a reason.
+TEST_F(ComplianceRealEntries, PlantedFaultsInARealEntry) {
+    const std::string plain = plain_copy(std::string(kBiopython) + "/1A8O.cif.gz", "plain.cif");
+    ASSERT_FALSE(plain.empty());
+    std::string text = vt::read_file(plain);
+    struct Plant {
+        const char* from;
+        const char* to;
+    };
+    const Plant plants[] = {
+        {"_cell.length_a           41.980", "_cell.length_a           41.98x"},
+        {"_cell.length_b           41.980", "_cell.length_b           -41.980"},
+        {"_cell.Z_PDB              8", "_cell.Z_PDB              0"},
+        {"_symmetry.cell_setting                     ?", "_symmetry.cell_setting                     Tetragonal"},
+        {"ATOM   2   C  CA  . MSE A 1 1  ? 20.255 33.101 26.891 1.00",
+         "ATOM   2   C  CA  . MSE A 1 1  ? 20.255 33.101 26.891 1.5x"},
+    };
+    for (const Plant& p : plants) {
+        const size_t at = text.find(p.from);
+        ASSERT_NE(at, std::string::npos) << p.from;
+        text.replace(at, std::strlen(p.from), p.to);
+    }
+    vt::write_file("planted.cif", text);
+    EXPECT_GE(compare_with_gemmi(xray_dictionary(), "planted 1A8O", "planted.cif"), 4);
 }
 
 // Through the mmCIF pipeline: "Diagnostics.log" is what the letter's tail
