@@ -141,9 +141,9 @@ ItemDefinitions::Item ItemDefinitions::Lookup(std::string_view name) {
 ItemDefinitions::TypePattern::Verdict ItemDefinitions::MatchValue(const Item& item, std::string_view value) {
     TypePattern* p = item.pattern;
     if (!item.typed || p == nullptr || !p->compiled) return {kNoPattern, 0, 0};
-    std::string v(value);
-    auto known = p->verdicts.find(v);
+    auto known = p->verdicts.find(value);
     if (known != p->verdicts.end()) return known->second;
+    std::string v(value);  // regexec wants the terminating zero
     TypePattern::Verdict verdict{kNone, 0, 0};
     regmatch_t m[1];
     if (regexec(&p->plain, v.c_str(), 1, m, 0) == 0) {

@@ -7,6 +7,7 @@
 #include <regex.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,7 +34,12 @@ class ItemDefinitions {
             int kind;  // Match
             std::size_t start, length;
         };
-        std::unordered_map<std::string, Verdict> verdicts;
+        // Looked up by a view of the value, without a copy.
+        struct ViewHash {
+            using is_transparent = void;
+            std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+        };
+        std::unordered_map<std::string, Verdict, ViewHash, std::equal_to<>> verdicts;
     };
 
     struct Range {

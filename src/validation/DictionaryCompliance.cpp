@@ -159,13 +159,21 @@ void CheckItemsAgainstDictionary(TblFileObj& input, CifFileObjBase& dictionary, 
                 const CifStringArray* cells = table->ColumnCells(col);
                 if (cells == nullptr) continue;
                 const int rows = std::min(table->NumRows(), static_cast<int>(cells->Count()));
+                // Runs of one value (record names, chain ids) need one look-up.
+                std::string_view last;
+                ItemDefinitions::TypePattern::Verdict m{ItemDefinitions::kNoPattern, 0, 0};
+                bool have_last = false;
                 for (int r = 0; r < rows; ++r) {
                     if (table->IsRowDeleted(r)) continue;
                     const CifString& cell = (*cells)[static_cast<uint32_t>(r)];
                     const std::string_view v(cell.Text(), cell.Length());
                     if (is_absent(v)) continue;
 
-                    const ItemDefinitions::TypePattern::Verdict m = definitions.MatchValue(def, v);
+                    if (!have_last || v != last) {
+                        m = definitions.MatchValue(def, v);
+                        last = v;
+                        have_last = true;
+                    }
                     if (m.kind == ItemDefinitions::kNone) {
                         out << "ERROR - value " << v << " for " << item << " does not match the pattern (row " << r
                             << ")" << '\n';

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -608,6 +609,53 @@ TEST_F(MmcifChecks, CitationsAndHoldDates) {
          "_zeb_database_status.dep_release_code_struct_fact=HOLD FOR 1 YEAR\n\n"},
         {"mixed-case hold", mmcif_checks::CheckHoldDates, keep[5].c_str(), ""},
     });
+}
+
+// The driver: the first group with -public, both groups in order without
+// it, ending with the dictionary compliance copied from "Diagnostics.log".
+TEST_F(MmcifChecks, DriverOrderAndPublic) {
+    const char* cif =
+        "_refine.entry_id TEST\n_refine.ls_d_res_high 20.0\n_refine.ls_d_res_low 1.8\n"
+        "_refine.ls_R_factor_R_free 0.0\n_refine.ls_R_factor_R_work 0.1\n"
+        "_database_2.database_id PDB\n_database_2.database_code 1ABC\n"
+        "_exptl.entry_id TEST\n_exptl.method 'x-ray diffraction'\n_exptl.crystals_number 0\n";
+    auto entry = Entry(cif, 2);
+    std::filesystem::remove("Diagnostics.log");
+    const std::string public_letter = vt::written_by([&](FILE* out) { CheckMmcifContents(*entry, out, 1); });
+    EXPECT_NE(public_letter.find("ERROR: Generally"), std::string::npos);  // R-work above R-free
+    EXPECT_EQ(public_letter.find("ERROR: _refine.ls_d_res_high"), std::string::npos);  // counted, not written
+    EXPECT_NE(public_letter.find("WARNING: Please provide the name of the refinement program."), std::string::npos);
+    EXPECT_EQ(public_letter.find("Missing KEYWDS"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists("Diagnostics.log"));
+    EXPECT_EQ(entry->error_counters[kCountRefinementValues], 2);
+    EXPECT_EQ(entry->error_counters[kCountKeywords], 0);
+
+    auto full = Entry(cif, 2);
+    const std::string letter = vt::written_by([&](FILE* out) { CheckMmcifContents(*full, out, 0); });
+    const size_t order = letter.find("ERROR: _refine.ls_d_res_high=20.0 > _refine.ls_d_res_low=1.8");
+    const size_t required = letter.find("WARNING: Please provide the name of the refinement program.");
+    const size_t positive = letter.find("WARNING: _refine.ls_R_factor_R_free is 0.0");
+    const size_t keywords = letter.find("TEST: Missing KEYWDS records");
+    const size_t title = letter.find("TEST: Missing TITLE record");
+    const size_t proc = letter.find("TEST: No zeb_database_proc category");
+    ASSERT_NE(order, std::string::npos) << letter;
+    EXPECT_LT(order, required);
+    EXPECT_LT(required, positive);
+    EXPECT_LT(positive, keywords);
+    EXPECT_LT(keywords, title);
+    EXPECT_LT(title, proc);
+    ASSERT_TRUE(std::filesystem::exists("Diagnostics.log"));
+    const std::string log = vt::read_file("Diagnostics.log");
+    // The real dictionary: the crystal count has a lower bound; the method
+    // is accepted in any case.
+    EXPECT_NE(log.find("_exptl.crystals_number 0 is NOT in a range"), std::string::npos) << log;
+    EXPECT_EQ(log.find("_exptl.method"), std::string::npos) << log;
+    ASSERT_GE(letter.size(), log.size());
+    EXPECT_EQ(letter.substr(letter.size() - log.size()), log);
+    EXPECT_EQ(full->error_counters[kCountDictionaryCompliance], 1);
+    EXPECT_EQ(full->error_counters[kCountKeywords], 1);
+    EXPECT_EQ(full->error_counters[kCountTitle], 1);
+    EXPECT_EQ(full->error_counters[kCountProcessingRecord], 1);
 }
 
 TEST(MmcifCheckWords, CountWords) {
