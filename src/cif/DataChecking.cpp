@@ -18,6 +18,7 @@
 
 #include "cif/CifNames.h"
 #include "cif/CifSupport.h"
+#include "cif/ItemDefinitions.h"
 #include "table/CifFileObjBase.h"
 #include "table/ISTable.h"
 
@@ -65,89 +66,10 @@ std::vector<std::string> table_names(CifFileObjBase* file, const std::string& bl
     return out;
 }
 
-// The pattern of one type code, compiled once for the whole check. The
-// anchored form answers "does the whole value match" quickly; the plain form
-// finds the matched part for the message when it does not.
-struct TypePattern {
-    bool compiled = false;
-    bool anchored = false;
-    bool caseless = false;  // the primitive code is uchar
-    regex_t plain{};
-    regex_t whole{};
-    TypePattern() = default;
-    TypePattern(const TypePattern&) = delete;
-    TypePattern& operator=(const TypePattern&) = delete;
-    ~TypePattern() {
-        if (compiled) regfree(&plain);
-        if (anchored) regfree(&whole);
-    }
-};
-
-struct Range {
-    std::string min, max;
-};
-
-bool range_accepts(const Range& range, const std::string& v, bool isFloat) {
-    const bool hasMin = !is_null_text(range.min);
-    const bool hasMax = !is_null_text(range.max);
-    if (isFloat) {
-        const double x = std::strtod(v.c_str(), nullptr);
-        const double lo = hasMin ? std::strtod(range.min.c_str(), nullptr) : 0;
-        const double hi = hasMax ? std::strtod(range.max.c_str(), nullptr) : 0;
-        if (hasMin && hasMax) return lo == hi ? x == lo : (x > lo && x < hi);
-        if (hasMin) return x > lo;
-        if (hasMax) return x < hi;
-        return true;
-    }
-    const long x = std::strtol(v.c_str(), nullptr, 10);
-    const long lo = hasMin ? std::strtol(range.min.c_str(), nullptr, 10) : 0;
-    const long hi = hasMax ? std::strtol(range.max.c_str(), nullptr, 10) : 0;
-    if (hasMin && hasMax) return lo == hi ? x == lo : (x > lo && x < hi);
-    if (hasMin) return x > lo;
-    if (hasMax) return x < hi;
-    return true;
-}
-
-bool same_text_ignoring_case(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
-}
-
-// Texts of a type whose primitive code is uchar compare without case.
-bool enumeration_accepts(const std::vector<std::string>& values, const std::string& v, const std::string& code,
-                         bool caseless) {
-    if (code == "float") {
-        const double x = std::strtod(v.c_str(), nullptr);
-        for (const std::string& e : values)
-            if (std::strtod(e.c_str(), nullptr) == x) return true;
-        return false;
-    }
-    if (code == "int") {
-        const long x = std::strtol(v.c_str(), nullptr, 10);
-        for (const std::string& e : values)
-            if (std::strtol(e.c_str(), nullptr, 10) == x) return true;
-        return false;
-    }
-    for (const std::string& e : values)
-        if (caseless ? same_text_ignoring_case(e, v) : e == v) return true;
-    return false;
-}
-
 }  // namespace
 
 void CifFileObjBase::UnescapeConstruct(const CifString& source, CifString& destination) {
-    const char* s = source.Text();
-    const uint32_t n = source.Length();
-    std::string out;
-    out.reserve(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        if (s[i] == '\\' && i + 1 < n) {
-            const char next = s[i + 1];
-            if (next == 'n') { out += '\n'; ++i; continue; }
-            if (next == 't') { out += '\t'; ++i; continue; }
-            if (next == '\\') { out += '\\'; ++i; continue; }
-        }
-        out += s[i];
-    }
+    const std::string out = ItemDefinitions::UnescapeConstruct(std::string_view(source.Text(), source.Length()));
     destination = CifString(out.c_str(), static_cast<uint32_t>(out.size()), 1);
 }
 
@@ -211,48 +133,17 @@ int CifFileObjBase::CheckItemValues(CifFileObjBase* data, CifFileObjBase* dictio
     if (result == 0) return kCheckNoDictionary;
     ISTable& item = *tables[0];
     ISTable& linked = *tables[1];
-    ISTable& itemType = *tables[2];
-    ISTable& typeList = *tables[3];
-    ISTable& range = *tables[4];
-    ISTable& enumeration = *tables[5];
     ISTable& categoryKey = *tables[6];
 
     linked.CreateIndex(CifString("index0"), names({"child_name"}), 0);
     item.CreateIndex(CifString("index0"), names({"category_id", "mandatory_code"}), 0);
     const int itemName = item.GetColumnIndex("name");
     const int linkedParent = linked.GetColumnIndex("parent_name");
-    const int typeCode = itemType.GetColumnIndex("code");
-    const int listConstruct = typeList.GetColumnIndex("construct");
-    const int listPrimitive = typeList.GetColumnIndex("primitive_code");
-    const int rangeMin = range.GetColumnIndex("minimum");
-    const int rangeMax = range.GetColumnIndex("maximum");
-    const int enumValue = enumeration.GetColumnIndex("value");
     const int keyName = categoryKey.GetColumnIndex("name");
 
-    // Each type's pattern is compiled once for the whole check.
-    std::map<std::string, std::unique_ptr<TypePattern>> patterns;
-    auto pattern_of = [&](const std::string& code) -> TypePattern& {
-        auto it = patterns.find(code);
-        if (it != patterns.end()) return *it->second;
-        auto p = std::make_unique<TypePattern>();
-        const std::vector<int> rows = search_rows(&typeList, names({code.c_str()}), names({"code"}));
-        if (!rows.empty()) {
-            p->caseless = strcasecmp(cell_text(typeList, listPrimitive, rows[0]).c_str(), "uchar") == 0;
-            CifString construct;
-            typeList.GetCell(construct, listConstruct, rows[0]);
-            CifString unescaped;
-            UnescapeConstruct(construct, unescaped);
-            const std::string text(unescaped.Text(), unescaped.Length());
-            p->compiled = regcomp(&p->plain, text.c_str(), REG_EXTENDED) == 0;
-            if (p->compiled) {
-                const std::string whole = "^(" + text + ")$";
-                p->anchored = regcomp(&p->whole, whole.c_str(), REG_EXTENDED | REG_NOSUB) == 0;
-            }
-        }
-        TypePattern& ref = *p;
-        patterns.emplace(code, std::move(p));
-        return ref;
-    };
+    // Each type's pattern is compiled once for the whole check, and each
+    // distinct (type, value) is matched once.
+    ItemDefinitions definitions(dictionary);
 
     std::unordered_map<std::string, std::unordered_set<std::string>> parentSets;
     for (const std::string& b : block_names(data)) {
@@ -324,26 +215,12 @@ int CifFileObjBase::CheckItemValues(CifFileObjBase* data, CifFileObjBase* dictio
                 }
 
                 // Type, ranges, enumeration.
-                std::string typeName;
-                bool hasType = false;
-                const std::vector<int> typeRows = search_rows(&itemType, nValue, names({"name"}));
-                if (!typeRows.empty()) {
-                    hasType = true;
-                    typeName = cell_text(itemType, typeCode, typeRows[0]);
-                }
-                TypePattern* pattern = hasType ? &pattern_of(typeName) : nullptr;
-                std::vector<Range> ranges;
-                for (int r : search_rows(&range, nValue, names({"name"})))
-                    ranges.push_back({cell_text(range, rangeMin, r), cell_text(range, rangeMax, r)});
-                std::vector<std::string> enums;
-                for (int r : search_rows(&enumeration, nValue, names({"name"}))) enums.push_back(cell_text(enumeration, enumValue, r));
+                const ItemDefinitions::Item def = definitions.Lookup(n);
+                const bool hasType = def.typed;
+                const std::string& typeName = def.code;
+                const bool caseless = def.pattern != nullptr && def.pattern->caseless;
 
                 if (!parentValues && !hasType) continue;
-                // Values repeat a lot within a column (residue names, chain
-                // ids): whole-value pattern verdicts are remembered per column
-                // (up to a bound).
-                std::unordered_map<std::string, bool> wholeMatch;
-                constexpr size_t kVerdictLimit = 1u << 16;
                 const CifStringArray* cells = table->ColumnCells(col);
                 if (cells == nullptr) continue;
                 const int rowsHere = std::min(table->NumRows(), static_cast<int>(cells->Count()));
@@ -360,47 +237,22 @@ int CifFileObjBase::CheckItemValues(CifFileObjBase* data, CifFileObjBase* dictio
                     }
                     if (!hasType) continue;
 
-                    if (pattern->compiled) {
-                        bool whole = false;
-                        if (pattern->anchored) {
-                            auto known = wholeMatch.find(v);
-                            if (known != wholeMatch.end()) {
-                                whole = known->second;
-                            } else {
-                                whole = regexec(&pattern->whole, v.c_str(), 0, nullptr, 0) == 0;
-                                if (wholeMatch.size() < kVerdictLimit) wholeMatch.emplace(v, whole);
-                            }
-                        }
-                        if (!whole) {
-                            regmatch_t m[1];
-                            if (regexec(&pattern->plain, v.c_str(), 1, m, 0) != 0) {
-                                log_line(log, "ERROR - value " + v + " for " + n + " does not match the pattern (row " +
-                                                  rowText() + ")");
-                                result = 0;
-                            } else if (static_cast<size_t>(m[0].rm_eo - m[0].rm_so) != v.size() && typeName != "text") {
-                                log_line(log, "ERROR - value " + v + " for " + n + " does not match the pattern (row " +
-                                                  rowText() + ")");
-                                log_line(log, "ERROR - for " + n + " only " +
-                                                  v.substr(static_cast<size_t>(m[0].rm_so),
-                                                           static_cast<size_t>(m[0].rm_eo - m[0].rm_so)) +
-                                                  " is matched (row " + rowText() + ")");
-                                result = 0;
-                            }
-                        }
+                    const ItemDefinitions::TypePattern::Verdict m = definitions.MatchValue(def, v);
+                    if (m.kind == ItemDefinitions::kNone ||
+                        (m.kind == ItemDefinitions::kPart && typeName != "text")) {
+                        log_line(log, "ERROR - value " + v + " for " + n + " does not match the pattern (row " +
+                                          rowText() + ")");
+                        result = 0;
                     }
-                    if (!ranges.empty() && (typeName == "float" || typeName == "int")) {
-                        bool accepted = false;
-                        for (const Range& rg : ranges)
-                            if (range_accepts(rg, v, typeName == "float")) {
-                                accepted = true;
-                                break;
-                            }
-                        if (!accepted) {
-                            log_line(log, "ERROR - for " + n + " " + v + " is NOT in a range (row " + rowText() + ")");
-                            result = 0;
-                        }
+                    if (m.kind == ItemDefinitions::kPart && typeName != "text") {
+                        log_line(log, "ERROR - for " + n + " only " + v.substr(m.start, m.length) +
+                                          " is matched (row " + rowText() + ")");
                     }
-                    if (!enums.empty() && !enumeration_accepts(enums, v, typeName, pattern->caseless)) {
+                    if (!ItemDefinitions::RangeAccepts(def, v)) {
+                        log_line(log, "ERROR - for " + n + " " + v + " is NOT in a range (row " + rowText() + ")");
+                        result = 0;
+                    }
+                    if (!ItemDefinitions::EnumerationAccepts(def, v, caseless)) {
                         log_line(log, "ERROR - for " + n + " " + v + " is NOT defined in the enumeration list (row " +
                                           rowText() + ")");
                         result = 0;

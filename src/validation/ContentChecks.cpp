@@ -11,7 +11,7 @@
 #include "refdata/RecordToken.h"
 #include "refdata/TextHelpers.h"
 #include "validation/DuplicateResidues.h"
-#include "validation/PendingSteps.h"
+#include "validation/MmcifChecks.h"
 
 namespace {
 
@@ -190,7 +190,7 @@ void CheckEntryContents(ValidationEntry& entry, FILE* letter, int reference_rows
     if (entry.input_kind == kInputPdb) {
         if (is_public == 0) CheckHeaderRecords(entry, letter);
     } else {
-        pending::CheckMmcifContents(entry, letter, is_public);
+        CheckMmcifContents(entry, letter, is_public);
     }
     WriteAtomLevelReports(entry, letter);
 }

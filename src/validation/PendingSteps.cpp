@@ -8,8 +8,6 @@ void ComputeBackboneGeometry(ValidationEntry&) {}
 
 void FindCloseContacts(ValidationEntry&, double, int) {}
 
-void CheckMmcifContents(ValidationEntry&, FILE*, int) {}
-
 void WriteEntryPage(ValidationEntry&, const std::string&, int) {}
 
 bool PSPlot::Open(const std::string&, int) {

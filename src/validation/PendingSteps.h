@@ -23,11 +23,6 @@ void ComputeBackboneGeometry(ValidationEntry& entry);
 // terminal-atom findings.
 void FindCloseContacts(ValidationEntry& entry, double distance, int with_symmetry);
 
-// The mmCIF checks of the content driver (sequence conflicts, rule tables,
-// experiment, header, source and reference checks, dictionary compliance):
-// the first group always, the second unless `is_public`. No findings.
-void CheckMmcifContents(ValidationEntry& entry, FILE* letter, int is_public);
-
 // The HTML entry page: not written.
 void WriteEntryPage(ValidationEntry& entry, const std::string& base_name, int letter_kind);
 

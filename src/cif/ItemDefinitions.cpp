@@ -1,0 +1,209 @@
+#include "cif/ItemDefinitions.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+#include "table/CifFileObjBase.h"
+#include "table/ISTable.h"
+
+namespace {
+
+// Item names in CIF do not depend on case.
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string cell(const ISTable& table, int column, int row) {
+    CifString out;
+    if (column < 0 || table.GetCell(out, column, row) != 0) return {};
+    return std::string(out.Text(), out.Length());
+}
+
+bool open_bound(const std::string& v) { return v.empty() || v == "." || v == "?"; }
+
+// The number a text starts with, as strtod and strtol read it.
+double as_double(std::string_view v) {
+    const std::string s(v);
+    return std::strtod(s.c_str(), nullptr);
+}
+long as_long(std::string_view v) {
+    const std::string s(v);
+    return std::strtol(s.c_str(), nullptr, 10);
+}
+
+template <typename T>
+bool accepts(bool has_min, bool has_max, T lo, T hi, T x) {
+    if (has_min && has_max) return lo == hi ? x == lo : (x > lo && x < hi);
+    if (has_min) return x > lo;
+    if (has_max) return x < hi;
+    return true;
+}
+
+// The verdicts remembered per type stay bounded; values past the bound are
+// matched each time they come.
+constexpr std::size_t kVerdictLimit = std::size_t{1} << 18;
+
+}  // namespace
+
+ItemDefinitions::TypePattern::~TypePattern() {
+    if (compiled) regfree(&plain);
+}
+
+ItemDefinitions::ItemDefinitions(CifFileObjBase* dictionary) : dictionary_(dictionary) {
+    if (dictionary_ == nullptr) return;
+    // The first block: the current block of a dictionary read from a table
+    // file (a text parse of several dictionaries leaves the last current).
+    char* first = dictionary_->GetBlockName(0);
+    block_ = first != nullptr ? first : "";
+    delete[] first;
+
+    if (ISTable* t = Table("item_type")) {
+        const int name = t->GetColumnIndex("name");
+        const int code = t->GetColumnIndex("code");
+        for (int r = 0; name >= 0 && code >= 0 && r < t->NumRows(); ++r) {
+            if (t->IsRowDeleted(r)) continue;
+            type_codes_.emplace(lower(cell(*t, name, r)), cell(*t, code, r));  // the first row counts
+        }
+    }
+    if (ISTable* t = Table("item_type_list")) {
+        const int code = t->GetColumnIndex("code");
+        const int construct = t->GetColumnIndex("construct");
+        const int primitive = t->GetColumnIndex("primitive_code");
+        for (int r = 0; code >= 0 && construct >= 0 && r < t->NumRows(); ++r) {
+            if (t->IsRowDeleted(r)) continue;
+            Construct c{cell(*t, construct, r), strcasecmp(cell(*t, primitive, r).c_str(), "uchar") == 0};
+            constructs_.emplace(cell(*t, code, r), std::move(c));
+        }
+    }
+    if (ISTable* t = Table("item_range")) {
+        const int name = t->GetColumnIndex("name");
+        const int min = t->GetColumnIndex("minimum");
+        const int max = t->GetColumnIndex("maximum");
+        for (int r = 0; name >= 0 && r < t->NumRows(); ++r) {
+            if (t->IsRowDeleted(r)) continue;
+            ranges_[lower(cell(*t, name, r))].push_back({cell(*t, min, r), cell(*t, max, r)});
+        }
+    }
+    if (ISTable* t = Table("item_enumeration")) {
+        const int name = t->GetColumnIndex("name");
+        const int value = t->GetColumnIndex("value");
+        for (int r = 0; name >= 0 && value >= 0 && r < t->NumRows(); ++r) {
+            if (t->IsRowDeleted(r)) continue;
+            enumerations_[lower(cell(*t, name, r))].push_back(cell(*t, value, r));
+        }
+    }
+}
+
+ItemDefinitions::~ItemDefinitions() = default;
+
+ISTable* ItemDefinitions::Table(const char* name) const {
+    if (dictionary_ == nullptr) return nullptr;
+    return dictionary_->GetTable(block_.c_str(), name);
+}
+
+ItemDefinitions::TypePattern* ItemDefinitions::PatternOf(const std::string& code) {
+    auto found = patterns_.find(code);
+    if (found != patterns_.end()) return found->second.get();
+    std::unique_ptr<TypePattern> made;
+    auto construct = constructs_.find(code);
+    if (construct != constructs_.end()) {
+        made = std::make_unique<TypePattern>();
+        made->caseless = construct->second.caseless;
+        const std::string text = UnescapeConstruct(construct->second.text);
+        made->compiled = regcomp(&made->plain, text.c_str(), REG_EXTENDED) == 0;
+    }
+    TypePattern* pattern = made.get();
+    patterns_.emplace(code, std::move(made));
+    return pattern;
+}
+
+ItemDefinitions::Item ItemDefinitions::Lookup(std::string_view name) {
+    Item item;
+    const std::string key = lower(name);
+    auto type = type_codes_.find(key);
+    if (type != type_codes_.end()) {
+        item.typed = true;
+        item.code = type->second;
+        item.pattern = PatternOf(item.code);
+    }
+    auto range = ranges_.find(key);
+    if (range != ranges_.end()) item.ranges = range->second;
+    auto values = enumerations_.find(key);
+    if (values != enumerations_.end()) item.enumeration = values->second;
+    return item;
+}
+
+ItemDefinitions::TypePattern::Verdict ItemDefinitions::MatchValue(const Item& item, std::string_view value) {
+    TypePattern* p = item.pattern;
+    if (!item.typed || p == nullptr || !p->compiled) return {kNoPattern, 0, 0};
+    auto known = p->verdicts.find(value);
+    if (known != p->verdicts.end()) return known->second;
+    std::string v(value);  // regexec wants the terminating zero
+    TypePattern::Verdict verdict{kNone, 0, 0};
+    regmatch_t m[1];
+    if (regexec(&p->plain, v.c_str(), 1, m, 0) == 0) {
+        verdict.start = static_cast<std::size_t>(m[0].rm_so);
+        verdict.length = static_cast<std::size_t>(m[0].rm_eo - m[0].rm_so);
+        verdict.kind = verdict.length == v.size() ? kWhole : kPart;
+    }
+    if (p->verdicts.size() < kVerdictLimit) p->verdicts.emplace(std::move(v), verdict);
+    return verdict;
+}
+
+bool ItemDefinitions::RangeAccepts(const Item& item, std::string_view value) {
+    if (item.ranges.empty()) return true;
+    const bool is_float = item.code == "float";
+    if (!is_float && item.code != "int") return true;
+    for (const Range& r : item.ranges) {
+        const bool has_min = !open_bound(r.min);
+        const bool has_max = !open_bound(r.max);
+        const bool ok =
+            is_float ? accepts(has_min, has_max, has_min ? as_double(r.min) : 0.0,
+                               has_max ? as_double(r.max) : 0.0, as_double(value))
+                     : accepts(has_min, has_max, has_min ? as_long(r.min) : 0L, has_max ? as_long(r.max) : 0L,
+                               as_long(value));
+        if (ok) return true;
+    }
+    return false;
+}
+
+bool ItemDefinitions::EnumerationAccepts(const Item& item, std::string_view value, bool caseless) {
+    if (item.enumeration.empty()) return true;
+    if (item.code == "float") {
+        const double x = as_double(value);
+        for (const std::string& e : item.enumeration)
+            if (as_double(e) == x) return true;
+        return false;
+    }
+    if (item.code == "int") {
+        const long x = as_long(value);
+        for (const std::string& e : item.enumeration)
+            if (as_long(e) == x) return true;
+        return false;
+    }
+    for (const std::string& e : item.enumeration) {
+        if (e.size() != value.size()) continue;
+        if (caseless ? strncasecmp(e.data(), value.data(), e.size()) == 0 : e == value) return true;
+    }
+    return false;
+}
+
+std::string ItemDefinitions::UnescapeConstruct(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) {
+            const char next = s[i + 1];
+            if (next == 'n') { out += '\n'; ++i; continue; }
+            if (next == 't') { out += '\t'; ++i; continue; }
+            if (next == '\\') { out += '\\'; ++i; continue; }
+        }
+        out += s[i];
+    }
+    return out;
+}
