@@ -10,7 +10,6 @@ void AnalyzeBasePairs(ValidationEntry&) {}
 
 void ComputeBackboneGeometry(ValidationEntry&) {}
 
-void FindCloseContacts(ValidationEntry&, double, int) {}
 void CheckLinkRecords(ValidationEntry&, FILE*) {}
 void CheckTerminalAtoms(ValidationEntry&, std::string& text) {
     text.clear();

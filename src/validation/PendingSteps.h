@@ -24,9 +24,7 @@ void AnalyzeBasePairs(ValidationEntry& entry);
 // Backbone torsions and bond and angle deviations: none.
 void ComputeBackboneGeometry(ValidationEntry& entry);
 
-// Around the letter's template: no close contacts, no link or
-// terminal-atom findings.
-void FindCloseContacts(ValidationEntry& entry, double distance, int with_symmetry);
+// Around the letter's template: no link or terminal-atom findings.
 void CheckLinkRecords(ValidationEntry& entry, FILE* letter);
 void CheckTerminalAtoms(ValidationEntry& entry, std::string& text);
 
