@@ -32,7 +32,9 @@ void print_atom(ValidationEntry& entry, const std::string& chain, const std::str
 
 }  // namespace
 
-void dump_contacts(ValidationEntry& entry) {
+void dump_contacts(ValidationEntry& entry, int format) {
+    if (format != 2) entry.ReadLinkRecords();
+    entry.ReindexChains(1);
     FindCloseContacts(entry, 3.5, entry.method == 4 ? 0 : 1);
     static const char* const kNames[] = {"asym", "sym", "water", "moved", "special"};
     for (int list = 0; list < ValidationEntry::kContactListCount; ++list) {

@@ -11,7 +11,6 @@
 #include "model/ValidationEntry.h"
 #include "refdata/FilterLibrary.h"
 #include "refdata/RecordToken.h"
-#include "validation/Pipelines.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ void usage(FILE* out) {
                  "Usage: structdump [--root DIR] [-o 0|1|2] [-exchange] [--contacts] FILE\n"
                  "  -o 0  PDB text (default), 1 ZEB (text or CIF form), 2 mmCIF\n"
                  "  --root DIR  the data root (default: $VORNROOT)\n"
-                 "  --contacts  the five contact lists after the post-read steps\n");
+                 "  --contacts  the five contact lists of the letter\n");
 }
 
 int count_atoms(Residue& residue) {
@@ -144,8 +143,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "structdump: %s could not be read\n", file);
             status = 1;
         } else if (contacts != 0) {
-            PrepareEntry(format, entry);
-            dump_contacts(entry);
+            dump_contacts(entry, format);
         } else {
             dump(entry);
         }
