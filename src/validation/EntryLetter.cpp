@@ -1,6 +1,8 @@
 #include "validation/EntryLetter.h"
 
+#include "analysis/CloseContacts.h"
 #include "refdata/RecordToken.h"
+#include "validation/ContactSections.h"
 #include "validation/LinkChecks.h"
 #include "validation/PendingSteps.h"
 
@@ -53,11 +55,15 @@ void EntryLetterSource::WriteRecords(int template_index, FILE* letter) {
 }
 
 void EntryLetterSource::FindCloseContacts(double distance, int with_symmetry) {
-    pending::FindCloseContacts(entry_, distance, with_symmetry);
+    ::FindCloseContacts(entry_, distance, with_symmetry);
 }
 
 void EntryLetterSource::CheckLinkRecords(FILE* letter) {
     ::CheckLinkRecords(entry_, letter);
+}
+
+void EntryLetterSource::WriteContactSection(const std::string& name, FILE* letter) {
+    WriteContactLetterSection(entry_, name, letter);
 }
 
 std::string EntryLetterSource::CheckTerminalAtoms() {

@@ -18,6 +18,7 @@ class EntryLetterSource : public LetterSource {
     void FindCloseContacts(double distance, int with_symmetry) override;
     void CheckLinkRecords(FILE* letter) override;
     std::string CheckTerminalAtoms() override;
+    void WriteContactSection(const std::string& name, FILE* letter) override;
 
   private:
     ValidationEntry& entry_;

@@ -38,6 +38,10 @@ public:
     virtual void FindCloseContacts(double distance, int with_symmetry) = 0;
     virtual void CheckLinkRecords(FILE* letter) = 0;
     virtual std::string CheckTerminalAtoms() = 0;
+    // The contact and water sections (".1.close", ".close", "CLOSE
+    // CONTACT1", "CLOSE CONTACT2"); a source without contact lists reports
+    // none.
+    virtual void WriteContactSection(const std::string& name, FILE* letter);
 };
 
 // An open letter template read line by line; each line keeps its newline

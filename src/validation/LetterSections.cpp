@@ -68,10 +68,8 @@ void WriteLetterSection(LetterSource& entry, LetterTemplate& tmpl, FILE* letter,
             copy_to_placeholder(tmpl, letter);
         else
             skip_to_placeholder(tmpl, name);
-    } else if (name == "CLOSE CONTACT1" || name == "CLOSE CONTACT2") {
-        std::fputs("     none\n\n", letter);
-    } else if (name == ".1.close" || name == ".close") {
-        std::fputs("      none\n\n", letter);
+    } else if (name == "CLOSE CONTACT1" || name == "CLOSE CONTACT2" || name == ".1.close" || name == ".close") {
+        entry.WriteContactSection(name, letter);
     } else if (name == ".cov-bond-rpt") {
         write_bond_report(letter);
     } else if (name == ".cov-angle-rpt") {

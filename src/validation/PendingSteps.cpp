@@ -6,8 +6,6 @@ void AnalyzeBasePairs(ValidationEntry&) {}
 
 void ComputeBackboneGeometry(ValidationEntry&) {}
 
-void FindCloseContacts(ValidationEntry&, double, int) {}
-
 void WriteEntryPage(ValidationEntry&, const std::string&, int) {}
 
 bool PSPlot::Open(const std::string&, int) {

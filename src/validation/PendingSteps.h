@@ -19,10 +19,6 @@ void AnalyzeBasePairs(ValidationEntry& entry);
 // Backbone torsions and bond and angle deviations: none.
 void ComputeBackboneGeometry(ValidationEntry& entry);
 
-// Around the letter's template: no close contacts, no link or
-// terminal-atom findings.
-void FindCloseContacts(ValidationEntry& entry, double distance, int with_symmetry);
-
 // The HTML entry page: not written.
 void WriteEntryPage(ValidationEntry& entry, const std::string& base_name, int letter_kind);
 

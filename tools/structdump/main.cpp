@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "contacts.h"
 #include "core/ErrorLog.h"
 #include "input/HeaderImport.h"
 #include "model/ValidationEntry.h"
@@ -16,9 +17,10 @@ namespace {
 
 void usage(FILE* out) {
     std::fprintf(out,
-                 "Usage: structdump [--root DIR] [-o 0|1|2] [-exchange] FILE\n"
+                 "Usage: structdump [--root DIR] [-o 0|1|2] [-exchange] [--contacts] FILE\n"
                  "  -o 0  PDB text (default), 1 ZEB (text or CIF form), 2 mmCIF\n"
-                 "  --root DIR  the data root (default: $VORNROOT)\n");
+                 "  --root DIR  the data root (default: $VORNROOT)\n"
+                 "  --contacts  the five contact lists of the letter\n");
 }
 
 int count_atoms(Residue& residue) {
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
     if (const char* env = std::getenv("VORNROOT")) root = env;
     int format = 0;
     int exchange = 0;
+    int contacts = 0;
     const char* file = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc) {
@@ -92,6 +95,8 @@ int main(int argc, char** argv) {
             format = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "-exchange") == 0) {
             exchange = 1;  // item-name aliases: mmCIF input only
+        } else if (std::strcmp(argv[i], "--contacts") == 0) {
+            contacts = 1;
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             usage(stdout);
             return 0;
@@ -146,6 +151,8 @@ int main(int argc, char** argv) {
         if (read == 0) {
             std::fprintf(stderr, "structdump: %s could not be read\n", file);
             status = 1;
+        } else if (contacts != 0) {
+            dump_contacts(entry, format);
         } else {
             dump(entry);
         }

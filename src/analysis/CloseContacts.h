@@ -1,0 +1,55 @@
+// Close contacts of an entry: atom pairs closer than a covalent bond allows,
+// inside the asymmetric unit and to symmetry mates, and the water oxygens
+// without a polar partner (or with one only in a symmetry copy). The pair
+// finder beneath it, FindAtomPairs, serves other searches as well (base
+// pairs take their candidates and symmetry partners from it).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis/CrystalAtomSet.h"
+#include "model/EntryRecords.h"
+
+class CrystalInfo;
+class Model;
+class ValidationEntry;
+
+using ContactRecords = std::vector<std::unique_ptr<CloseContact>>;
+
+// A crystal atom set of one model, ready for selections and searches:
+// symmetry mates added, wrapped into the cell, on its grid. Null when the
+// model gives no atom.
+std::unique_ptr<CrystalAtomSet> BuildCrystalAtomSet(const CrystalInfo& crystal, Model& model, int skip_hydrogens);
+
+// The pairs of the two selections (atom-selection language) whose distance
+// lies in [lower, upper], as contact records in search order. Mode "asym"
+// keeps pairs inside the asymmetric unit, "sym" those to a symmetry or
+// lattice copy, anything else both. Expected bonds are left out; pairs of
+// two partly occupied atoms, and outside "asym" an atom near its own image,
+// come with status -1. With `merge_duplicates` one record per atom pair is
+// kept: the one within the asymmetric unit, else the shortest. Empty when a
+// selection does not parse or is empty.
+ContactRecords FindAtomPairs(CrystalAtomSet& set, double lower, double upper, const std::string& mode,
+                             const std::string& selection1, const std::string& selection2, int merge_duplicates);
+
+// Fills the entry's five contact lists (nothing without a model or crystal
+// record). A non-zero `flag` leaves hydrogens out and runs the crystal
+// searches; 0 with an NMR entry runs the per-model search instead.
+// `distance` is the reach of the bound-water test.
+void FindCloseContacts(ValidationEntry& entry, double distance, int flag);
+// The per-model search of NMR entries: list 1 over every model.
+void FindModelContacts(ValidationEntry& entry);
+
+// 1 when the contact is one of the entry's declared links, in either order.
+int IsDeclaredLink(ValidationEntry& entry, const CloseContact& contact);
+
+// Water oxygens by (label residue number, label chain id); equal keys keep
+// their insertion order and a lookup finds the first.
+using WaterIndex = std::multimap<std::pair<int, std::string>, int>;
+// Removes from the index every water that has a partner in the records,
+// pass after pass until a pass removes nothing.
+void PruneIsolatedWaters(WaterIndex& index, const ContactRecords& records);

@@ -1,0 +1,267 @@
+// The periodic atom store and its searches on hand-made cells: wrapping,
+// grid sizes, the neighbour walk, the pair rules, and the bin search
+// against the walk.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "analysis/ContactSearch.h"
+#include "analysis/CrystalAtomSet.h"
+
+namespace {
+
+const float kIdentity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+
+struct Spec {
+    double x, y, z;  // orthogonal Angstrom
+    const char* atom = "C";
+    const char* residue = "ALA";
+    int number = 1;
+    const char* chain = "A";
+    const char* kind = "ATOMP";
+    char alt = 0;
+    float occupancy = 1.0f;
+    const char* element = "C";
+};
+
+// A set in an orthogonal (or given) cell with the identity operator and
+// optionally a two-fold about c (x, y, z) -> (-x, -y, z).
+std::unique_ptr<CrystalAtomSet> make_set(const std::vector<Spec>& atoms, double a, double b, double c,
+                                         double gamma = 90.0, bool twofold = false) {
+    auto set = std::make_unique<CrystalAtomSet>();
+    set->SetCoordinateKind('c');
+    set->SetCell(a, b, c, 90.0, 90.0, gamma);
+    // Fractionalisation of a cell with alpha = beta = 90.
+    const double g = gamma * 0.017453292519943295;
+    const float frac[3][4] = {{static_cast<float>(1.0 / a), static_cast<float>(-std::cos(g) / (a * std::sin(g))), 0, 0},
+                              {0, static_cast<float>(1.0 / (b * std::sin(g))), 0, 0},
+                              {0, 0, static_cast<float>(1.0 / c), 0}};
+    set->SetFractionalisation(frac);
+    set->AddOperator(kIdentity);
+    if (twofold) {
+        const float rot[3][4] = {{-1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, 1, 0}};
+        set->AddOperator(rot);
+    }
+    int serial = 0;
+    for (const Spec& s : atoms) {
+        ContactAtom atom;
+        atom.SetCoord(s.x, s.y, s.z);
+        atom.SetSerial(++serial);
+        atom.SetAtomName(s.atom);
+        atom.SetResidueName(s.residue);
+        atom.SetResidueNumber(s.number);
+        atom.SetChain(s.chain);
+        atom.SetKind(s.kind);
+        atom.SetAltLoc(s.alt);
+        atom.SetOccupancy(s.occupancy);
+        atom.SetElement(s.element);
+        set->StageAtom(atom);
+    }
+    set->AddSymmetryMates();
+    set->WrapAtomsIntoCell();
+    set->AssignAtomsToGrid();
+    return set;
+}
+
+using PairKey = std::tuple<int, int, int, int, int, int, long>;  // serials, op, shifts, distance (1e-4 A)
+
+std::vector<PairKey> keys(const AtomPairList& pairs) {
+    std::vector<PairKey> out;
+    for (const AtomPair& p : pairs)
+        out.emplace_back(p.First().GetSerial(), p.Second().GetSerial(), p.Second().GetSymmetryIndex(),
+                         p.Second().Shift(0), p.Second().Shift(1), p.Second().Shift(2),
+                         std::lround(p.Distance() * 1e4));
+    return out;
+}
+
+std::vector<PairKey> search(CrystalAtomSet& set, double lower, double upper, bool walk) {
+    auto all = set.Select("atnum 1 -1");
+    EXPECT_TRUE(all);
+    AtomPairList pairs = walk ? find_contacts_by_walk(*all, *all, lower, upper) : find_contacts(*all, *all, lower, upper);
+    if (walk) set.GetGrid()->ResetWalkState();
+    return keys(pairs);
+}
+
+TEST(ContactAtom, WrapsIntoTheCellAndRecordsTheShift) {
+    struct Case {
+        double in, out;
+        int shift;
+    } cases[] = {{-0.25, 0.75, 1}, {1.0, 0.0, -1}, {2.5, 0.5, -2}, {0.3, 0.3, 0}, {-2.0, 0.0, 2}};
+    for (const Case& c : cases) {
+        ContactAtom atom;
+        atom.SetCoord(c.in, 0.0, 0.0);
+        atom.WrapIntoCell();
+        EXPECT_DOUBLE_EQ(atom.X(), c.out) << c.in;
+        EXPECT_EQ(atom.Shift(0), c.shift) << c.in;
+    }
+}
+
+TEST(ContactAtom, CoordinateOfExactlyOneAfterWrappingStaysOnTheGrid) {
+    // -1e-17 + 1 is 1.0 in double: the cell index must not be n.
+    auto set = make_set({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}, 10, 10, 10);
+    ContactAtom* atom = set->GetAtom(0);
+    atom->SetCoord(-1e-17, 0.5, 0.5);
+    atom->WrapIntoCell();
+    EXPECT_EQ(atom->X(), 1.0);
+    atom->ComputeGridCell();
+    EXPECT_EQ(atom->GridCell(0), set->GetGrid()->GetSize() - 1);
+}
+
+TEST(ContactAtom, DistanceInObliqueCells) {
+    auto set = make_set({{0, 0, 0}}, 10, 20, 30);
+    ContactAtom p, q;
+    p.SetOwner(set.get());
+    q.SetOwner(set.get());
+    p.SetCoord(0.1, 0.1, 0.1);
+    q.SetCoord(0.2, 0.1, 0.1);
+    EXPECT_NEAR(p.DistanceSquared(q), 1.0, 1e-5);
+    auto oblique = make_set({{0, 0, 0}}, 10, 20, 30, 60.0);
+    p.SetOwner(oblique.get());
+    q.SetOwner(oblique.get());
+    p.SetCoord(0, 0, 0);
+    q.SetCoord(0.1, 0.05, 0);
+    EXPECT_NEAR(p.Distance(q), std::sqrt(3.0), 1e-5);
+}
+
+TEST(CrystalAtomSet, GridSizeIsOneMoreThanTheCubeRoot) {
+    struct Case {
+        int atoms, operators, n;
+    } cases[] = {{9, 1, 3}, {7, 1, 2}, {0, 1, 1}, {1000, 4, 16}, {8, 1, 3}};
+    for (const Case& c : cases) {
+        CrystalAtomSet set;
+        set.SetCoordinateKind('c');
+        set.SetCell(10, 10, 10, 90, 90, 90);
+        const float frac[3][4] = {{0.1f, 0, 0, 0}, {0, 0.1f, 0, 0}, {0, 0, 0.1f, 0}};
+        set.SetFractionalisation(frac);
+        for (int k = 0; k < c.operators; ++k) set.AddOperator(kIdentity);
+        for (int i = 0; i < c.atoms; ++i) {
+            ContactAtom atom;
+            atom.SetSerial(i + 1);
+            set.StageAtom(atom);
+        }
+        set.AddSymmetryMates();
+        set.AssignAtomsToGrid();
+        EXPECT_EQ(set.GetAtomCount(), c.atoms * c.operators);
+        EXPECT_EQ(set.GetGrid()->GetSize(), c.n) << c.atoms << " x " << c.operators;
+    }
+}
+
+TEST(CrystalAtomSet, SerialRangeRunsByPositionThenOperator) {
+    std::vector<Spec> atoms;
+    for (int i = 0; i < 10; ++i) atoms.push_back({1.0 * i, 0, 0});
+    auto set = make_set(atoms, 50, 50, 50, 90, true);
+    std::vector<std::pair<int, int>> got;
+    for (ContactAtom* a : set->SelectBySerialRange(2, 3)) got.emplace_back(a->GetSerial(), a->GetSymmetryIndex());
+    EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{2, 0}, {2, 1}, {3, 0}, {3, 1}}));
+    EXPECT_EQ(set->SelectBySerialRange(5, 100).Count(), 12);  // positions 5..10 of both blocks
+    EXPECT_EQ(set->SelectBySerialRange(1, set->GetAtomCount()).Count(), 20);
+}
+
+TEST(NeighbourWalk, StartCellAndBaseOffset) {
+    // Reach 2 from cell 0: on a grid of 4 the walk starts at cell 2 one
+    // unit cell down; on a grid of 2 at cell 0 one unit cell down. Seen
+    // through the pairs: an atom in cell 0 meets its neighbour's images in
+    // the cells below with shift -1.
+    auto set = make_set({{0.5, 0.5, 0.5}, {9.5, 0.5, 0.5}}, 10, 10, 10);  // 2 atoms: grid 2
+    ASSERT_EQ(set->GetGrid()->GetSize(), 2);
+    const auto pairs = search(*set, 0.0, 1.5, true);
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[0], PairKey(1, 2, 0, -1, 0, 0, 10000));
+    EXPECT_EQ(pairs[1], PairKey(2, 1, 0, 1, 0, 0, 10000));
+}
+
+TEST(NeighbourWalk, GridOfOneSeesTheNeighbouringCells) {
+    // One atom, grid 1, reach 1: its images one cell away along a are
+    // found (lattice offsets -1 and 1); the same atom in its own image
+    // (offset 0) is the same residue and is left out.
+    auto set = make_set({{0.5, 0.5, 0.5}}, 2.0, 30, 30);
+    ASSERT_EQ(set->GetGrid()->GetSize(), 2);
+    const auto pairs = search(*set, 0.0, 2.2, true);
+    // Images at -1 and +1 along a are the same residue but another cell.
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(std::get<3>(pairs[0]), -1);
+    EXPECT_EQ(std::get<3>(pairs[1]), 1);
+    EXPECT_EQ(search(*set, 0.0, 2.2, false), pairs);
+}
+
+TEST(PairRules, SameResidueAltlocsAndPolymerNeighbours) {
+    struct Case {
+        const char* name;
+        Spec a, b;
+        bool paired;
+    } cases[] = {
+        {"same residue", {0, 0, 0, "CA", "ALA", 5}, {1.5, 0, 0, "CB", "ALA", 5}, false},
+        {"other chain", {0, 0, 0, "CA", "ALA", 5}, {1.5, 0, 0, "CB", "ALA", 5, "B"}, true},
+        {"altloc A-B", {0, 0, 0, "O", "HOH", 1, "W", "HETAS", 'A'}, {1.5, 0, 0, "O", "HOH", 2, "W", "HETAS", 'B'}, false},
+        {"altloc A-none", {0, 0, 0, "O", "HOH", 1, "W", "HETAS", 'A'}, {1.5, 0, 0, "O", "HOH", 2, "W", "HETAS"}, true},
+        {"protein 10-11", {0, 0, 0, "CA", "ALA", 10}, {1.5, 0, 0, "CB", "ALA", 11}, false},
+        {"protein C10-N20", {0, 0, 0, "C", "ALA", 10}, {1.5, 0, 0, "N", "ALA", 20}, false},
+        {"protein N10-C20", {0, 0, 0, "N", "ALA", 10}, {1.5, 0, 0, "C", "ALA", 20}, true},
+        {"nucleic O3*5-P6", {0, 0, 0, "O3*", "G", 5, "A", "ATOMN"}, {1.5, 0, 0, "P", "G", 6, "A", "ATOMN"}, false},
+        {"nucleic P6-O3*5", {0, 0, 0, "P", "G", 6, "A", "ATOMN"}, {1.5, 0, 0, "O3*", "G", 5, "A", "ATOMN"}, false},
+        {"nucleic O3*5-P7", {0, 0, 0, "O3*", "G", 5, "A", "ATOMN"}, {1.5, 0, 0, "P", "G", 7, "A", "ATOMN"}, true},
+    };
+    for (const Case& c : cases) {
+        auto set = make_set({c.a, c.b}, 40, 40, 40);
+        const auto pairs = search(*set, 0.0, 2.2, false);
+        EXPECT_EQ(pairs.size(), c.paired ? 2u : 0u) << c.name;
+        EXPECT_EQ(search(*set, 0.0, 2.2, true), pairs) << c.name;
+    }
+}
+
+TEST(PairRules, SameResidueInAnotherImageIsPaired) {
+    // A two-fold about c through the origin: an atom 0.5 A off the axis
+    // meets its own image 1 A away (same residue, another operator).
+    auto set = make_set({{0.5, 0, 5}}, 40, 40, 40, 90, true);
+    const auto pairs = search(*set, 0.0, 2.2, false);
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(std::get<0>(pairs[0]), 1);
+    EXPECT_EQ(std::get<1>(pairs[0]), 1);
+    EXPECT_EQ(std::get<2>(pairs[0]), 1);
+    EXPECT_EQ(std::get<6>(pairs[0]), 10000);
+}
+
+// The bin search and the walk give the same pairs in the same order on
+// random atoms in ordinary, oblique, tiny-grid and placeholder cells.
+TEST(FindContacts, BinSearchEqualsTheWalk) {
+    struct Case {
+        const char* name;
+        double a, b, c, gamma;
+        int atoms;
+        double spread;  // Angstrom, from the origin
+        bool twofold;
+    } cases[] = {
+        {"ordinary", 30, 30, 30, 90, 400, 30, false},
+        {"two-fold", 25, 25, 40, 90, 300, 25, true},
+        {"hexagonal", 30, 30, 40, 120, 400, 30, false},
+        {"oblique", 20, 26, 30, 70, 300, 30, true},
+        {"placeholder", 1000, 1000, 1000, 90, 800, 25, false},
+        {"anisotropic", 1000, 8, 8, 90, 300, 20, false},
+        {"few atoms", 12, 12, 12, 90, 5, 12, true},
+    };
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        std::uniform_real_distribution<double> coordinate(-2.0, c.spread);
+        std::vector<Spec> atoms;
+        for (int i = 0; i < c.atoms; ++i)
+            atoms.push_back({coordinate(random), coordinate(random), coordinate(random), "C", "ALA", i / 3, "A", "HETAIN",
+                             static_cast<char>(i % 7 == 0 ? 'A' + i % 2 : 0)});
+        auto set = make_set(atoms, c.a, c.b, c.c, c.gamma, c.twofold);
+        for (double upper : {2.2, 3.5}) {
+            const auto walk = search(*set, 0.0, upper, true);
+            const auto bins = search(*set, 0.0, upper, false);
+            EXPECT_EQ(bins, walk) << c.name << " " << upper;
+            if (c.atoms > 50) {
+                EXPECT_FALSE(walk.empty()) << c.name;
+            }
+            // A second walk on the reset grid finds the same.
+            EXPECT_EQ(search(*set, 0.0, upper, true), walk) << c.name;
+        }
+    }
+}
+
+}  // namespace

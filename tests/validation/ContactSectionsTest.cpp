@@ -1,0 +1,152 @@
+// The letter's contact tables and water lines over contact lists filled
+// by hand on an entry read from PDB text.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "../input/InputTestSupport.h"
+#include "model/Model.h"
+#include "validation/ContactSections.h"
+
+namespace {
+
+const char kEntry[] =
+    "HEADER    TEST                                    01-JAN-00   1TST              \n"
+    "CRYST1   40.000   40.000   40.000  90.00  90.00  90.00 P 1           1          \n"
+    "ATOM      1  N   GLY A   1      10.000  10.000  10.000  1.00 20.00           N  \n"
+    "ATOM      2  CA  GLY A   1      11.000  10.000  10.000  1.00 20.00           C  \n"
+    "ATOM      3  N   GLY A   5      12.000  10.000  10.000  1.00 20.00           N  \n"
+    "ATOM      4  CA  GLY A   5      13.000  10.000  10.000  1.00 20.00           C  \n"
+    "HETATM    5  O   HOH A 101       1.500   2.000   3.000  1.00 30.00           O  \n"
+    "END\n";
+
+std::unique_ptr<CloseContact> contact(const char* atom1, int number1, const char* atom2, int number2, double d,
+                                      int op = 1, int sa = 0, int sb = 0, int sc = 0) {
+    auto c = std::make_unique<CloseContact>();
+    c->atom_name1 = atom1;
+    c->residue_name1 = "GLY";
+    c->residue_number1 = number1;
+    c->atom_name2 = atom2;
+    c->residue_name2 = "GLY";
+    c->residue_number2 = number2;
+    c->operator_number = static_cast<int16_t>(op);
+    c->shift_a = sa, c->shift_b = sb, c->shift_c = sc;
+    c->distance = d;
+    c->model_number = 1;
+    return c;
+}
+
+class ContactSections : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        input_test::load_library();
+        read = input_test::read_structure_text(kEntry);
+        ASSERT_TRUE(read.entry) << read.log;
+        e = read.entry.get();
+        // The reader's label chain id of the protein and the water.
+        Model& model = *e->models.front();
+        for (Chain* chain = model.GetFirstChain(); chain != nullptr; chain = model.GetNextChain()) {
+            Residue* r = chain->GetFirstResidue();
+            (std::string(r->GetName()) == "HOH" ? water_chain : protein_chain) = chain->label_asym_id;
+        }
+    }
+    std::unique_ptr<CloseContact> protein(std::unique_ptr<CloseContact> c) {
+        c->chain1 = c->chain2 = protein_chain;
+        return c;
+    }
+    std::string section(const std::string& name) {
+        input_test::TempDir dir;
+        FILE* out = std::fopen(dir.file("letter").c_str(), "w");
+        WriteContactLetterSection(*e, name, out);
+        std::fclose(out);
+        return input_test::read_file(dir.file("letter"));
+    }
+
+    input_test::ReadResult read;
+    ValidationEntry* e = nullptr;
+    std::string protein_chain, water_chain;
+};
+
+const char kHeading[] =
+    "   Chain Atom    Res  Seq   Chain Atom    Res  Seq   Symm_Code         Distance\n"
+    "   -------------------------------------------------------------------------\n";
+
+TEST_F(ContactSections, EmptyListsWriteNone) {
+    EXPECT_EQ(section(".1.close"), "      none\n\n");
+    EXPECT_EQ(section(".close"), "      none\n\n");
+    EXPECT_EQ(section("CLOSE CONTACT1"), "     none\n\n");
+    EXPECT_EQ(section("CLOSE CONTACT2"), "     none\n\n");
+    EXPECT_EQ(e->error_counters[kCountCloseContact], 0);
+}
+
+TEST_F(ContactSections, TablesAreSortedByDistanceAndCounted) {
+    auto& asym = e->contacts[ValidationEntry::kAsymContacts];
+    asym.push_back(protein(contact("N", 1, "N", 5, 2.10)));
+    asym.push_back(protein(contact("CA", 1, "CA", 5, 2.05)));
+    asym.push_back(protein(contact("N", 1, "CA", 5, 2.05)));
+    asym.back()->alt_id2 = 'B';
+    const std::string text = section(".1.close");
+    EXPECT_EQ(text, std::string(kHeading) +
+                        "       A  CA     GLY    1 -     A  CA     GLY    5  (  1,  5,  5,  5)  Dist = 2.05\n"
+                        "       A  N      GLY    1 -     A  CA (B) GLY    5  (  1,  5,  5,  5)  Dist = 2.05\n"
+                        "       A  N      GLY    1 -     A  N      GLY    5  (  1,  5,  5,  5)  Dist = 2.10\n");
+    EXPECT_EQ(e->error_counters[kCountCloseContact], 3);
+
+    e->contacts[ValidationEntry::kSymmetryContacts].push_back(protein(contact("N", 1, "CA", 5, 1.9, 3, 1, 0, -1)));
+    EXPECT_NE(section(".close").find("(  3,  6,  5,  4)  Dist = 1.90\n"), std::string::npos);
+    EXPECT_EQ(e->error_counters[kCountCloseContact], 4);
+}
+
+TEST_F(ContactSections, DeclaredLinksAreLeftOut) {
+    auto& asym = e->contacts[ValidationEntry::kAsymContacts];
+    asym.push_back(protein(contact("N", 1, "N", 5, 2.10)));
+    int chain = -1, position1 = -1, position5 = -1;
+    Model& model = *e->models.front();
+    ASSERT_EQ(model.FindResidueIndexByLabelChain(protein_chain.c_str(), "GLY", 1, "", &chain, &position1), 1);
+    ASSERT_EQ(model.FindResidueIndexByLabelChain(protein_chain.c_str(), "GLY", 5, "", &chain, &position5), 1);
+    // Declared in the other order: still the same link.
+    e->AddLink("N", "", chain, position5, "N", "", chain, position1, "", "", "covale");
+    EXPECT_EQ(section(".1.close"), "      none\n\n");
+    asym.push_back(protein(contact("CA", 1, "CA", 5, 2.0)));
+    const std::string text = section(".1.close");
+    EXPECT_NE(text.find("CA     GLY    5"), std::string::npos);
+    EXPECT_EQ(text.find("Dist = 2.10"), std::string::npos);
+    // The symmetry table keeps links.
+    e->contacts[ValidationEntry::kSymmetryContacts].push_back(protein(contact("N", 1, "N", 5, 2.10, 2)));
+    EXPECT_NE(section(".close").find("Dist = 2.10"), std::string::npos);
+}
+
+TEST_F(ContactSections, NmrEntriesShowTheModel) {
+    e->method = 4;
+    auto c = protein(contact("N", 1, "N", 5, 2.10));
+    c->model_number = 7;
+    e->contacts[ValidationEntry::kAsymContacts].push_back(std::move(c));
+    const std::string text = section(".1.close");
+    EXPECT_NE(text.find("   Mol_ID            Distance\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("GLY    5        7            Dist = 2.10\n"), std::string::npos) << text;
+}
+
+TEST_F(ContactSections, WaterLinesWithAndWithoutTheMove) {
+    auto water = std::make_unique<CloseContact>();
+    water->atom_name1 = "O";
+    water->residue_name1 = "HOH";
+    // The label residue number the reader gave the water.
+    Model& model = *e->models.front();
+    for (Chain* chain = model.GetFirstChain(); chain != nullptr; chain = model.GetNextChain())
+        if (chain->label_asym_id == water_chain) water->residue_number1 = chain->GetFirstResidue()->GetFirstAtom()->GetLabelSeqId();
+    water->chain1 = water_chain;
+    water->status = 1;
+    auto moved = std::make_unique<CloseContact>(*water);
+    moved->shift_a = 1;
+    moved->shift_c = -1;
+    e->contacts[ValidationEntry::kIsolatedWaters].push_back(std::move(water));
+    e->contacts[ValidationEntry::kMovedWaters].push_back(std::move(moved));
+    const std::string isolated = section("CLOSE CONTACT1");
+    EXPECT_EQ(isolated.rfind("HETATM    5  O   HOH", 0), 0u) << isolated;
+    EXPECT_NE(isolated.find("   1.500   2.000   3.000"), std::string::npos) << isolated;
+    const std::string placed = section("CLOSE CONTACT2");
+    EXPECT_NE(placed.find("  41.500   2.000 -37.000"), std::string::npos) << placed;
+}
+
+}  // namespace
