@@ -17,6 +17,8 @@ class EntryLetterSource : public LetterSource {
     void FindCloseContacts(double distance, int with_symmetry) override;
     void CheckLinkRecords(FILE* letter) override;
     std::string CheckTerminalAtoms() override;
+    // Defined in GeometrySections.cpp.
+    void WriteGeometrySection(LetterTemplate& tmpl, FILE* letter, const std::string& name) override;
 
   private:
     ValidationEntry& entry_;

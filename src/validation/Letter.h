@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+class LetterTemplate;
+
 // What the letter reads of the entry under validation.
 class LetterSource {
 public:
@@ -38,6 +40,11 @@ public:
     virtual void FindCloseContacts(double distance, int with_symmetry) = 0;
     virtual void CheckLinkRecords(FILE* letter) = 0;
     virtual std::string CheckTerminalAtoms() = 0;
+
+    // The covalent-geometry and stereochemistry sections (".cov-bond-rpt",
+    // ".cov-angle-rpt", "CHIRALITY", "EZ"); by default as for an entry with
+    // nothing to report (GeometrySections.cpp).
+    virtual void WriteGeometrySection(LetterTemplate& tmpl, FILE* letter, const std::string& name);
 };
 
 // An open letter template read line by line; each line keeps its newline

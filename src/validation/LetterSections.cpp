@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "validation/GeometrySections.h"
+
 // Each section below writes what it writes when the entry has nothing to
 // report; the reports themselves come with the analyses that fill them.
 
@@ -25,20 +27,6 @@ void write_missing_residues(LetterTemplate& tmpl, FILE* letter) {
     skip_to_placeholder(tmpl, "MISSING RESIDUES");
     std::fputc('\n', letter);
     copy_alignment_report(letter);
-}
-
-void write_bond_report(FILE* letter) {
-    std::fputs("\nThe RMS deviation for covalent bonds relative to the standard \n", letter);
-    std::fprintf(letter, "dictionary is %7.3f Angstroms\n", 0.0);
-    std::fputs("\nAll covalent bonds lie within a 6.0*RMSD range about the \n", letter);
-    std::fputs("standard dictionary values.\n", letter);
-}
-
-void write_angle_report(FILE* letter) {
-    std::fputs("\nThe RMS deviation for covalent angles relative to the standard \n", letter);
-    std::fprintf(letter, "dictionary is %6.1f degrees.\n", 0.0);
-    std::fputs("\n\nAll covalent bond angles lie within a 6.0*RMSD range about the \n", letter);
-    std::fputs("standard dictionary values.\n", letter);
 }
 
 // The primary citation is published when its first REF record has no
@@ -68,21 +56,12 @@ void WriteLetterSection(LetterSource& entry, LetterTemplate& tmpl, FILE* letter,
     } else if (name == "MISSING ATOMS" || name == "EXTRA ATOMS" || name == "HYDROGEN ATOMS" ||
                name == "STRUCTURE FACTOR") {
         skip_to_placeholder(tmpl, name);
-    } else if (name == "CHIRALITY") {
-        copy_to_placeholder(tmpl, letter);
-    } else if (name == "EZ") {
-        if (entry.MethodCode() == 4)
-            copy_to_placeholder(tmpl, letter);
-        else
-            skip_to_placeholder(tmpl, name);
+    } else if (is_geometry_section(name)) {
+        entry.WriteGeometrySection(tmpl, letter, name);
     } else if (name == "CLOSE CONTACT1" || name == "CLOSE CONTACT2") {
         std::fputs("     none\n\n", letter);
     } else if (name == ".1.close" || name == ".close") {
         std::fputs("      none\n\n", letter);
-    } else if (name == ".cov-bond-rpt") {
-        write_bond_report(letter);
-    } else if (name == ".cov-angle-rpt") {
-        write_angle_report(letter);
     } else if (name == "PUBLICATION") {
         write_publication_block(entry, tmpl, letter);
     }

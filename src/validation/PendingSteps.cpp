@@ -8,8 +8,6 @@ void WriteChainTokens(ValidationEntry&) {}
 
 void AnalyzeBasePairs(ValidationEntry&) {}
 
-void ComputeBackboneGeometry(ValidationEntry&) {}
-
 void FindCloseContacts(ValidationEntry&, double, int) {}
 void CheckLinkRecords(ValidationEntry&, FILE*) {}
 void CheckTerminalAtoms(ValidationEntry&, std::string& text) {

@@ -21,9 +21,6 @@ void WriteChainTokens(ValidationEntry& entry);
 // Base pairs: none found, so no pair or step parameters.
 void AnalyzeBasePairs(ValidationEntry& entry);
 
-// Backbone torsions and bond and angle deviations: none.
-void ComputeBackboneGeometry(ValidationEntry& entry);
-
 // Around the letter's template: no close contacts, no link or
 // terminal-atom findings.
 void FindCloseContacts(ValidationEntry& entry, double distance, int with_symmetry);

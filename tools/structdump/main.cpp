@@ -5,11 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "GeometryDump.h"
 #include "core/ErrorLog.h"
 #include "input/HeaderImport.h"
 #include "model/ValidationEntry.h"
 #include "refdata/FilterLibrary.h"
 #include "refdata/RecordToken.h"
+#include "validation/Pipelines.h"
 
 namespace {
 
@@ -17,7 +19,8 @@ void usage(FILE* out) {
     std::fprintf(out,
                  "Usage: structdump [--root DIR] [-o 0|1|2] [-exchange] FILE\n"
                  "  -o 0  PDB text (default), 1 ZEB (text or CIF form), 2 mmCIF\n"
-                 "  --root DIR  the data root (default: $VORNROOT)\n");
+                 "  --root DIR  the data root (default: $VORNROOT)\n"
+                 "  --geometry  bond, angle and torsion records after the post-read steps\n");
 }
 
 int count_atoms(Residue& residue) {
@@ -83,6 +86,7 @@ int main(int argc, char** argv) {
     if (const char* env = std::getenv("VORNROOT")) root = env;
     int format = 0;
     int exchange = 0;
+    bool geometry = false;
     const char* file = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc) {
@@ -91,6 +95,8 @@ int main(int argc, char** argv) {
             format = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "-exchange") == 0) {
             exchange = 1;  // item-name aliases: mmCIF input only
+        } else if (std::strcmp(argv[i], "--geometry") == 0) {
+            geometry = true;
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             usage(stdout);
             return 0;
@@ -137,6 +143,9 @@ int main(int argc, char** argv) {
         if (read == 0) {
             std::fprintf(stderr, "structdump: %s could not be read\n", file);
             status = 1;
+        } else if (geometry) {
+            PrepareEntry(format, entry);
+            dump_geometry(entry);
         } else {
             dump(entry);
         }
