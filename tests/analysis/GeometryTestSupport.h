@@ -69,6 +69,11 @@ class TestEntry {
         for (const Spec& s : atoms) specs.emplace_back(s.name, s.at.x, s.at.y, s.at.z, s.alt);
         auto residue = analysis_test::make_residue(name, specs, chain.auth_asym_id.c_str(), number);
         residue->SetAuthNumber(number);
+        // The original-author names are the names read.
+        for (int slot = 0; slot < residue->AtomCount(); ++slot) {
+            Atom* atom = residue->GetAtom(slot);
+            atom->SetZebAuthAtomName(atom->GetLabelAtomId());
+        }
         Residue* raw = residue.get();
         chain.AddResidue(std::move(residue));
         return *raw;
