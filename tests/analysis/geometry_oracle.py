@@ -51,14 +51,20 @@ def main():
     bad = []
     torsion_lines = {}
 
-    def find_atom(model, chain_name, number, icode, name, alt):
-        chain = models[model][chain_name]
-        for residue in chain:
-            if residue.seqid.num == number and residue.seqid.icode.strip() == icode:
+    # (model, chain, number, icode, name, altloc) -> position
+    atoms = {}
+    residue_lists = {}
+    for number, model in models.items():
+        for chain in model:
+            residue_lists[(number, chain.name)] = list(chain)
+            for residue in chain:
                 for atom in residue:
-                    if atom.name == name and (atom.altloc == "\0" and alt == "" or atom.altloc == alt):
-                        return atom.pos
-        return None
+                    alt = "" if atom.altloc == "\0" else atom.altloc
+                    key = (number, chain.name, residue.seqid.num, residue.seqid.icode.strip(), atom.name, alt)
+                    atoms.setdefault(key, atom.pos)
+
+    def find_atom(model, chain_name, number, icode, name, alt):
+        return atoms.get((model, chain_name, number, icode, name, alt))
 
     with open(sys.argv[2]) as dump:
         for line in dump:
@@ -90,7 +96,7 @@ def main():
     for (model, chain_name, number, icode, name), values in torsion_lines.items():
         if len(values) != 1:
             continue
-        residues = list(models[model][chain_name])
+        residues = residue_lists[(model, chain_name)]
         index = next(i for i, r in enumerate(residues) if r.seqid.num == number and r.seqid.icode.strip() == icode)
         if name == "CHI":
             names = [a.name for a in residues[index]]
