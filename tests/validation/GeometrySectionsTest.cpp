@@ -7,6 +7,7 @@
 #include <cctype>
 #include <string>
 
+#include "EntryFixture.h"
 #include "ValidationTestSupport.h"
 #include "validation/GeometrySections.h"
 
@@ -154,6 +155,61 @@ TEST_F(GeometryLetter, SummaryCountsAgreeWithTheLetterTables) {
     EXPECT_GT(bonds + angles, 0) << "2XHE has a few outliers beyond 6 RMSD";
     // A real protein of L-amino acids: no chirality rows.
     EXPECT_EQ(summary.find("chirality error"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// An arginine whose NH1 lies trans to CD (all five atoms in one plane).
+std::unique_ptr<ValidationEntry> trans_arginine_entry(int method) {
+    auto entry = std::make_unique<ValidationEntry>(record_token_count, jrnl_token_count);
+    entry->method = method;
+    Model* model = entry->AddModel();
+    auto chain = std::make_unique<Chain>();
+    chain->type = kind_ATOMP;
+    chain->label_asym_id = chain->auth_asym_id = "A";
+    auto residue = std::make_unique<Residue>();
+    residue->SetName("ARG");
+    residue->SetNumber(11);
+    residue->SetAuthNumber(11);
+    std::string report;
+    const struct {
+        const char* name;
+        double x, y;
+    } atoms[] = {{"CD", 0, 0}, {"NE", 1.46, 0}, {"CZ", 2.1, 1.15}, {"NH1", 3.43, 1.15}, {"NH2", 1.45, 2.3}};
+    for (const auto& a : atoms) residue->AddAtom(vt::MakeAtom(a.name, "ARG", "A", 11, a.x, a.y, 0.0), report);
+    chain->AddResidue(std::move(residue));
+    model->AddChain(std::move(chain));
+    return entry;
+}
+
+std::string ez_section(ValidationEntry& entry) {
+    const std::string text = "heading\n$$@EZ@$$\nend\n";
+    FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    LetterTemplate tmpl(in);
+    const std::string out = written_by([&](FILE* letter) {
+        WriteGeometrySection(entry, tmpl, letter, "EZ");
+        std::string line;
+        while (tmpl.ReadLine(line)) std::fputs(line.c_str(), letter);
+    });
+    std::fclose(in);
+    return out;
+}
+
+TEST(GeometrySections, NameChangesOnlyForNmrEntries) {
+    ASSERT_TRUE(vt::filter_library_loaded());
+    auto nmr = trans_arginine_entry(4);
+    EXPECT_EQ(ez_section(*nmr),
+              "heading\n"
+              "Model  Chain  Residue  Residue  Atom Name  Original\n"
+              "               Name    Number              Atom Name\n"
+              "-----  -----  -------  -------  --------   ---------\n"
+              "  1    A       ARG       11       NH1\n"
+              "  1    A       ARG       11       NH2\n"
+              "end\n");
+    auto xray = trans_arginine_entry(2);
+    EXPECT_EQ(ez_section(*xray), "end\n");
 }
 
 }  // namespace
