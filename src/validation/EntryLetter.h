@@ -19,6 +19,8 @@ class EntryLetterSource : public LetterSource {
     void CheckLinkRecords(FILE* letter) override;
     std::string CheckTerminalAtoms() override;
     void WriteContactSection(const std::string& name, FILE* letter) override;
+    // Defined in GeometrySections.cpp.
+    void WriteGeometrySection(LetterTemplate& tmpl, FILE* letter, const std::string& name) override;
 
   private:
     ValidationEntry& entry_;

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+class LetterTemplate;
+
 // What the letter reads of the entry under validation.
 class LetterSource {
 public:
@@ -42,6 +44,12 @@ public:
     // CONTACT1", "CLOSE CONTACT2"); a source without contact lists reports
     // none.
     virtual void WriteContactSection(const std::string& name, FILE* letter);
+
+
+    // The covalent-geometry and stereochemistry sections (".cov-bond-rpt",
+    // ".cov-angle-rpt", "CHIRALITY", "EZ"); by default as for an entry with
+    // nothing to report (GeometrySections.cpp).
+    virtual void WriteGeometrySection(LetterTemplate& tmpl, FILE* letter, const std::string& name);
 };
 
 // An open letter template read line by line; each line keeps its newline

@@ -4,28 +4,14 @@
 #include <cstring>
 
 #include "validation/EntryLetter.h"
+#include "validation/GeometrySections.h"
 #include "validation/ResidueSections.h"
 
 // The residue sections and the structure-factor block live in
-// ResidueSections.cpp. Each other section below writes what it writes when
-// the entry has nothing to report; the reports themselves come with the
-// analyses that fill them.
+// ResidueSections.cpp, the covalent-geometry and stereochemistry sections in
+// GeometrySections.cpp, the contact sections with the entry's letter source.
 
 namespace {
-
-void write_bond_report(FILE* letter) {
-    std::fputs("\nThe RMS deviation for covalent bonds relative to the standard \n", letter);
-    std::fprintf(letter, "dictionary is %7.3f Angstroms\n", 0.0);
-    std::fputs("\nAll covalent bonds lie within a 6.0*RMSD range about the \n", letter);
-    std::fputs("standard dictionary values.\n", letter);
-}
-
-void write_angle_report(FILE* letter) {
-    std::fputs("\nThe RMS deviation for covalent angles relative to the standard \n", letter);
-    std::fprintf(letter, "dictionary is %6.1f degrees.\n", 0.0);
-    std::fputs("\n\nAll covalent bond angles lie within a 6.0*RMSD range about the \n", letter);
-    std::fputs("standard dictionary values.\n", letter);
-}
 
 // The primary citation is published when its first REF record has no
 // serial number (it is not a REMARK 1 reference) and names a journal
@@ -61,19 +47,10 @@ void WriteLetterSection(LetterSource& entry, LetterTemplate& tmpl, FILE* letter,
         skip_to_placeholder(tmpl, name);
     } else if (name == "STRUCTURE FACTOR") {
         WriteStructureFactorBlock(entry, validated, tmpl, letter);
-    } else if (name == "CHIRALITY") {
-        copy_to_placeholder(tmpl, letter);
-    } else if (name == "EZ") {
-        if (entry.MethodCode() == 4)
-            copy_to_placeholder(tmpl, letter);
-        else
-            skip_to_placeholder(tmpl, name);
+    } else if (is_geometry_section(name)) {
+        entry.WriteGeometrySection(tmpl, letter, name);
     } else if (name == "CLOSE CONTACT1" || name == "CLOSE CONTACT2" || name == ".1.close" || name == ".close") {
         entry.WriteContactSection(name, letter);
-    } else if (name == ".cov-bond-rpt") {
-        write_bond_report(letter);
-    } else if (name == ".cov-angle-rpt") {
-        write_angle_report(letter);
     } else if (name == "PUBLICATION") {
         write_publication_block(entry, tmpl, letter);
     }

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <functional>
 
+#include "analysis/BackboneGeometry.h"
 #include "core/ErrorLog.h"
 #include "refdata/RecordToken.h"
 #include "validation/ContentChecks.h"
@@ -202,7 +203,7 @@ void WriteOutputs(ValidationEntry& entry, std::string& base_name, const RunOptio
     if (!options.letter_only) pending::WriteEntryPage(entry, base_name, options.letter_kind);
     if (entry.models.empty()) return;
 
-    pending::ComputeBackboneGeometry(entry);
+    ComputeBackboneGeometry(entry);
     write_letter_file(entry, base_name, options);
     if (options.letter_only) return;
 

@@ -4,7 +4,6 @@ namespace pending {
 
 void AnalyzeBasePairs(ValidationEntry&) {}
 
-void ComputeBackboneGeometry(ValidationEntry&) {}
 
 void WriteEntryPage(ValidationEntry&, const std::string&, int) {}
 

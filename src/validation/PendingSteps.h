@@ -16,8 +16,6 @@ namespace pending {
 // Base pairs: none found, so no pair or step parameters.
 void AnalyzeBasePairs(ValidationEntry& entry);
 
-// Backbone torsions and bond and angle deviations: none.
-void ComputeBackboneGeometry(ValidationEntry& entry);
 
 // The HTML entry page: not written.
 void WriteEntryPage(ValidationEntry& entry, const std::string& base_name, int letter_kind);

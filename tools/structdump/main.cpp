@@ -5,22 +5,25 @@
 #include <cstring>
 #include <string>
 
+#include "GeometryDump.h"
 #include "contacts.h"
 #include "core/ErrorLog.h"
 #include "input/HeaderImport.h"
 #include "model/ValidationEntry.h"
 #include "refdata/FilterLibrary.h"
 #include "refdata/RecordToken.h"
+#include "validation/Pipelines.h"
 #include "validation/WorkCopy.h"
 
 namespace {
 
 void usage(FILE* out) {
     std::fprintf(out,
-                 "Usage: structdump [--root DIR] [-o 0|1|2] [-exchange] [--contacts] FILE\n"
+                 "Usage: structdump [--root DIR] [-o 0|1|2] [-exchange] [--contacts | --geometry] FILE\n"
                  "  -o 0  PDB text (default), 1 ZEB (text or CIF form), 2 mmCIF\n"
                  "  --root DIR  the data root (default: $VORNROOT)\n"
-                 "  --contacts  the five contact lists of the letter\n");
+                 "  --contacts  the five contact lists of the letter\n"
+                 "  --geometry  bond, angle and torsion records after the post-read steps\n");
 }
 
 int count_atoms(Residue& residue) {
@@ -87,6 +90,7 @@ int main(int argc, char** argv) {
     int format = 0;
     int exchange = 0;
     int contacts = 0;
+    bool geometry = false;
     const char* file = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc) {
@@ -97,6 +101,8 @@ int main(int argc, char** argv) {
             exchange = 1;  // item-name aliases: mmCIF input only
         } else if (std::strcmp(argv[i], "--contacts") == 0) {
             contacts = 1;
+        } else if (std::strcmp(argv[i], "--geometry") == 0) {
+            geometry = true;
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             usage(stdout);
             return 0;
@@ -153,6 +159,9 @@ int main(int argc, char** argv) {
             status = 1;
         } else if (contacts != 0) {
             dump_contacts(entry, format);
+        } else if (geometry) {
+            PrepareEntry(format, entry);
+            dump_geometry(entry);
         } else {
             dump(entry);
         }
