@@ -5,6 +5,9 @@
 #include <functional>
 
 #include "core/ErrorLog.h"
+#include "graphics/ConformationWheel.h"
+#include "graphics/PSPlot.h"
+#include "graphics/ValidationPlots.h"
 #include "refdata/RecordToken.h"
 #include "validation/EntryLetter.h"
 #include "validation/Letter.h"
@@ -54,17 +57,36 @@ void write_letter_file(ValidationEntry& entry, const std::string& base_name,
 
 // One plot: into a file of its own with -s, else on a new page of the
 // shared document.
-void place_plot(pending::PSPlot& document, const std::string& file, bool separate,
-                const std::function<void(pending::PSPlot&)>& draw) {
+void place_plot(PSPlot& document, const std::string& file, bool separate,
+                const std::function<void(PSPlot&)>& draw) {
     if (separate) {
-        pending::PSPlot own;
-        if (!own.Open(file, kFramed)) return;
+        PSPlot own;
+        if (!own.Open(file, kFramed)) {
+            error_log_printf(1, "Can not create file %s; the plot is not written.", file.c_str());
+            return;
+        }
         draw(own);
-        own.Close();
+        if (!own.Close()) error_log_printf(1, "Can not write file %s.", file.c_str());
     } else {
         document.NewPage(kFramed);
         draw(document);
     }
+}
+
+HistogramCells cells_of(const HistogramLayout& l) {
+    return {static_cast<double>(l.cell_width), static_cast<double>(l.cell_height),
+            static_cast<double>(l.left),       static_cast<double>(l.right),
+            static_cast<double>(l.bottom),     static_cast<double>(l.top),
+            l.columns,                         l.rows};
+}
+
+// The value of the record at a slot of one of the entry's name indexes.
+template <typename List>
+ValueAt values_of(const List& list) {
+    return [&list](int slot) {
+        const auto at = static_cast<size_t>(slot);
+        return at < list.size() ? list[at]->value : 0.0;
+    };
 }
 
 bool has_torsion_points(const ValidationEntry& entry) {
@@ -77,17 +99,17 @@ bool has_torsion_points(const ValidationEntry& entry) {
 
 // The plots of step by step: scattergrams, then for nucleic acids the
 // wheel, the histograms and the base morphology.
-void write_plots(ValidationEntry& entry, pending::PSPlot& document, const std::string& base_name,
+void write_plots(ValidationEntry& entry, PSPlot& document, const std::string& base_name,
                  bool separate) {
     const std::string& entry_id = entry.entry_id;
     if (has_torsion_points(entry)) {
         if (separate) {
-            place_plot(document, base_name + "-tor-scatt.ps", true, [&](pending::PSPlot& plot) {
-                pending::PlotTorsionScattergrams(plot, entry_id, entry);
+            place_plot(document, base_name + "-tor-scatt.ps", true, [&](PSPlot& plot) {
+                PlotTorsionScattergrams(plot, entry_id, entry.scatter);
             });
         } else {
             // The scattergrams draw first and start their next page themselves.
-            pending::PlotTorsionScattergrams(document, entry_id, entry);
+            PlotTorsionScattergrams(document, entry_id, entry.scatter);
             document.NewPage(kFramed);
         }
     }
@@ -95,13 +117,18 @@ void write_plots(ValidationEntry& entry, pending::PSPlot& document, const std::s
     const int mask = nucleic_acid_mask(entry);
     if (mask == 0) return;
     if (entry.name_indexes[ValidationEntry::kFourAtomLabels].NodeCount() > 0) {
-        place_plot(document, base_name + "-tor-ring.ps", separate, [&](pending::PSPlot& plot) {
-            pending::DrawConformationWheel(plot, entry_id, mask, entry);
+        place_plot(document, base_name + "-tor-ring.ps", separate, [&](PSPlot& plot) {
+            DrawConformationWheel(plot, entry_id, mask,
+                                  entry.name_indexes[ValidationEntry::kFourAtomLabels],
+                                  values_of(entry.four_atom_values));
         });
     }
     for (const HistogramPlot& spec : histogram_plan(entry, mask)) {
-        place_plot(document, base_name + spec.suffix + ".ps", separate, [&](pending::PSPlot& plot) {
-            pending::PlotGeometryHistograms(plot, spec, entry_id, entry);
+        place_plot(document, base_name + spec.suffix + ".ps", separate, [&](PSPlot& plot) {
+            const auto& records = spec.angles ? entry.angle_deviations : entry.bond_deviations;
+            PlotGeometryHistograms(plot, cells_of(spec.layout), spec.table, spec.tick_format,
+                                   spec.title_kind, spec.letter, entry_id,
+                                   entry.name_indexes[spec.names], values_of(records));
         });
     }
 
@@ -109,8 +136,14 @@ void write_plots(ValidationEntry& entry, pending::PSPlot& document, const std::s
     MorphologyValues values;
     collect_morphology_values(entry, values);
     if (!values.records.empty()) {
-        place_plot(document, base_name + "-mor.ps", separate, [&](pending::PSPlot& plot) {
-            pending::PlotMorphologyHistograms(plot, kWideCells, kAngleTicks, entry_id, values);
+        place_plot(document, base_name + "-mor.ps", separate, [&](PSPlot& plot) {
+            PlotMorphologyHistograms(plot, cells_of(kWideCells), kAngleTicks, entry_id,
+                                     values.names, [&values](int slot) {
+                                         const auto at = static_cast<size_t>(slot);
+                                         return at < values.records.size()
+                                                    ? values.records[at].value
+                                                    : 0.0;
+                                     });
         });
     }
 }
@@ -192,7 +225,7 @@ void WriteOutputs(ValidationEntry& entry, std::string& base_name, const RunOptio
     write_letter_file(entry, base_name, options);
     if (options.letter_only) return;
 
-    pending::PSPlot document;
+    PSPlot document;
     const bool open = document.Open(base_name + ".ps", kFramed);
     if (!open)
         error_log_printf(1, "Can not create file %s.ps; no plots are written.", base_name.c_str());
@@ -201,7 +234,7 @@ void WriteOutputs(ValidationEntry& entry, std::string& base_name, const RunOptio
     if (open) {
         pending::WriteStructureViews(entry, document, base_name, entry.entry_id, separate);
         pending::WritePackingViews(entry, document, base_name, entry.entry_id, separate);
-        document.Close();
+        if (!document.Close()) error_log_printf(1, "Can not write file %s.ps.", base_name.c_str());
     }
     pending::RunProcheck(entry, base_name);
 }
