@@ -245,10 +245,10 @@ void PlotTorsionScattergrams(PSPlot& plot, const std::string& subtitle,
                  "at least 1.9 Angstroms, A DNA (yellow), B DNA (blue), Z DNA");
     caption_line(plot, 25,
                  "(red), A and B DNA (green), A and Z DNA (orange), B and Z "
-                 "DNA (purple), A, B and Z DNA (brown). [Schneider, B.,");
+                 "DNA (purple), A, B and Z DNA (brown). [Schneider, B. et al.");
     caption_line(plot, 15,
-                 "Neidle, S. & Berman, H.M. (1997). Conformations of the sugar-phosphate backbone "
-                 "in helical DNA crystal structures. Biopolymers 42, 113-124.]");
+                 "Conformations of the sugar-phosphate backbone in helical DNA crystal "
+                 "structures. Biopolymers 42, 113-124 (1997).]");
 }
 
 void DrawGeometryPageTitle(PSPlot& plot, const std::string& subtitle, int title_kind,
@@ -314,11 +314,9 @@ void DrawMorphologyPageTitle(PSPlot& plot, const std::string& subtitle) {
 
 void DrawMorphologyCaption(PSPlot& plot) {
     caption_line(plot, 35,
-                 "Dickerson, R.E., Bansal, M., Calladine, C.R., Diekmann, S., Hunter, W.N., "
-                 "Kennard, O., von Kitzing, E., Lavery, R., Nelson, H.C.M., Olson, W.K. et al.");
-    caption_line(plot, 25,
-                 "(1989). Definitions and nomenclature of nucleic acid structure parameters. "
-                 "EMBO J. 8, 1-4.");
+                 "Dickerson, R.E. et al. (1989). Definitions and nomenclature of nucleic acid "
+                 "structure parameters.");
+    caption_line(plot, 25, "EMBO J. 8, 1-4.");
 }
 
 void PlotGeometryHistograms(PSPlot& plot, const HistogramCells& cells, StandardTable table,

@@ -243,6 +243,7 @@ TEST_F(WheelRoot, OneWheelWithoutStandard) {
                            nullptr);
     const std::string text = wheel_page(entry, 2);
     EXPECT_NE(text.find("(Conformation Wheel) dup"), std::string::npos);
+    gt::keep_document("wheel-alone.ps", text);
     EXPECT_EQ(text.find("0.75 0.75 0.75 RS"), std::string::npos);
     // A measured alpha of 300 degrees at ten o'clock on the outermost ring.
     const size_t at = text.rfind(" L\n", text.find("/Symbol findfont", text.find("%%Page: 1 1")));
@@ -316,6 +317,7 @@ TEST_F(WheelRoot, IdentifiersFromTheInputAreEscaped) {
     const std::string id = "1(X) pop 1 0 div (\\";
     for (int mode : {1, 2}) {
         const std::string text = wheel_page(entry, mode, id);
+        gt::keep_document("wheel-hostile-" + std::to_string(mode) + ".ps", text);
         EXPECT_NE(text.find("1\\(X\\) pop 1 0 div \\(\\\\"), std::string::npos) << mode;
         if (gt::ghostscript_available()) {
             const auto r = gt::ghostscript_text(text);

@@ -73,6 +73,14 @@ inline GhostscriptResult ghostscript(const std::string& file, const std::string&
     return r;
 }
 
+// With VALIDATION_KEEP_PLOTS set, the document is also written there, to
+// be looked at.
+inline void keep_document(const std::string& name, const std::string& postscript) {
+    const char* keep_dir = std::getenv("VALIDATION_KEEP_PLOTS");
+    if (keep_dir == nullptr) return;
+    std::ofstream(std::string(keep_dir) + "/" + name, std::ios::binary) << postscript;
+}
+
 inline GhostscriptResult ghostscript_text(const std::string& postscript) {
     TempDir dir("ps");
     const std::string file = dir.write("doc.ps", postscript);

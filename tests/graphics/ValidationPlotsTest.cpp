@@ -3,6 +3,7 @@
 // from 1LCD's DNA geometry (measured with gemmi) through Ghostscript.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -198,6 +199,34 @@ TEST(MorphologyHistograms, FixedNamesAndAQuarterOfTheSpread) {
     EXPECT_EQ(text.find("[3 4 3] 0 setdash"), std::string::npos);  // no standard lines
 }
 
+// Eight morphology histograms of a 3 x 4 grid on one page, from typical
+// B-DNA pair and step values.
+TEST(MorphologyHistograms, PageIsAcceptedByGhostscript) {
+    Values v;
+    for (int i = 0; i < 20; ++i) {
+        const double wave = std::sin(i * 1.7), other = std::cos(i * 2.3);
+        v.Add("Buckle", 4 * wave);
+        v.Add("Propeller", -11 + 5 * other);
+        v.Add("Opening", 2 * wave * other);
+        if (i == 19) break;
+        v.Add("Slide", 0.4 * other);
+        v.Add("Rise", 3.3 + 0.2 * wave);
+        v.Add("Tilt", 2 * other);
+        v.Add("Roll", 1 + 4 * wave);
+        v.Add("Twist", 36 + 4 * other);
+    }
+    const std::string text = gt::document_text([&](PSPlot& plot) {
+        PlotMorphologyHistograms(plot, kWide, 1, "1LCD", v.names, v.At());
+        EXPECT_EQ(plot.PageNumber(), 1);
+    });
+    EXPECT_EQ(gt::count_of(text, "(Frequency)"), 8);
+    gt::keep_document("morphology.ps", text);
+    if (gt::ghostscript_available()) {
+        const auto r = gt::ghostscript_text(text);
+        EXPECT_TRUE(r.Accepted()) << r.output;
+    }
+}
+
 TEST(RegionMaps, SurveyRowsAndCellBits) {
     const char* const rows[] = {"000044400400002222202220220111100000",
                                 "000044444000000002200202223331110000",
@@ -253,7 +282,8 @@ TEST(ScattergramPage, DrawnFrom1LcdIsAcceptedByGhostscript) {
     EXPECT_NE(text.find("(Scattergrams of Selected Torsion Angles)"), std::string::npos);
     EXPECT_NE(text.find("(z) dup"), std::string::npos);
     EXPECT_NE(text.find("(a + 1) dup"), std::string::npos);
-    EXPECT_NE(text.find("Biopolymers 42, 113-124.]"), std::string::npos);
+    EXPECT_NE(text.find("Biopolymers 42, 113-124 \\(1997\\).]"), std::string::npos);
+    gt::keep_document("scattergrams.ps", text);
     // Every point as its residue number, in Helvetica 8.
     size_t points = 0;
     for (const auto& list : entry.scatter) points += list.size();
