@@ -65,6 +65,15 @@ TEST(TorsionStandardsFile, ReadsItsLayout) {
     EXPECT_EQ(r.standards[1].header, 2);
     EXPECT_DOUBLE_EQ(r.standards[1].reals[1], 36);
     EXPECT_EQ(r.standards[1].torsions[0].name, "beta");
+
+    // Lines and names of any length.
+    const std::string note(300, 'x');
+    const std::string long_name(40, 'S');
+    const ReadResult wide = read_text(standards_file(
+        1, one_standard(long_name, "zeta 1 2 1.5 1 " + note + "\n", 1) + "# " + note + "\n"));
+    ASSERT_TRUE(wide.ok) << wide.message;
+    EXPECT_EQ(wide.standards[0].name, long_name);
+    EXPECT_EQ(wide.standards[0].torsions[0].note, " " + note + "\n");
 }
 
 TEST(TorsionStandardsFile, FaultsGiveTheirMessages) {

@@ -328,6 +328,17 @@ TEST(PSPlotDocument, GhostscriptAcceptsEveryOperation) {
     EXPECT_TRUE(result.Accepted()) << result.output;
 }
 
+TEST(PSPlotDocument, LongFileNames) {
+    TempDir dir("plot");
+    const std::string name = dir.file(std::string(150, 'n') + ".ps");
+    PSPlot plot;
+    ASSERT_TRUE(plot.Open(name, 1));
+    EXPECT_EQ(plot.FileName(), name);
+    plot.Line(0, 0, 1, 1);
+    EXPECT_TRUE(plot.Close());
+    EXPECT_NE(gt::read_file(name).find("0.00 0.00 1.00 1.00 L\n"), std::string::npos);
+}
+
 TEST(PSPlotDocument, FileThatCannotBeCreated) {
     PSPlot plot;
     EXPECT_FALSE(plot.Open("/nonexistent-folder/plot.ps", 1));

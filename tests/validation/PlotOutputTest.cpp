@@ -111,6 +111,19 @@ TEST_F(PlotOutput, OneDocumentWithItsPagesInOrder) {
     EXPECT_EQ(text.find("(Base Morphology Parameters)"), std::string::npos);  // no base pairs
 }
 
+TEST_F(PlotOutput, SameInputGivesTheSameBytes) {
+    std::string first_text;
+    for (int run = 0; run < 2; ++run) {
+        auto e = dna_entry("1LCD");
+        std::string base = "again";
+        WriteOutputs(*e, base, options(false));
+        const std::string text = vt::read_file("again.ps");
+        if (run == 0) first_text = text;
+        else EXPECT_TRUE(text == first_text);
+    }
+    EXPECT_GT(first_text.size(), 100000u);
+}
+
 TEST_F(PlotOutput, SeparateFilesOnePerPlot) {
     auto e = dna_entry("1LCD");
     std::string base = "out";
