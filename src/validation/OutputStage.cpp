@@ -6,6 +6,9 @@
 
 #include "analysis/BackboneGeometry.h"
 #include "core/ErrorLog.h"
+#include "graphics/ConformationWheel.h"
+#include "graphics/PSPlot.h"
+#include "graphics/ValidationPlots.h"
 #include "refdata/RecordToken.h"
 #include "validation/ContentChecks.h"
 #include "validation/EntryLetter.h"
@@ -65,17 +68,36 @@ void write_letter_file(ValidationEntry& entry, const std::string& base_name,
 
 // One plot: into a file of its own with -s, else on a new page of the
 // shared document.
-void place_plot(pending::PSPlot& document, const std::string& file, bool separate,
-                const std::function<void(pending::PSPlot&)>& draw) {
+void place_plot(PSPlot& document, const std::string& file, bool separate,
+                const std::function<void(PSPlot&)>& draw) {
     if (separate) {
-        pending::PSPlot own;
-        if (!own.Open(file, kFramed)) return;
+        PSPlot own;
+        if (!own.Open(file, kFramed)) {
+            error_log_printf(1, "Can not create file %s; the plot is not written.", file.c_str());
+            return;
+        }
         draw(own);
-        own.Close();
+        if (!own.Close()) error_log_printf(1, "Can not write file %s.", file.c_str());
     } else {
         document.NewPage(kFramed);
         draw(document);
     }
+}
+
+HistogramCells cells_of(const HistogramLayout& l) {
+    return {static_cast<double>(l.cell_width), static_cast<double>(l.cell_height),
+            static_cast<double>(l.left),       static_cast<double>(l.right),
+            static_cast<double>(l.bottom),     static_cast<double>(l.top),
+            l.columns,                         l.rows};
+}
+
+// The value of the record at a slot of one of the entry's name indexes.
+template <typename List>
+ValueAt values_of(const List& list) {
+    return [&list](int slot) {
+        const auto at = static_cast<size_t>(slot);
+        return at < list.size() ? list[at]->value : 0.0;
+    };
 }
 
 bool has_torsion_points(const ValidationEntry& entry) {
@@ -88,17 +110,17 @@ bool has_torsion_points(const ValidationEntry& entry) {
 
 // The plots of step by step: scattergrams, then for nucleic acids the
 // wheel, the histograms and the base morphology.
-void write_plots(ValidationEntry& entry, pending::PSPlot& document, const std::string& base_name,
+void write_plots(ValidationEntry& entry, PSPlot& document, const std::string& base_name,
                  bool separate) {
     const std::string& entry_id = entry.entry_id;
     if (has_torsion_points(entry)) {
         if (separate) {
-            place_plot(document, base_name + "-tor-scatt.ps", true, [&](pending::PSPlot& plot) {
-                pending::PlotTorsionScattergrams(plot, entry_id, entry);
+            place_plot(document, base_name + "-tor-scatt.ps", true, [&](PSPlot& plot) {
+                PlotTorsionScattergrams(plot, entry_id, entry.scatter);
             });
         } else {
             // The scattergrams draw first and start their next page themselves.
-            pending::PlotTorsionScattergrams(document, entry_id, entry);
+            PlotTorsionScattergrams(document, entry_id, entry.scatter);
             document.NewPage(kFramed);
         }
     }
@@ -106,13 +128,18 @@ void write_plots(ValidationEntry& entry, pending::PSPlot& document, const std::s
     const int mask = nucleic_acid_mask(entry);
     if (mask == 0) return;
     if (entry.name_indexes[ValidationEntry::kFourAtomLabels].NodeCount() > 0) {
-        place_plot(document, base_name + "-tor-ring.ps", separate, [&](pending::PSPlot& plot) {
-            pending::DrawConformationWheel(plot, entry_id, mask, entry);
+        place_plot(document, base_name + "-tor-ring.ps", separate, [&](PSPlot& plot) {
+            DrawConformationWheel(plot, entry_id, mask,
+                                  entry.name_indexes[ValidationEntry::kFourAtomLabels],
+                                  values_of(entry.four_atom_values));
         });
     }
     for (const HistogramPlot& plan : histogram_plan(entry, mask)) {
-        place_plot(document, base_name + plan.suffix + ".ps", separate, [&](pending::PSPlot& plot) {
-            pending::PlotGeometryHistograms(plot, plan, entry_id, entry);
+        place_plot(document, base_name + plan.suffix + ".ps", separate, [&](PSPlot& plot) {
+            const auto& records = plan.angles ? entry.angle_deviations : entry.bond_deviations;
+            PlotGeometryHistograms(plot, cells_of(plan.layout), plan.table, plan.tick_format,
+                                   plan.title_kind, plan.letter, entry_id,
+                                   entry.name_indexes[plan.names], values_of(records));
         });
     }
 
@@ -120,8 +147,14 @@ void write_plots(ValidationEntry& entry, pending::PSPlot& document, const std::s
     MorphologyValues values;
     collect_morphology_values(entry, values);
     if (!values.records.empty()) {
-        place_plot(document, base_name + "-mor.ps", separate, [&](pending::PSPlot& plot) {
-            pending::PlotMorphologyHistograms(plot, kWideCells, kAngleTicks, entry_id, values);
+        place_plot(document, base_name + "-mor.ps", separate, [&](PSPlot& plot) {
+            PlotMorphologyHistograms(plot, cells_of(kWideCells), kAngleTicks, entry_id,
+                                     values.names, [&values](int slot) {
+                                         const auto at = static_cast<size_t>(slot);
+                                         return at < values.records.size()
+                                                    ? values.records[at].value
+                                                    : 0.0;
+                                     });
         });
     }
 }
@@ -207,7 +240,7 @@ void WriteOutputs(ValidationEntry& entry, std::string& base_name, const RunOptio
     write_letter_file(entry, base_name, options);
     if (options.letter_only) return;
 
-    pending::PSPlot document;
+    PSPlot document;
     const bool open = document.Open(base_name + ".ps", kFramed);
     if (!open) report_output_failure(base_name + ".ps");
     if (open) write_plots(entry, document, base_name, options.separate_files);
@@ -215,7 +248,7 @@ void WriteOutputs(ValidationEntry& entry, std::string& base_name, const RunOptio
     if (open) {
         pending::WriteStructureViews(entry, document, base_name, entry.entry_id, separate);
         pending::WritePackingViews(entry, document, base_name, entry.entry_id, separate);
-        document.Close();
+        if (!document.Close()) error_log_printf(1, "Can not write file %s.ps.", base_name.c_str());
     }
     pending::RunProcheck(entry, base_name);
 }

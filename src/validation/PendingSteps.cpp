@@ -7,18 +7,6 @@ void AnalyzeBasePairs(ValidationEntry&) {}
 
 void WriteEntryPage(ValidationEntry&, const std::string&, int) {}
 
-bool PSPlot::Open(const std::string&, int) {
-    return true;
-}
-void PSPlot::NewPage(int) {}
-void PSPlot::Close() {}
-
-void PlotTorsionScattergrams(PSPlot&, const std::string&, const ValidationEntry&) {}
-void DrawConformationWheel(PSPlot&, const std::string&, int, const ValidationEntry&) {}
-void PlotGeometryHistograms(PSPlot&, const HistogramPlot&, const std::string&,
-                            const ValidationEntry&) {}
-void PlotMorphologyHistograms(PSPlot&, const HistogramLayout&, int, const std::string&,
-                              const MorphologyValues&) {}
 void WriteStructureViews(ValidationEntry&, PSPlot&, const std::string&, const std::string&, int) {}
 void WritePackingViews(ValidationEntry&, PSPlot&, const std::string&, const std::string&, int) {}
 

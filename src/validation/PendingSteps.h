@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "graphics/PSPlot.h"
 #include "model/ValidationEntry.h"
 #include "validation/OutputStage.h"
 
@@ -20,23 +21,7 @@ void AnalyzeBasePairs(ValidationEntry& entry);
 // The HTML entry page: not written.
 void WriteEntryPage(ValidationEntry& entry, const std::string& base_name, int letter_kind);
 
-// The PostScript plot document: no pages, no file.
-class PSPlot {
-  public:
-    bool Open(const std::string& file, int framed);
-    void NewPage(int framed);
-    void Close();
-};
-
-// Plots and pictures: nothing drawn.
-void PlotTorsionScattergrams(PSPlot& plot, const std::string& entry_id,
-                             const ValidationEntry& entry);
-void DrawConformationWheel(PSPlot& plot, const std::string& entry_id, int mode,
-                           const ValidationEntry& entry);
-void PlotGeometryHistograms(PSPlot& plot, const HistogramPlot& plan, const std::string& subtitle,
-                            const ValidationEntry& entry);
-void PlotMorphologyHistograms(PSPlot& plot, const HistogramLayout& layout, int tick_format,
-                              const std::string& subtitle, const MorphologyValues& values);
+// Pictures: nothing drawn.
 void WriteStructureViews(ValidationEntry& entry, PSPlot& plot, const std::string& base_name,
                          const std::string& entry_id, int separate_files);
 void WritePackingViews(ValidationEntry& entry, PSPlot& plot, const std::string& base_name,

@@ -5,17 +5,7 @@
 // classes its name covers (e.g. the purine and the pyrimidine form).
 #pragma once
 
-#include <span>
-
-struct HistogramStandard {
-    const char* name;   // "C1'-C2'", "O3'-P-O5'", ...
-    int count;          // 1 or 2 standards
-    int use_standards;  // draw the standard lines and widen the range by them
-    float value1, sigma1;
-    float value2, sigma2;  // 0 when count is 1
-};
-
-using StandardTable = std::span<const HistogramStandard>;
+#include "graphics/HistogramStandard.h"
 
 StandardTable sugar_phosphate_bonds(bool dna_only);
 StandardTable sugar_phosphate_angles(bool dna_only);

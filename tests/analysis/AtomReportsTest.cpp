@@ -18,7 +18,7 @@
 
 namespace {
 
-using analysis_test::AtomSpec;
+using analysis_test::AtomDraft;
 using analysis_test::make_residue;
 
 class AtomReports : public ::testing::Test {
@@ -98,7 +98,7 @@ TEST_F(AtomReports, ExtraAtomsAndTheirExceptions) {
     deuterium[deuterium.find('H')] = 'D';
     const struct {
         int first_residue;
-        std::vector<AtomSpec> extra_atoms;
+        std::vector<AtomDraft> extra_atoms;
         const char* extra;
     } cases[] = {
         {0, {{"XX1", 0, 0, 0, "", "C"}}, "XX1 "},
@@ -108,11 +108,11 @@ TEST_F(AtomReports, ExtraAtomsAndTheirExceptions) {
         {0, {{"1H", 0, 0, 0, "", "H"}}, "1H "},
     };
     for (const auto& c : cases) {
-        std::vector<AtomSpec> atoms;
+        std::vector<AtomDraft> atoms;
         for (const std::string& name : component_atoms("LYS", false)) {
             if (name != "OXT") atoms.push_back({name});
         }
-        for (const AtomSpec& spec : c.extra_atoms) atoms.push_back(spec);
+        for (const AtomDraft& draft : c.extra_atoms) atoms.push_back(draft);
         auto residue = make_residue("LYS", atoms, "A", 5);
         mark_hydrogens(*residue);
         list_missing_atoms(*residue, kind_ATOMP, c.first_residue, 1);
@@ -132,7 +132,7 @@ TEST_F(AtomReports, WaterOxygenAndFirstNucleotide) {
     EXPECT_EQ(water->GetMissingAtoms(), "");
     EXPECT_EQ(water->GetExtraAtoms(), "");
 
-    std::vector<AtomSpec> atoms;
+    std::vector<AtomDraft> atoms;
     for (const std::string& name : component_atoms("C", false)) {
         if (name != "P" && name != "O1P" && name != "O2P" && name != "OP1" && name != "OP2") atoms.push_back({name});
     }
@@ -149,7 +149,7 @@ TEST_F(AtomReports, WaterOxygenAndFirstNucleotide) {
 // phosphate of a chain's first residue, the terminal OP3 and HO3' and a
 // 5' hydroxyl hydrogen are no findings; its H2' is a real hydrogen.
 TEST_F(AtomReports, DeoxynucleotideUnderCurrentNames) {
-    std::vector<AtomSpec> atoms;
+    std::vector<AtomDraft> atoms;
     for (const std::string& name : component_atoms("DA", false)) {
         if (name != "P" && name != "OP1" && name != "OP2" && name != "OP3") atoms.push_back({name});
     }
@@ -179,7 +179,7 @@ TEST_F(AtomReports, DeoxynucleotideUnderCurrentNames) {
 
 TEST_F(AtomReports, TerminalHydrogenNote) {
     const struct {
-        std::vector<AtomSpec> atoms;
+        std::vector<AtomDraft> atoms;
         const char* note;
     } cases[] = {
         {{{"N"}, {"H"}, {"1H"}, {"2H"}}, "H is extra (1H, 2H already exist) "},
@@ -199,7 +199,7 @@ TEST_F(AtomReports, TerminalHydrogenNote) {
 TEST_F(AtomReports, ReportLines) {
     const struct {
         const char* what;
-        std::vector<AtomSpec> atoms;
+        std::vector<AtomDraft> atoms;
         std::vector<float> occupancies;
         const char* ins_code;
         const char* expected;

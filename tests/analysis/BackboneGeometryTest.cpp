@@ -185,7 +185,7 @@ TEST_F(BackboneGeometry, TwoAlternateLocationsGiveTwoRecords) {
 
 // Two linked nucleotides with every backbone torsion set.
 struct NucleotidePair {
-    std::vector<Spec> first, second;
+    std::vector<AtomAt> first, second;
 };
 
 NucleotidePair nucleotides(double delta) {
@@ -280,8 +280,8 @@ TEST_F(BackboneGeometry, RnaGivesTorsionsButNoScatterPoints) {
 TEST_F(BackboneGeometry, SugarRowsTakeTheNearerPucker) {
     Model& model = t.NewModel(1);
     Chain& chain = t.NewChain(model, kind_ATOMN, "B", 1);
-    std::vector<Spec> atoms = nucleotides(80.0).first;
-    for (Spec& s : atoms) {
+    std::vector<AtomAt> atoms = nucleotides(80.0).first;
+    for (AtomAt& s : atoms) {
         if (s.name == "O3*") s.at = atoms[3].at + 1.420 * unit(s.at - atoms[3].at);  // C3*-O3*
     }
     Residue& residue = t.Add(chain, "C", 1, atoms);

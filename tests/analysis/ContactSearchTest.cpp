@@ -16,7 +16,7 @@ namespace {
 
 const float kIdentity[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
 
-struct Spec {
+struct AtomAt {
     double x, y, z;  // orthogonal Angstrom
     const char* atom = "C";
     const char* residue = "ALA";
@@ -30,7 +30,7 @@ struct Spec {
 
 // A set in an orthogonal (or given) cell with the identity operator and
 // optionally a two-fold about c (x, y, z) -> (-x, -y, z).
-std::unique_ptr<CrystalAtomSet> make_set(const std::vector<Spec>& atoms, double a, double b, double c,
+std::unique_ptr<CrystalAtomSet> make_set(const std::vector<AtomAt>& atoms, double a, double b, double c,
                                          double gamma = 90.0, bool twofold = false) {
     auto set = std::make_unique<CrystalAtomSet>();
     set->SetCoordinateKind('c');
@@ -47,7 +47,7 @@ std::unique_ptr<CrystalAtomSet> make_set(const std::vector<Spec>& atoms, double 
         set->AddOperator(rot);
     }
     int serial = 0;
-    for (const Spec& s : atoms) {
+    for (const AtomAt& s : atoms) {
         ContactAtom atom;
         atom.SetCoord(s.x, s.y, s.z);
         atom.SetSerial(++serial);
@@ -151,7 +151,7 @@ TEST(CrystalAtomSet, GridSizeIsOneMoreThanTheCubeRoot) {
 }
 
 TEST(CrystalAtomSet, SerialRangeRunsByPositionThenOperator) {
-    std::vector<Spec> atoms;
+    std::vector<AtomAt> atoms;
     for (int i = 0; i < 10; ++i) atoms.push_back({1.0 * i, 0, 0});
     auto set = make_set(atoms, 50, 50, 50, 90, true);
     std::vector<std::pair<int, int>> got;
@@ -191,7 +191,7 @@ TEST(NeighbourWalk, GridOfOneSeesTheNeighbouringCells) {
 TEST(PairRules, SameResidueAltlocsAndPolymerNeighbours) {
     struct Case {
         const char* name;
-        Spec a, b;
+        AtomAt a, b;
         bool paired;
     } cases[] = {
         {"same residue", {0, 0, 0, "CA", "ALA", 5}, {1.5, 0, 0, "CB", "ALA", 5}, false},
@@ -246,7 +246,7 @@ TEST(FindContacts, BinSearchEqualsTheWalk) {
     std::mt19937 random(7);
     for (const Case& c : cases) {
         std::uniform_real_distribution<double> coordinate(-2.0, c.spread);
-        std::vector<Spec> atoms;
+        std::vector<AtomAt> atoms;
         for (int i = 0; i < c.atoms; ++i)
             atoms.push_back({coordinate(random), coordinate(random), coordinate(random), "C", "ALA", i / 3, "A", "HETAIN",
                              static_cast<char>(i % 7 == 0 ? 'A' + i % 2 : 0)});

@@ -39,7 +39,7 @@ inline P place(P a, P b, P c, double bond, double angle, double torsion) {
     return c + (d2.x * bc + d2.y * m + d2.z * n);
 }
 
-struct Spec {
+struct AtomAt {
     std::string name;
     P at;
     std::string alt = "";
@@ -64,10 +64,10 @@ class TestEntry {
         model.AddChain(std::move(chain));
         return *raw;
     }
-    Residue& Add(Chain& chain, const std::string& name, int number, const std::vector<Spec>& atoms) {
-        std::vector<analysis_test::AtomSpec> specs;
-        for (const Spec& s : atoms) specs.emplace_back(s.name, s.at.x, s.at.y, s.at.z, s.alt);
-        auto residue = analysis_test::make_residue(name, specs, chain.auth_asym_id.c_str(), number);
+    Residue& Add(Chain& chain, const std::string& name, int number, const std::vector<AtomAt>& atoms) {
+        std::vector<analysis_test::AtomDraft> drafts;
+        for (const AtomAt& s : atoms) drafts.emplace_back(s.name, s.at.x, s.at.y, s.at.z, s.alt);
+        auto residue = analysis_test::make_residue(name, drafts, chain.auth_asym_id.c_str(), number);
         residue->SetAuthNumber(number);
         // The original-author names are the names read.
         for (int slot = 0; slot < residue->AtomCount(); ++slot) {
@@ -86,7 +86,7 @@ class TestEntry {
 // the backbone angles at their Engh & Huber values; O and (unless glycine)
 // CB on each residue. `c_n` changes the peptide bond before residue i.
 struct Backbone {
-    std::vector<std::vector<Spec>> residues;
+    std::vector<std::vector<AtomAt>> residues;
 };
 
 inline Backbone peptide(const std::vector<std::string>& names, double phi = -60.0, double psi = -45.0,
@@ -103,7 +103,7 @@ inline Backbone peptide(const std::vector<std::string>& names, double phi = -60.
             c = place(prev_c, n, ca, 1.525, 111.2, phi);
         }
         const P o = place(n, ca, c, 1.231, 120.8, psi + 180.0);
-        std::vector<Spec> atoms = {{"N", n}, {"CA", ca}, {"C", c}, {"O", o}};
+        std::vector<AtomAt> atoms = {{"N", n}, {"CA", ca}, {"C", c}, {"O", o}};
         if (names[i] != "GLY") atoms.push_back({"CB", place(c, n, ca, 1.530, 110.5, -122.5)});
         chain.residues.push_back(atoms);
     }

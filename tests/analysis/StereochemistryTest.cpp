@@ -14,7 +14,7 @@ namespace {
 using namespace geometry_test;
 
 // L-alanine 6 of chain A of 2XHE.
-const std::vector<Spec> kAlanine = {
+const std::vector<AtomAt> kAlanine = {
     {"N", {-11.084, -50.781, 6.868}},
     {"CA", {-11.251, -51.097, 5.463}},
     {"C", {-10.197, -52.094, 4.992}},
@@ -22,8 +22,8 @@ const std::vector<Spec> kAlanine = {
     {"CB", {-11.213, -49.838, 4.630}},
 };
 
-std::vector<Spec> mirrored(std::vector<Spec> atoms) {
-    for (Spec& s : atoms) s.at.x = -s.at.x;
+std::vector<AtomAt> mirrored(std::vector<AtomAt> atoms) {
+    for (AtomAt& s : atoms) s.at.x = -s.at.x;
     return atoms;
 }
 
@@ -105,7 +105,7 @@ TEST_F(Stereochemistry, NothingToReportCopiesTheHeadingOnly) {
     Model& model = t.NewModel(1);
     Chain& chain = t.NewChain(model, kind_ATOMP);
     t.Add(chain, "ALA", 6, kAlanine);
-    std::vector<Spec> glycine = mirrored(kAlanine);
+    std::vector<AtomAt> glycine = mirrored(kAlanine);
     glycine.pop_back();  // no CB: never a CB definition
     t.Add(chain, "GLY", 7, glycine);
     int result = -1;
@@ -115,7 +115,7 @@ TEST_F(Stereochemistry, NothingToReportCopiesTheHeadingOnly) {
 }
 
 // An arginine whose NH1 sits at the given CD-NE-CZ-NH1 torsion.
-std::vector<Spec> arginine(double torsion) {
+std::vector<AtomAt> arginine(double torsion) {
     const P cd = {0, 0, 0}, ne = {1.46, 0, 0};
     const P cz = place({0, 1, 0}, cd, ne, 1.33, 124.0, 180.0);
     return {
@@ -165,7 +165,7 @@ TEST_F(Stereochemistry, PhosphateUsesThePreviousResiduesO3) {
     Chain& chain = t.NewChain(model, kind_ATOMN, "B", 1);
     const P o3 = {0, 0, 0}, p = {1.6, 0, 0};
     const P o5 = place({0, 1, 0}, o3, p, 1.59, 104.0, 0.0);
-    std::vector<Spec> second = {{"P", p}, {"O5*", o5}};
+    std::vector<AtomAt> second = {{"P", p}, {"O5*", o5}};
     second.push_back({"O1P", place(o5, o3, p, 1.48, 108.0, 120.0)});
     second.push_back({"O2P", place(o5, o3, p, 1.48, 108.0, -120.0)});
     t.Add(chain, "C", 1, {{"O3*", o3}});
@@ -176,7 +176,7 @@ TEST_F(Stereochemistry, PhosphateUsesThePreviousResiduesO3) {
     TestEntry swapped;
     Model& m2 = swapped.NewModel(1);
     Chain& c2 = swapped.NewChain(m2, kind_ATOMN, "B", 1);
-    std::vector<Spec> other = second;
+    std::vector<AtomAt> other = second;
     std::swap(other[2].name, other[3].name);
     swapped.Add(c2, "C", 1, {{"O3*", o3}});
     swapped.Add(c2, "C", 2, other);

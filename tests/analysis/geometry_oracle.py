@@ -33,15 +33,15 @@ TORSIONS = {
 CHI = {"N9": [("O4*", 0), ("C1*", 0), ("N9", 0), ("C4", 0)], "N1": [("O4*", 0), ("C1*", 0), ("N1", 0), ("C2", 0)]}
 
 
-def residue_key(spec):
+def residue_key(atom_text):
     number = ""
     i = 0
-    if spec[:1] == "-":
+    if atom_text[:1] == "-":
         number, i = "-", 1
-    while i < len(spec) and spec[i].isdigit():
-        number += spec[i]
+    while i < len(atom_text) and atom_text[i].isdigit():
+        number += atom_text[i]
         i += 1
-    return int(number), spec[i:]
+    return int(number), atom_text[i:]
 
 
 def main():
@@ -72,8 +72,8 @@ def main():
             kind, model, chain = f[0], int(f[1]), f[2]
             if kind in ("bond", "angle"):
                 positions = []
-                for spec in f[7].split(" "):
-                    parts = spec.split("/")
+                for atom_text in f[7].split(" "):
+                    parts = atom_text.split("/")
                     number, icode = residue_key(parts[0])
                     alt = parts[2] if len(parts) > 2 else ""
                     positions.append(find_atom(model, chain, number, icode, parts[1], alt))
