@@ -5,10 +5,12 @@
 #include <functional>
 
 #include "core/ErrorLog.h"
+#include "graphics/EntryPage.h"
 #include "refdata/RecordToken.h"
 #include "validation/EntryLetter.h"
 #include "validation/Letter.h"
 #include "validation/PendingSteps.h"
+#include "validation/Procheck.h"
 
 namespace {
 
@@ -185,7 +187,7 @@ void collect_morphology_values(const ValidationEntry& entry, MorphologyValues& v
 
 void WriteOutputs(ValidationEntry& entry, std::string& base_name, const RunOptions& options) {
     if (base_name.empty()) base_name = entry.entry_id;
-    if (!options.letter_only) pending::WriteEntryPage(entry, base_name, options.letter_kind);
+    if (!options.letter_only) WriteEntryPage(entry, base_name, options.letter_kind);
     if (entry.models.empty()) return;
 
     pending::ComputeBackboneGeometry(entry);
@@ -203,5 +205,5 @@ void WriteOutputs(ValidationEntry& entry, std::string& base_name, const RunOptio
         pending::WritePackingViews(entry, document, base_name, entry.entry_id, separate);
         document.Close();
     }
-    pending::RunProcheck(entry, base_name);
+    RunProcheck(entry, base_name);
 }

@@ -19,8 +19,6 @@ void CheckTerminalAtoms(ValidationEntry&, std::string& text) {
 void CheckEntryContents(ValidationEntry&, FILE*, int, int) {}
 void CheckMmcifContents(ValidationEntry&, FILE*, int) {}
 
-void WriteEntryPage(ValidationEntry&, const std::string&, int) {}
-
 bool PSPlot::Open(const std::string&, int) {
     return true;
 }
@@ -35,7 +33,5 @@ void PlotMorphologyHistograms(PSPlot&, const HistogramLayout&, int, const std::s
                               const MorphologyValues&) {}
 void WriteStructureViews(ValidationEntry&, PSPlot&, const std::string&, const std::string&, int) {}
 void WritePackingViews(ValidationEntry&, PSPlot&, const std::string&, const std::string&, int) {}
-
-void RunProcheck(ValidationEntry&, const std::string&) {}
 
 }  // namespace pending

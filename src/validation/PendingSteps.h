@@ -38,9 +38,6 @@ void CheckEntryContents(ValidationEntry& entry, FILE* letter, int skip_flag, int
 // the first group always, the second unless `is_public`. No findings.
 void CheckMmcifContents(ValidationEntry& entry, FILE* letter, int is_public);
 
-// The HTML entry page: not written.
-void WriteEntryPage(ValidationEntry& entry, const std::string& base_name, int letter_kind);
-
 // The PostScript plot document: no pages, no file.
 class PSPlot {
   public:
@@ -62,8 +59,5 @@ void WriteStructureViews(ValidationEntry& entry, PSPlot& plot, const std::string
                          const std::string& entry_id, int separate_files);
 void WritePackingViews(ValidationEntry& entry, PSPlot& plot, const std::string& base_name,
                        const std::string& entry_id, int separate_files);
-
-// PROCHECK: not run (as when its scripts are not installed).
-void RunProcheck(ValidationEntry& entry, const std::string& base_name);
 
 }  // namespace pending
