@@ -9,6 +9,7 @@ packages=(
   flex bison
   gzip ncompress time zlib1g-dev
   libcifpp-data libccp4-data refmac-dictionary python-biopython-doc
+  tidy python3-gemmi
 )
 
 missing=()
