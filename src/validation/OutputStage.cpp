@@ -7,6 +7,7 @@
 #include "analysis/BackboneGeometry.h"
 #include "core/ErrorLog.h"
 #include "graphics/ConformationWheel.h"
+#include "graphics/EntryPage.h"
 #include "graphics/PSPlot.h"
 #include "graphics/ValidationPlots.h"
 #include "refdata/RecordToken.h"
@@ -15,6 +16,7 @@
 #include "validation/Letter.h"
 #include "validation/OutputNames.h"
 #include "validation/PendingSteps.h"
+#include "validation/Procheck.h"
 
 namespace {
 
@@ -233,7 +235,7 @@ void WriteOutputs(ValidationEntry& entry, std::string& base_name, const RunOptio
     if (base_name != wanted)
         error_log_printf(1, "%s: outputs are named %s; the name \"%s\" is not a plain file name.",
                          entry.name.c_str(), base_name.c_str(), printable(wanted).c_str());
-    if (!options.letter_only) pending::WriteEntryPage(entry, base_name, options.letter_kind);
+    if (!options.letter_only) WriteEntryPage(entry, base_name, options.letter_kind);
     if (entry.models.empty()) return;
 
     ComputeBackboneGeometry(entry);
@@ -250,5 +252,5 @@ void WriteOutputs(ValidationEntry& entry, std::string& base_name, const RunOptio
         pending::WritePackingViews(entry, document, base_name, entry.entry_id, separate);
         if (!document.Close()) error_log_printf(1, "Can not write file %s.ps.", base_name.c_str());
     }
-    pending::RunProcheck(entry, base_name);
+    RunProcheck(entry, base_name);
 }

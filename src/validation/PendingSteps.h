@@ -17,17 +17,10 @@ namespace pending {
 // Base pairs: none found, so no pair or step parameters.
 void AnalyzeBasePairs(ValidationEntry& entry);
 
-
-// The HTML entry page: not written.
-void WriteEntryPage(ValidationEntry& entry, const std::string& base_name, int letter_kind);
-
 // Pictures: nothing drawn.
 void WriteStructureViews(ValidationEntry& entry, PSPlot& plot, const std::string& base_name,
                          const std::string& entry_id, int separate_files);
 void WritePackingViews(ValidationEntry& entry, PSPlot& plot, const std::string& base_name,
                        const std::string& entry_id, int separate_files);
-
-// PROCHECK: not run (as when its scripts are not installed).
-void RunProcheck(ValidationEntry& entry, const std::string& base_name);
 
 }  // namespace pending

@@ -228,13 +228,13 @@ TEST_F(OutputStage, LetterOnlyWritesTheLetterAlone) {
     EXPECT_TRUE(vt::fs::exists("OWN.letter"));
 }
 
-TEST_F(OutputStage, EntryWithoutModelsGetsNoLetter) {
+TEST_F(OutputStage, EntryWithoutModelsGetsOnlyItsPage) {
     auto e = vt::EntryBuilder().Build();
     std::string base;
     RunOptions options = letter_only();
     options.letter_only = false;
     WriteOutputs(*e, base, options);
-    EXPECT_TRUE(entries().empty());
+    EXPECT_EQ(entries(), std::set<std::string>{"1TST.html"});
 }
 
 TEST_F(OutputStage, LetterThatCannotBeCreatedIsSkipped) {
