@@ -105,8 +105,8 @@ TEST_F(ProgramRun, MmcifListWithAnnotatorAndUnreadableEntries) {
               "empty.cif: the file could not be read; no reports are written.\n");
     EXPECT_EQ(vt::read_file("VALIDATION.summary"),
               "  Annotator  Structure ID  Validation Message\n"
-              "JD           1A8O         OK\n" +
-                  std::string(11, ' ') + "  1A8O         OK\n");
+              "JD           1A8O         1 bad bond angles(s), \n" +
+                  std::string(11, ' ') + "  1A8O         1 bad bond angles(s), \n");
     const std::string log = vt::read_file("validation.err");
     EXPECT_NE(log.find("notcif.cif"), std::string::npos) << log;
     expect_only_outputs("mmCIF list", {"1A8O.letter"});
@@ -223,8 +223,9 @@ TEST_F(ProgramRun, ListModeGoesOnPastBadEntries) {
     const std::string summary = vt::read_file("VALIDATION.summary");
     const std::string none(11, ' ');
     EXPECT_EQ(summary, "  Annotator  Structure ID  Validation Message\n" + none +
-                           "  1A8O         OK\n" + none + "  1A8O         OK\n" + none +
-                           "  HALF         OK\n" + none + "  1A8O         OK\n");
+                           "  1A8O         1 bad bond angles(s), \n" + none + "  1A8O         1 bad bond angles(s), \n" +
+                           none + "  HALF         1 bad bond angles(s), \n" + none +
+                           "  1A8O         1 bad bond angles(s), \n");
     EXPECT_TRUE(vt::fs::exists("FIRST.letter"));
     EXPECT_TRUE(vt::fs::exists("1A8O.letter"));
     EXPECT_TRUE(vt::fs::exists("HALF.letter"));
