@@ -3,12 +3,12 @@
 # files in one run:
 #   big.cif    the 20 MB mmCIF entry of bench_mmcif (2XHE's atom rows
 #              repeated with new serial numbers, one model, 12 operators);
-#   w200k.cif, w400k.cif  synthetic models of 200,000 and 400,000 water
-#              oxygens on a jittered 2 A lattice without a cell (the
+#   a200k.cif, a400k.cif  synthetic models of 200,000 and 400,000 alanine
+#              atoms on a jittered 2.4 A lattice without a cell (the
 #              reader's 1000 A P 1 placeholder).
 # bench_contacts times FindCloseContacts alone (the entry read once,
 # Release build); gemmi's figure is its whole run (reading included), best
-# of $runs. structdump --contacts gives our whole run for comparison.
+# of $runs (RUNS, default 1). structdump --contacts gives our whole run for comparison.
 #
 # Usage: bench/contacts.sh [TARGET_MB]
 set -euo pipefail
@@ -17,7 +17,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-cbench"
 cif_entry=/usr/share/doc/python-biopython-doc/Tests/PDB/2XHE.cif.gz
 target_mb=${1:-20}
-runs=3
+runs=${RUNS:-1}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVALIDATION_TESTS=OFF \
     -DVALIDATION_BENCH=ON >/dev/null
@@ -42,7 +42,8 @@ awk -v target=$((target_mb * 1000000)) '
         for (i = end; i <= NR; i++) print line[i]
     }' "$work/entry.cif" >"$work/big.cif"
 
-# Water oxygens on a 2 A lattice, jittered by up to 0.25 A, 10,000 a chain.
+# Alanines (N, CA, C, O, CB) filling a 2.4 A lattice, jittered by up to
+# 0.25 A, 1,000 residues a chain, without a cell.
 synthetic() {
     awk -v n="$1" 'BEGIN {
         srand(11)
@@ -51,19 +52,23 @@ synthetic() {
         print "loop_"
         split("group_PDB id type_symbol label_atom_id label_alt_id label_comp_id label_asym_id label_entity_id label_seq_id pdbx_PDB_ins_code Cartn_x Cartn_y Cartn_z occupancy B_iso_or_equiv auth_seq_id auth_comp_id auth_asym_id auth_atom_id pdbx_PDB_model_num", items, " ")
         for (k = 1; k <= 20; k++) print "_atom_site." items[k]
+        split("N CA C O CB", names, " ")
+        split("N C C O C", elements, " ")
         side = int(exp(log(n) / 3)) + 1
         for (i = 0; i < n; i++) {
-            x = (i % side) * 2.0 + (rand() - 0.5) * 0.5
-            y = (int(i / side) % side) * 2.0 + (rand() - 0.5) * 0.5
-            z = int(i / side / side) * 2.0 + (rand() - 0.5) * 0.5
-            chain = sprintf("W%d", int(i / 10000))
-            number = i % 10000 + 1
-            printf "HETATM %d O O . HOH %s 1 . ? %.3f %.3f %.3f 1.00 20.00 %d HOH %s O 1\n", i + 1, chain, x, y, z, number, chain
+            x = (i % side) * 2.4 + (rand() - 0.5) * 0.5
+            y = (int(i / side) % side) * 2.4 + (rand() - 0.5) * 0.5
+            z = int(i / side / side) * 2.4 + (rand() - 0.5) * 0.5
+            residue = int(i / 5)
+            chain = sprintf("C%d", int(residue / 1000))
+            number = residue % 1000 + 1
+            a = i % 5 + 1
+            printf "ATOM %d %s %s . ALA %s 1 %d ? %.3f %.3f %.3f 1.00 20.00 %d ALA %s %s 1\n", i + 1, elements[a], names[a], chain, number, x, y, z, number, chain, names[a]
         }
     }'
 }
-synthetic 200000 >"$work/w200k.cif"
-synthetic 400000 >"$work/w400k.cif"
+synthetic 200000 >"$work/a200k.cif"
+synthetic 400000 >"$work/a400k.cif"
 ls -l "$work"/*.cif | awk '{ printf "%-12s %6.1f MB\n", $NF, $5 / 1e6 }' | sed "s|$work/||"
 
 best_of() {
@@ -80,7 +85,7 @@ best_of() {
 
 echo
 echo "whole runs (best of $runs, s): gemmi contact --maxdist 2.2 | structdump --contacts"
-for f in big.cif w200k.cif w400k.cif; do
+for f in big.cif a200k.cif a400k.cif; do
     g=$(best_of gemmi contact --maxdist 2.2 "$work/$f")
     (cd "$work" && s=$(best_of "$build/tools/structdump" --root "$build/dataroot" -o 2 --contacts "$work/$f") &&
         printf "%-10s gemmi %7.2f   structdump %7.2f\n" "$f" "$g" "$s")
@@ -88,5 +93,5 @@ done
 
 echo
 echo "contact step alone (FindCloseContacts):"
-VORNROOT="$build/dataroot" CONTACTS_BENCH_FILES="$work/big.cif $work/w200k.cif $work/w400k.cif" \
+VORNROOT="$build/dataroot" CONTACTS_BENCH_FILES="$work/big.cif $work/a200k.cif $work/a400k.cif" \
     "$build/bench/bench_contacts"

@@ -204,6 +204,8 @@ TEST(PairRules, SameResidueAltlocsAndPolymerNeighbours) {
         {"nucleic O3*5-P6", {0, 0, 0, "O3*", "G", 5, "A", "ATOMN"}, {1.5, 0, 0, "P", "G", 6, "A", "ATOMN"}, false},
         {"nucleic P6-O3*5", {0, 0, 0, "P", "G", 6, "A", "ATOMN"}, {1.5, 0, 0, "O3*", "G", 5, "A", "ATOMN"}, false},
         {"nucleic O3*5-P7", {0, 0, 0, "O3*", "G", 5, "A", "ATOMN"}, {1.5, 0, 0, "P", "G", 7, "A", "ATOMN"}, true},
+        // 40000 and 105536 agree in their low 16 bits: still two residues.
+        {"numbers beyond 16 bits", {0, 0, 0, "O", "HOH", 40000, "W", "HETAS"}, {1.5, 0, 0, "O", "HOH", 105536, "W", "HETAS"}, true},
     };
     for (const Case& c : cases) {
         auto set = make_set({c.a, c.b}, 40, 40, 40);
@@ -211,6 +213,16 @@ TEST(PairRules, SameResidueAltlocsAndPolymerNeighbours) {
         EXPECT_EQ(pairs.size(), c.paired ? 2u : 0u) << c.name;
         EXPECT_EQ(search(*set, 0.0, 2.2, true), pairs) << c.name;
     }
+}
+
+TEST(PairRules, ResidueNumbersKeepAllTheirBits) {
+    auto set = make_set({{0, 0, 0, "O", "HOH", 40000, "W", "HETAS"}, {1.5, 0, 0, "O", "HOH", 105536, "W", "HETAS"}}, 40, 40, 40);
+    auto all = set->Select("atnum 1 -1");
+    ASSERT_TRUE(all);
+    const AtomPairList pairs = find_contacts(*all, *all, 0.0, 2.2);
+    ASSERT_EQ(pairs.Count(), 2);
+    EXPECT_EQ(pairs.Item(0).First().GetResidueNumber(), 40000);
+    EXPECT_EQ(pairs.Item(0).Second().GetResidueNumber(), 105536);
 }
 
 TEST(PairRules, SameResidueInAnotherImageIsPaired) {
