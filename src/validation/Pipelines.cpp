@@ -100,10 +100,6 @@ void run_validation(int format, const std::string& name, const std::string& work
     if (!entry) return;
     PrepareEntry(format, *entry);
     WriteOutputs(*entry, base_name, options);
-    if (entry->models.empty()) {
-        std::printf("%s: no coordinates read; no letter is written.\n", name.c_str());
-        std::fflush(stdout);
-    }
     if (summary != nullptr) WriteSummaryLine(*entry, summary);
 }
 

@@ -185,15 +185,16 @@ TEST_F(CrystalRecord, MissingCellGivesThePlaceholder) {
 
 // The full name of field 10 wins over field 7 as it stands; a name the table
 // lacks leaves the record without operators and the run goes on.
-TEST_F(CrystalRecord, FullNameWinsAndUnknownNamesAreSurvived) {
+TEST_F(CrystalRecord, FullNameWinsAndCompactNamesFindTheirGroup) {
     std::string line = "CRYST1   50.000   60.000   70.000  90.00  90.00  90.00 P 1           4";
     line.resize(83, ' ');  // the full name starts in column 84
     AddRecord(kind_CRYST1, line + "P212121");
     const CrystalInfo& c = Read();
-    EXPECT_EQ(c.space_group, "P212121");
+    // Written without blanks, it still names the group and its operators.
+    EXPECT_EQ(c.space_group, "P 21 21 21");
     EXPECT_EQ(c.full_space_group, "");
     EXPECT_STREQ(record_get_field(structure_->Records(kind_CRYST1 - 1)->First(), 10), "");
-    EXPECT_EQ(c.OperatorCount(), 0);
+    EXPECT_EQ(c.OperatorCount(), 4);
     EXPECT_EQ(c.placeholder, 0);
 }
 
