@@ -245,7 +245,7 @@ TEST_F(OutputStage, LetterThatCannotBeCreatedIsSkipped) {
     WriteOutputs(*e, base, letter_only());
     close_error_log();
     EXPECT_TRUE(vt::fs::is_directory("1TST.letter"));
-    EXPECT_NE(vt::read_file("validation.err").find("Can not create file 1TST.letter; no letter is written."),
+    EXPECT_NE(vt::read_file("validation.err").find("Can not write file 1TST.letter!"),
               std::string::npos)
         << vt::read_file("validation.err");
 }

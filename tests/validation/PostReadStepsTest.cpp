@@ -320,7 +320,7 @@ TEST_F(PostRead, AlignmentFileThatCannotBeCreatedIsSkipped) {
     close_error_log();
     EXPECT_TRUE(vt::fs::is_directory("validation.alignment"));
     EXPECT_NE(vt::read_file("validation.err")
-                  .find("Can not create file validation.alignment; the sequence report is not written."),
+                  .find("Can not write file validation.alignment!"),
               std::string::npos)
         << vt::read_file("validation.err");
 }

@@ -88,6 +88,13 @@ TEST_F(ProgramRun, PlainAndCompressedForms) {
     EXPECT_FALSE(vt::fs::exists("1A8O.html"));
 }
 
+// What the letter of biopython's 1A8O.cif reports: one angle outlier, the
+// checks of the local categories a public file lacks, range bounds of the
+// dictionary, no PubMed ID in its citation.
+const std::string k1A8OCifFindings =
+    "1 bad bond angles(s), DBREF error, zeb_database_proc category, mmCIF dictionary compliance, "
+    "missing PubMed ID, ";
+
 TEST_F(ProgramRun, MmcifListWithAnnotatorAndUnreadableEntries) {
     // The annotator of the entry's status category heads its line.
     std::string cif = vt::read_file(in_ + "1A8O.cif");
@@ -105,8 +112,8 @@ TEST_F(ProgramRun, MmcifListWithAnnotatorAndUnreadableEntries) {
               "empty.cif: the file could not be read; no reports are written.\n");
     EXPECT_EQ(vt::read_file("VALIDATION.summary"),
               "  Annotator  Structure ID  Validation Message\n"
-              "JD           1A8O         1 bad bond angles(s), \n" +
-                  std::string(11, ' ') + "  1A8O         1 bad bond angles(s), \n");
+              "JD           1A8O         " + k1A8OCifFindings + "\n" + std::string(11, ' ') + "  1A8O         " +
+                  k1A8OCifFindings + "\n");
     const std::string log = vt::read_file("validation.err");
     EXPECT_NE(log.find("notcif.cif"), std::string::npos) << log;
     expect_only_outputs("mmCIF list", {"1A8O.letter"});
@@ -149,11 +156,12 @@ TEST_F(ProgramRun, ZebInputGetsItsLetterButNoSummaryLine) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(vt::read_file("VALIDATION.summary"),
               "  Annotator  Structure ID  Validation Message\n");
-    // The text form names its letter after its ZEBFIL id, the CIF form
-    // after its data block.
+    // One form has an identifier to name its letter after; the other has
+    // none, and its letter takes the input file's own name.
     EXPECT_TRUE(vt::fs::exists("ZEB.letter"));
+    EXPECT_TRUE(vt::fs::exists("zeb.cif.letter"));
     EXPECT_TRUE(vt::fs::exists("validation.alignment"));
-    expect_only_outputs("ZEB", {".letter", "ZEB.letter"});
+    expect_only_outputs("ZEB", {"ZEB.letter", "zeb.cif.letter"});
 }
 
 TEST_F(ProgramRun, BasePairListingOfAProteinPrintsNothing) {
@@ -166,9 +174,15 @@ TEST_F(ProgramRun, BasePairListingOfAProteinPrintsNothing) {
 }
 
 TEST_F(ProgramRun, HostileFileNamesAreValidatedLikeAnyOther) {
-    const std::string names[] = {"a b.pdb.Z", "it's;touch pwned.pdb.Z", "-x.pdb.gz",
-                                 "$(touch pwned).pdb", "\"q\".pdb.Z"};
-    for (const std::string& name : names) {
+    // Each input with the name its outputs get: the file's own name without
+    // its compression ending, every byte outside letters, digits, ".", "_"
+    // and "-" (and a leading "-") made "_".
+    const std::pair<std::string, std::string> names[] = {{"a b.pdb.Z", "a_b.pdb"},
+                                                         {"it's;touch pwned.pdb.Z", "it_s_touch_pwned.pdb"},
+                                                         {"-x.pdb.gz", "_x.pdb"},
+                                                         {"$(touch pwned).pdb", "__touch_pwned_.pdb"},
+                                                         {"\"q\".pdb.Z", "_q_.pdb"}};
+    for (const auto& [name, base] : names) {
         if (name.ends_with(".Z"))
             vt::fs::copy_file(in_ + "1A8O.pdb.Z", in_ + name);
         else if (name.ends_with(".gz"))
@@ -178,12 +192,9 @@ TEST_F(ProgramRun, HostileFileNamesAreValidatedLikeAnyOther) {
         Run r = run({"-path", vt::kDataRoot, "-f", in_ + name, "-l"});
         EXPECT_EQ(r.status, 0) << name;
         EXPECT_EQ(r.out.find("Can not"), std::string::npos) << name << ": " << r.out;
-        // The letter takes the file's name, upper-cased, without its endings.
-        std::string letter = name.substr(0, name.find(".pdb"));
-        for (char& c : letter) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        EXPECT_TRUE(vt::fs::exists(letter + ".letter")) << name;
-        expect_only_outputs(name, {letter + ".letter"});
-        vt::fs::remove(letter + ".letter");
+        EXPECT_TRUE(vt::fs::exists(base + ".letter")) << name;
+        expect_only_outputs(name, {base + ".letter"});
+        vt::fs::remove(base + ".letter");
     }
     // A name given relative to the working directory, with a leading dash.
     vt::write_file("-y.pdb.gz", gz_);

@@ -135,13 +135,13 @@ TEST_F(RunFaults, EntriesWithoutCoordinatesAreNotReportedAsOk) {
     Run r = run({"-path", vt::kDataRoot, "-list", (dir_ / "list").string(), "-l"});
     EXPECT_EQ(r.status, 0) << r.out;
     const std::string summary = vt::read_file("VALIDATION.summary");
-    // Only the whole entry is OK; each of the others is either refused on
-    // standard output or says in its line that it has no coordinates.
-    size_t ok = 0, none = 0, at = 0;
-    while ((at = summary.find("OK\n", at)) != std::string::npos) ++ok, ++at;
-    at = 0;
+    // Only the whole entry gets its findings (1A8O has one angle outlier);
+    // each of the others is either refused on standard output or says in
+    // its line that it has no coordinates, never "OK".
+    size_t none = 0, at = 0;
+    EXPECT_EQ(summary.find("OK\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("1A8O         1 bad bond angles(s), \n"), std::string::npos) << summary;
     while ((at = summary.find("no coordinates read", at)) != std::string::npos) ++none, ++at;
-    EXPECT_EQ(ok, 1u) << summary;
     EXPECT_GE(none, 3u) << summary;
     for (const char* id : {"EMPTY", "NULS", "TWICE", "HEADER"}) {
         const size_t line = summary.find(std::string(id) + " ");
@@ -243,7 +243,7 @@ TEST_F(RunFaults, OnlyRegularFilesAreRead) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, "Can not read file /dev/zero!\nCan not read file /dev/null!\nCan not read file " +
                          fifo + "!\n");
-    EXPECT_NE(vt::read_file("VALIDATION.summary").find("1A8O         OK"), std::string::npos);
+    EXPECT_NE(vt::read_file("VALIDATION.summary").find("1A8O         1 bad bond angles(s), \n"), std::string::npos);
 }
 
 TEST_F(RunFaults, AGzipBombIsStoppedAndTheListGoesOn) {
@@ -263,7 +263,7 @@ TEST_F(RunFaults, AGzipBombIsStoppedAndTheListGoesOn) {
     Run r = run({"-path", vt::kDataRoot, "-list", (dir_ / "list").string(), "-l"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, "Can not decompress file " + bomb + ": it inflates too far!\n");
-    EXPECT_NE(vt::read_file("VALIDATION.summary").find("1A8O         OK"), std::string::npos);
+    EXPECT_NE(vt::read_file("VALIDATION.summary").find("1A8O         1 bad bond angles(s), \n"), std::string::npos);
     for (const std::string& name : entries()) EXPECT_NE(name.size(), 6u) << name;
 }
 
