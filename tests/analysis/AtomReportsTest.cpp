@@ -153,8 +153,8 @@ TEST_F(AtomReports, DeoxynucleotideUnderCurrentNames) {
     for (const std::string& name : component_atoms("DA", false)) {
         if (name != "P" && name != "OP1" && name != "OP2" && name != "OP3") atoms.push_back({name});
     }
-    if (atoms.empty() || find_component("DA")->FindAtom("OP1") == nullptr)
-        GTEST_SKIP() << "no DA under current names in the dictionary";
+    ASSERT_FALSE(atoms.empty()) << "the data root's dictionary has no DA";
+    ASSERT_NE(find_component("DA")->FindAtom("OP1"), nullptr) << "the dictionary's DA lost its current names";
     atoms.push_back({"HO5'", 0, 0, 0, "", "H"});
     auto first = make_residue("DA", atoms, "B", 1);
     mark_hydrogens(*first);

@@ -57,7 +57,7 @@ std::vector<std::string> record_fields(ValidationEntry& e, int kind, int first, 
 class BiolUnits : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!vt::filter_library_loaded()) GTEST_SKIP() << "no data root";
+        ASSERT_TRUE(vt::filter_library_loaded()) << "the build's data root does not load";
     }
     std::unique_ptr<ValidationEntry> empty_entry() {
         auto e = std::make_unique<ValidationEntry>(record_token_count, jrnl_token_count);

@@ -43,7 +43,7 @@ class ComponentMatch : public ::testing::Test {
 
 TEST_F(ComponentMatch, ShuffledLigandNamesComeBack) {
     const std::vector<AtomDraft> named = heavy_atoms("ATP", {});
-    if (named.empty()) GTEST_SKIP() << "the data root has no component ATP";
+    ASSERT_FALSE(named.empty()) << "the data root has no component ATP";
     // Exchange the names of two phosphorus atoms and of two oxygens.
     auto residue = make_residue("ATP", heavy_atoms("ATP", {{"PA", "PG"}, {"PG", "PA"}, {"O1A", "O2G"}, {"O2G", "O1A"}}));
     std::string report;
@@ -95,7 +95,7 @@ TEST_F(ComponentMatch, SpecialResiduesAndFailures) {
 
 TEST_F(ComponentMatch, AlternateLocations) {
     const std::vector<AtomDraft> named = heavy_atoms("ATP", {});
-    if (named.empty()) GTEST_SKIP() << "the data root has no component ATP";
+    ASSERT_FALSE(named.empty()) << "the data root has no component ATP";
     // Conformers A and B, both with PA and PG exchanged; B lies far away so
     // that it would break the graph if it took part.
     std::vector<AtomDraft> drafts;

@@ -92,12 +92,12 @@ void check_entry(const std::string& file_text, int min_torsions) {
 }
 
 TEST(GeometryOracle, ProteinEntryMatchesGemmi) {
-    if (!gemmi_available()) GTEST_SKIP() << "python3-gemmi not installed";
+    ASSERT_TRUE(gemmi_available()) << "python3-gemmi is not installed (scripts/setup.sh installs it)";
     check_entry(entry_text("2XHE.pdb.gz"), 2000);
 }
 
 TEST(GeometryOracle, DnaEntryMatchesGemmi) {
-    if (!gemmi_available()) GTEST_SKIP() << "python3-gemmi not installed";
+    ASSERT_TRUE(gemmi_available()) << "python3-gemmi is not installed (scripts/setup.sh installs it)";
     const std::string text = with_classic_nucleotide_names(entry_text("1LCD.pdb.gz"));
     // The DNA chains must be measured, not only the protein.
     EXPECT_NE(text.find("  A B   1"), std::string::npos);

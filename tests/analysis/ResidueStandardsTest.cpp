@@ -286,7 +286,7 @@ std::vector<std::string> library_entries(const ResidueStandard& row) {
 
 TEST(ResidueStandards, FirstValuesAgreeWithTheMonomerLibrary) {
     std::ifstream probe(library_file("ALA"));
-    if (!probe) GTEST_SKIP() << "monomer library not installed (refmac-dictionary)";
+    ASSERT_TRUE(probe) << "refmac-dictionary is not installed (scripts/setup.sh installs it)";
     int compared = 0;
     for (const ResidueStandard& row : residue_standards()) {
         const LibraryValues library(library_entries(row));

@@ -24,7 +24,7 @@ class BiolUnitsRun : public vt::ScratchDir {
   protected:
     void SetUp() override {
         vt::ScratchDir::SetUp();
-        if (!vt::filter_library_loaded()) GTEST_SKIP() << "no data root";
+        ASSERT_TRUE(vt::filter_library_loaded()) << "the build's data root does not load";
     }
     static std::string entry_text(const std::string& file) {
         int status = -1;

@@ -168,9 +168,9 @@ class ComplianceRealEntries : public vt::ScratchDir {
   protected:
     void SetUp() override {
         vt::ScratchDir::SetUp();
-        if (!vt::filter_library_loaded()) GTEST_SKIP() << "no filter library";
-        if (!std::filesystem::exists(kPdbxDictionary) || !std::filesystem::exists(kBiopython))
-            GTEST_SKIP() << "no dictionary or entries";
+        ASSERT_TRUE(vt::filter_library_loaded()) << "the build's data root does not load";
+        ASSERT_TRUE(std::filesystem::exists(kPdbxDictionary) && std::filesystem::exists(kBiopython))
+            << "libcifpp-data or python-biopython-doc is not installed (scripts/setup.sh installs them)";
     }
 };
 
