@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the program and its data root (Release), and
 # validates a bundled real entry (1A8O, the HIV capsid C-terminal domain)
-# in the folder example-output, writing the letter only (-l).
+# in the folder example-output: the letter, the entry page and the plots.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
@@ -13,7 +13,7 @@ cmake --build "$build" --target validation dataroot --parallel "$(nproc)"
 out="$root/example-output"
 mkdir -p "$out"
 cd "$out"
-"$build/bin/validation" -path "$build/dataroot" -f "$root/tests/data/entries/1A8O.pdb.gz" -l
+"$build/bin/validation" -path "$build/dataroot" -f "$root/tests/data/entries/1A8O.pdb.gz"
 echo
 if [[ -f 1A8O.letter ]]; then
   echo "The letter to the depositor: $out/1A8O.letter"
