@@ -19,6 +19,7 @@ TEST(OutputNames, PlainNamesAreKeptOthersFallBackToTheInputName) {
         {long_ok + "a", "x.cif", "x.cif"},
         {"../x", "/data/in/1abc.cif", "1abc.cif"},
         {"/abs/path/X", "1abc.cif", "1abc.cif"},
+        {"a/b", "1abc.cif", "1abc.cif"},
         {".", "1abc.cif", "1abc.cif"},
         {"..", "1abc.cif", "1abc.cif"},
         {".hidden", "1abc.cif", "1abc.cif"},
