@@ -175,31 +175,43 @@ CifFileObj* alias_translate_file(CifFileObj* file, const char* new_name) {
     for (const std::string& tableName : tables) {
         ISTable* source = file->GetTable(block, tableName.c_str());
         if (source == nullptr) continue;
-        // Each column moves to its target and leaves the source at once, so
-        // the translation never holds two copies of a large table.
-        while (source->NumColumns() > 0) {
-            const std::string item = "_" + tableName + "." + std::string(source->ColumnName(0).View());
+        // Targets are decided in column order (the first of two columns with
+        // one target keeps it); then each column moves, last first, and leaves
+        // the source at once, so the translation never holds two copies of a
+        // large table and no removal shifts the columns after it.
+        struct Move {
+            ISTable* into = nullptr;
+            int column = -1;
+        };
+        std::vector<Move> moves(static_cast<size_t>(source->NumColumns()));
+        for (size_t i = 0; i < moves.size(); ++i) {
+            const std::string item =
+                "_" + tableName + "." + std::string(source->ColumnName(static_cast<int>(i)).View());
             const std::string target = translated_name(item);
             const std::string category = item_category(target.c_str());
             const std::string attribute = item_attribute(target.c_str());
-            if (!category.empty()) {
-                ISTable* into = out->GetTable(block, category.c_str());
-                if (into == nullptr) {
-                    into = new ISTable(category.c_str());
-                    out->WriteTable(into, block, category.c_str());
-                }
-                if (into->GetColumnIndex(attribute.c_str()) >= 0) {
-                    std::fprintf(stderr, "Alias %s.%s maps to existing column - kept the first\n",
-                                 category.c_str(), attribute.c_str());
-                    error_log_printf(2, "Alias %s.%s maps to existing column (from %s) - kept the first",
-                                     category.c_str(), attribute.c_str(), item.c_str());
-                } else {
-                    const int column = into->AddColumn(attribute.c_str(), kColText);
-                    std::unique_ptr<CifStringArray> values(source->GetColumn(0));
-                    if (column >= 0 && values && values->Count() > 0) into->FillColumn(*values, column);
-                }
+            if (category.empty()) continue;
+            ISTable* into = out->GetTable(block, category.c_str());
+            if (into == nullptr) {
+                into = new ISTable(category.c_str());
+                out->WriteTable(into, block, category.c_str());
             }
-            source->DeleteColumn(0);
+            if (into->GetColumnIndex(attribute.c_str()) >= 0) {
+                std::fprintf(stderr, "Alias %s.%s maps to existing column - kept the first\n",
+                             category.c_str(), attribute.c_str());
+                error_log_printf(2, "Alias %s.%s maps to existing column (from %s) - kept the first",
+                                 category.c_str(), attribute.c_str(), item.c_str());
+            } else {
+                moves[i] = {into, into->AddColumn(attribute.c_str(), kColText)};
+            }
+        }
+        for (int i = static_cast<int>(moves.size()) - 1; i >= 0; --i) {
+            const Move& move = moves[static_cast<size_t>(i)];
+            if (move.into != nullptr && move.column >= 0) {
+                std::unique_ptr<CifStringArray> values(source->GetColumn(i));
+                if (values && values->Count() > 0) move.into->FillColumn(*values, move.column);
+            }
+            source->DeleteColumn(i);
         }
     }
     delete file;

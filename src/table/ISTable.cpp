@@ -276,8 +276,10 @@ int ISTable::DeleteColumn(int column) {
     }
     keyColumns = keys;
     if (wasFull) {
+        // The rows shrink only when no remaining column is full; the first
+        // full one ends the search.
         int longest = 0;
-        for (int c = 0; c < numColumns; ++c) longest = std::max(longest, ColLength(c));
+        for (int c = 0; c < numColumns && longest < numRows; ++c) longest = std::max(longest, ColLength(c));
         ShrinkRowsTo(longest);
     }
     return kTblOk;

@@ -161,8 +161,11 @@ int STable::DeleteColumn(int column) {
     if (!ColumnInRange(column)) return kTblColumnOutOfRange;
     columnNames.Delete(static_cast<uint32_t>(column), 1);
     ForgetColumnNames();
-    columns.erase(columns.begin() + column);
-    columns.emplace_back();
+    // Only the columns in use move down; the spare slots after them are empty
+    // already, so deleting the last column costs nothing however many there were.
+    const auto removed = columns.begin() + column;
+    std::move(removed + 1, columns.begin() + numColumns, removed);
+    columns[static_cast<size_t>(numColumns - 1)].reset();
     numColumns = static_cast<int32_t>(columnNames.Count());
     return kTblOk;
 }
