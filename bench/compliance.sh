@@ -16,6 +16,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/lib.sh
+source "$root/bench/lib.sh"
 build="$root/build-cpbench"
 cif_entry=/usr/share/doc/python-biopython-doc/Tests/PDB/2XHE.cif.gz
 dic=/usr/share/libcifpp/mmcif_pdbx.dic
@@ -32,20 +34,7 @@ gzip -dc "$cif_entry" >"$work/entry.cif"
 
 # The same file as bench/validation_run.sh: head up to the last atom_site
 # name, the atom rows once per model, then the tail.
-awk -v target=$((target_mb * 1000000)) '
-    { line[NR] = $0 }
-    /^_atom_site\./ { last_name = NR; names++; if ($1 == "_atom_site.pdbx_PDB_model_num") model_col = names }
-    END {
-        first = last_name + 1
-        for (i = first; i <= NR && line[i] !~ /^(#|loop_|_|data_)/; i++) rowbytes += length(line[i]) + 1
-        end = i
-        if (rowbytes == 0 || model_col == 0) { print "no atom_site rows" > "/dev/stderr"; exit 1 }
-        for (i = 1; i < first; i++) print line[i]
-        copies = int(target / rowbytes) + 1
-        for (c = 1; c <= copies; c++)
-            for (i = first; i < end; i++) { $0 = line[i]; $model_col = c; print }
-        for (i = end; i <= NR; i++) print line[i]
-    }' "$work/entry.cif" >"$work/BIG.cif"
+repeat_atom_site "$work/entry.cif" "$target_mb" "$work/BIG.cif"
 echo "input: 2XHE repeated to $(stat -c %s "$work/BIG.cif") bytes"
 
 best_of() {

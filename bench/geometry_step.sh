@@ -13,6 +13,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/lib.sh
+source "$root/bench/lib.sh"
 build="$root/build-gbench"
 cif_entry=/usr/share/doc/python-biopython-doc/Tests/PDB/2XHE.cif.gz
 runs=3
@@ -28,26 +30,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/run"
 gzip -dc "$cif_entry" >"$work/entry.cif"
 
-# Head up to the last atom_site name, the atom rows once per model, then the
-# tail; each copy carries the next model number.
-make_entry() {
-    local target_mb=$1 out=$2
-    awk -v target=$((target_mb * 1000000)) '
-        { line[NR] = $0 }
-        /^_atom_site\./ { last_name = NR; names++; if ($1 == "_atom_site.pdbx_PDB_model_num") model_col = names }
-        END {
-            first = last_name + 1
-            for (i = first; i <= NR && line[i] !~ /^(#|loop_|_|data_)/; i++) rowbytes += length(line[i]) + 1
-            end = i
-            if (rowbytes == 0 || model_col == 0) { print "no atom_site rows" > "/dev/stderr"; exit 1 }
-            for (i = 1; i < first; i++) print line[i]
-            copies = int(target / rowbytes) + 1
-            for (c = 1; c <= copies; c++)
-                for (i = first; i < end; i++) { $0 = line[i]; $model_col = c; print }
-            for (i = end; i <= NR; i++) print line[i]
-        }' "$work/entry.cif" >"$out"
-}
-for mb in 5 10 20; do make_entry $mb "$work/BIG$mb.cif"; done
+for mb in 5 10 20; do repeat_atom_site "$work/entry.cif" $mb "$work/BIG$mb.cif"; done
 
 best=""
 for run in $(seq $runs); do

@@ -15,3 +15,24 @@ work_dir() {
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
 }
+
+# repeat_atom_site IN.cif TARGET_MB OUT.cif: the entry with its atom_site rows
+# repeated, each copy as the next model, until the file reaches TARGET_MB
+# megabytes; the head up to the last atom_site name and the tail stay once.
+repeat_atom_site() {
+    local in=$1 target_mb=$2 out=$3
+    awk -v target=$((target_mb * 1000000)) '
+        { line[NR] = $0 }
+        /^_atom_site\./ { last_name = NR; names++; if ($1 == "_atom_site.pdbx_PDB_model_num") model_col = names }
+        END {
+            first = last_name + 1
+            for (i = first; i <= NR && line[i] !~ /^(#|loop_|_|data_)/; i++) rowbytes += length(line[i]) + 1
+            end = i
+            if (rowbytes == 0 || model_col == 0) { print "no atom_site rows" > "/dev/stderr"; exit 1 }
+            for (i = 1; i < first; i++) print line[i]
+            copies = int(target / rowbytes) + 1
+            for (c = 1; c <= copies; c++)
+                for (i = first; i < end; i++) { $0 = line[i]; $model_col = c; print }
+            for (i = end; i <= NR; i++) print line[i]
+        }' "$in" >"$out"
+}
