@@ -1,6 +1,7 @@
 #include "core/ShellCommand.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +65,11 @@ int run_csh_command(const std::vector<std::string>& argv, const ChildOutput& out
         if (fd >= 0) {
             attach(fd, STDOUT_FILENO);
             if (output.withErrors) attach(fd, STDERR_FILENO);
+        }
+        if (output.maxBytes != 0) {
+            struct rlimit cap = {static_cast<rlim_t>(output.maxBytes),
+                                 static_cast<rlim_t>(output.maxBytes)};
+            setrlimit(RLIMIT_FSIZE, &cap);
         }
         execvp(args[0], args.data());
         error_log_printf(1, "Error occurred during execl() %s", std::strerror(errno));

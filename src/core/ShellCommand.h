@@ -11,9 +11,12 @@
 // Where the child's output goes. An empty file keeps the parent's streams;
 // otherwise the runner creates (or truncates) the file and sends the child's
 // standard output there, and its standard error too when withErrors is set.
+// A non-zero maxBytes caps the size of every file the child writes: at that
+// size its next write fails (or the signal for it ends the child).
 struct ChildOutput {
     std::string file;
     bool withErrors = false;
+    unsigned long long maxBytes = 0;
 };
 
 // Runs argv[0] (searched in PATH when it has no '/') with the arguments

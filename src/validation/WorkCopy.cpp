@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -59,6 +60,14 @@ bool inflates_too_far(unsigned long long inflated, unsigned long long compressed
     return inflated > kRatioCheckedFrom && inflated / kMaxInflationRatio > compressed;
 }
 
+// The largest output that inflates_too_far lets through.
+unsigned long long largest_inflated(unsigned long long compressed) {
+    unsigned long long by_ratio = compressed > kMaxInflated / kMaxInflationRatio
+                                      ? kMaxInflated
+                                      : compressed * kMaxInflationRatio + (kMaxInflationRatio - 1);
+    return std::min(kMaxInflated, std::max(kRatioCheckedFrom, by_ratio));
+}
+
 // The cleaned text of a gzip file, inflated here. A file that is not gzip
 // data at all (zlib would pass it through unchanged), a damaged stream and
 // one cut short all fail, as they do for gzip itself.
@@ -91,13 +100,20 @@ WorkCopyStatus gunzip_into(const std::string& input, unsigned long long compress
 }
 
 // The cleaned text of a compress (.Z) file: gzip decompresses it into a
-// second temporary file, which the cleaner then copies.
-WorkCopyStatus uncompress_into(const std::string& input, FILE* out) {
+// second temporary file, which the cleaner then copies. The file is capped
+// one byte past what the gzip path accepts, so a bomb stops there too.
+WorkCopyStatus uncompress_into(const std::string& input, unsigned long long compressed_size,
+                               FILE* out) {
     if (access(input.c_str(), R_OK) != 0) return WorkCopyStatus::kUnreadable;
     TempFile plain;
     if (!plain.Create()) return WorkCopyStatus::kNotWritten;
     int status = -1;
-    run_csh_command({"gzip", "-dc", "--", input}, {plain.name()}, &status);
+    const unsigned long long cap = largest_inflated(compressed_size) + 1;
+    run_csh_command({"gzip", "-dc", "--", input}, {plain.name(), false, cap}, &status);
+    struct stat st;
+    if (stat(plain.name().c_str(), &st) == 0 &&
+        inflates_too_far(static_cast<unsigned long long>(st.st_size), compressed_size))
+        return WorkCopyStatus::kTooLarge;
     // gzip ends with 2 after a warning (trailing garbage), its output complete.
     if (status != 0 && status != 2) return WorkCopyStatus::kNotDecompressed;
     FILE* in = std::fopen(plain.name().c_str(), "rb");
@@ -147,7 +163,7 @@ WorkCopyStatus make_work_copy(const std::string& input, Compression compression,
             status = gunzip_into(input, static_cast<unsigned long long>(st.st_size), out);
             break;
         case Compression::kCompress:
-            status = uncompress_into(input, out);
+            status = uncompress_into(input, static_cast<unsigned long long>(st.st_size), out);
             break;
         default:
             status = copy_into(input, out);

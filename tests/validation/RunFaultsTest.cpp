@@ -246,25 +246,46 @@ TEST_F(RunFaults, OnlyRegularFilesAreRead) {
     EXPECT_NE(vt::read_file("VALIDATION.summary").find("1A8O         1 bad bond angles(s), \n"), std::string::npos);
 }
 
-TEST_F(RunFaults, AGzipBombIsStoppedAndTheListGoesOn) {
-    // 100 MiB of one coordinate line, some 300 times smaller compressed.
-    const std::string bomb = in_ + "bomb.pdb.gz";
-    gzFile out = gzopen(bomb.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
+TEST_F(RunFaults, CompressionBombsAreStoppedAndTheListGoesOn) {
+    // 100 MiB of one coordinate line, some 300 times smaller under either
+    // compressor: each stops past 64 MiB, since no structure file shrinks a
+    // hundredfold.
     std::string block;
     while (block.size() < (1u << 20))
         block += "HETATM    1  O   HOH A   1       1.000   2.000   3.000  1.00 10.00           O\n";
+    const std::string gz = in_ + "bomb.pdb.gz";
+    gzFile out = gzopen(gz.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ(gzwrite(out, block.data(), static_cast<unsigned>(block.size())),
                   static_cast<int>(block.size()));
     ASSERT_EQ(gzclose(out), Z_OK);
-    ASSERT_LT(vt::fs::file_size(bomb), 1u << 20);
-    vt::write_file(dir_ / "list", bomb + " " + in_ + "1A8O.pdb\n");
-    Run r = run({"-path", vt::kDataRoot, "-list", (dir_ / "list").string(), "-l"});
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, "Can not decompress file " + bomb + ": it inflates too far!\n");
-    EXPECT_NE(vt::read_file("VALIDATION.summary").find("1A8O         1 bad bond angles(s), \n"), std::string::npos);
-    for (const std::string& name : entries()) EXPECT_NE(name.size(), 6u) << name;
+
+    const std::string plain = in_ + "bomb.txt";
+    {
+        FILE* f = std::fopen(plain.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        for (int i = 0; i < 100; ++i) ASSERT_EQ(std::fwrite(block.data(), 1, block.size(), f), block.size());
+        ASSERT_EQ(std::fclose(f), 0);
+    }
+    const std::string z = in_ + "bomb.pdb.Z";
+    int packed = -1;
+    run_csh_command({"compress", "-c", plain}, {z}, &packed);
+    ASSERT_EQ(packed, 0);
+    vt::fs::remove(plain);
+
+    for (const std::string& bomb : {gz, z}) {
+        SCOPED_TRACE(bomb);
+        ASSERT_LT(vt::fs::file_size(bomb), 1u << 20);
+        vt::write_file(dir_ / "list", bomb + " " + in_ + "1A8O.pdb\n");
+        vt::fs::remove("VALIDATION.summary");
+        Run r = run({"-path", vt::kDataRoot, "-list", (dir_ / "list").string(), "-l"});
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out, "Can not decompress file " + bomb + ": it inflates too far!\n");
+        EXPECT_NE(vt::read_file("VALIDATION.summary").find("1A8O         1 bad bond angles(s), \n"),
+                  std::string::npos);
+        for (const std::string& name : entries()) EXPECT_NE(name.size(), 6u) << name;
+    }
 }
 
 // A list run stopped by each signal while it works on an entry leaves no
