@@ -463,10 +463,21 @@ void Chain::AlignSequence(const Sequence* seqres, const Sequence* numbers) {
         const std::vector<int> positions = numbered_positions(keys, seq_count, match);
         const int64_t unit =
             1 + std::count_if(positions.begin(), positions.end(), [](int p) { return p >= 0; });
-        auto score = [&](int s, int k) -> int64_t {
-            return (match(s, k) ? kMatchScore * unit : 0) + (positions[static_cast<size_t>(k)] == s ? 1 : 0);
-        };
-        result = align_sequences_with(first, second, kGapPenalty * unit, score);
+        const int64_t match_score = kMatchScore * unit;
+        const int* seq_codes = codes.seqres.data();
+        const int* coord_codes = codes.coords.data();
+        const int* own = positions.data();
+        if (codes.exact) {
+            auto score = [=](int s, int k) -> int64_t {
+                return (seq_codes[s] == coord_codes[k] ? match_score : 0) + (own[k] == s ? 1 : 0);
+            };
+            result = align_positions_with(first, second, kGapPenalty * unit, score);
+        } else {
+            auto score = [&](int s, int k) -> int64_t {
+                return (match(s, k) ? match_score : 0) + (own[k] == s ? 1 : 0);
+            };
+            result = align_positions_with(first, second, kGapPenalty * unit, score);
+        }
     }
     std::vector<AlignedPair>& pairs = result.pairs;
     const LinkAtoms link = link_atoms(type);

@@ -43,10 +43,10 @@ AlignmentResult emit_pairs(const std::vector<Point>& points, IntSequence first, 
     return result;
 }
 
-// A saved copy of the three rows costs about 48 times a row of choices
-// (three 8-byte values a column against half a byte): sqrt(48 n) rows a
-// block balance the copies against one block of choices.
-int block_rows(int n) { return std::max(1, static_cast<int>(std::sqrt(48.0 * std::max(n, 1)))); }
+// A saved copy of the three rows costs about 24 times a row of choices
+// (three 8-byte values a column against one byte): sqrt(24 n) rows a block
+// balance the copies against one block of choices.
+int block_rows(int n) { return std::max(1, static_cast<int>(std::sqrt(24.0 * std::max(n, 1)))); }
 
 }  // namespace seq_align_detail
 
@@ -57,5 +57,8 @@ int align_band(int n, int m) {
 }
 
 AlignmentResult align_sequences(IntSequence first, IntSequence second, int gapPenalty, const AlignScore& score) {
-    return align_sequences_with(first, second, gapPenalty, score);
+    auto byValue = [first, second, &score](int i, int j) {
+        return score(first[static_cast<size_t>(i)], second[static_cast<size_t>(j)]);
+    };
+    return align_positions_with(first, second, gapPenalty, byValue);
 }

@@ -9,12 +9,13 @@
 // penalty). The path is the chain of H cells each took its value from.
 //
 // Memory: the path is not kept as one node per cell. Each cell's three
-// choices fit in four bits (which of diagonal, E or F the H cell took; whether
+// choices fit in a byte (which of diagonal, E or F the H cell took; whether
 // E and F took H or kept their own value). The fill runs once keeping only
 // the rows and, every few hundred rows, a copy of them; the trace then walks
 // back block by block, filling each block again from its copy with its
-// choices recorded. The fill runs twice, and memory grows with the square
-// root of the rows times the row length instead of with the matrix.
+// choices recorded, up to the column where the trace enters the block (a
+// path near the diagonal refills a narrow strip). Memory grows with the
+// square root of the rows times the row length instead of with the matrix.
 #pragma once
 
 #include <algorithm>
@@ -50,9 +51,10 @@ int block_rows(int n);
 template <typename Score>
 class BandedAligner {
 public:
-    BandedAligner(IntSequence first, IntSequence second, int64_t gap, const Score& score, int blockRows)
-        : first_(first), second_(second), n_(static_cast<int>(first.size())),
-          m_(static_cast<int>(second.size())), gap_(gap), score_(score), band_(align_band(n_, m_)),
+    // score(i, j) scores position i of the first sequence against position j
+    // of the second.
+    BandedAligner(int n, int m, int64_t gap, const Score& score, int blockRows)
+        : n_(n), m_(m), gap_(gap), score_(score), band_(align_band(n_, m_)),
           block_(blockRows > 0 ? blockRows : block_rows(n_)) {}
 
     std::vector<Point> Path() {
@@ -125,34 +127,39 @@ private:
         std::copy(s.F.begin(), s.F.end(), F_.begin() + s.from);
     }
 
-    // One row of the recurrence; with choices, each cell's four bits go to
-    // out[j - j0] (one byte a cell here; packed two a byte by the caller).
+    // One row of the recurrence, columns FirstColumn(i) to last; with
+    // choices, each cell's four bits go to out[j - FirstColumn(i)].
     template <bool kRecord>
-    void Row(int i, uint8_t* out) {
+    void Row(int i, int last, uint8_t* out) {
         const int j0 = FirstColumn(i);
         if (j0 == 1) H_[0] = F_[0] = 0;
         const size_t first = static_cast<size_t>(j0);
         int64_t dH = H_[first - 1], dE = E_[first - 1], dF = F_[first - 1];
-        const int a = first_[static_cast<size_t>(i - 1)];
+        int64_t left = H_[first - 1], leftF = F_[first - 1];  // H and F of column j - 1
+        const int a = i - 1;
+        const Score score = score_;  // a local copy: its fields stay in registers
+        const int64_t gap = gap_;
         int64_t* H = H_.data();
         int64_t* E = E_.data();
         int64_t* F = F_.data();
-        const int* second = second_.data();
-        const size_t m = static_cast<size_t>(m_);
-        for (size_t j = first; j <= m; ++j) {
+        const size_t end = static_cast<size_t>(last);
+        for (size_t j = first; j <= end; ++j) {
             const int64_t upH = H[j], upE = E[j], upF = F[j];
-            const bool gapFromE = dE > dF;
-            const int64_t g = (gapFromE ? dE : dF) - gap_;
-            const bool fFromH = H[j - 1] >= F[j - 1];
-            F[j] = fFromH ? H[j - 1] : F[j - 1];
-            const bool eFromH = upH >= upE;
-            E[j] = eFromH ? upH : upE;
-            const bool fromGap = g > dH;
-            H[j] = (fromGap ? g : dH) + static_cast<int64_t>(score_(a, second[j - 1]));
+            const int64_t cell = static_cast<int64_t>(score(a, static_cast<int>(j) - 1));
             if constexpr (kRecord) {
+                const bool gapFromE = dE > dF;
+                const int64_t g = (gapFromE ? dE : dF) - gap;
+                const bool fFromH = left >= leftF;
+                const bool eFromH = upH >= upE;
+                const bool fromGap = g > dH;
                 out[j - first] = static_cast<uint8_t>((fromGap ? (gapFromE ? kFromE : kFromF) : kFromDiagonal) |
                                                       (eFromH ? kEFromH : 0) | (fFromH ? kFFromH : 0));
             }
+            leftF = std::max(left, leftF);
+            F[j] = leftF;
+            E[j] = std::max(upH, upE);
+            left = std::max(std::max(dE, dF) - gap, dH) + cell;
+            H[j] = left;
             dH = upH;
             dE = upE;
             dF = upF;
@@ -166,7 +173,7 @@ private:
         F_.assign(width, 0);
         for (int i = 1; i <= n_; ++i) {
             if ((i - 1) % block_ == 0) Save(i);
-            Row<false>(i, nullptr);
+            Row<false>(i, m_, nullptr);
         }
         // The end: the best of H[0], then H, E and F of the final rows
         // (columns left of the last row's band as their last row left them);
@@ -189,43 +196,33 @@ private:
 
     // The choices of cell (i, j), filling the block of row i again when it
     // is not the one at hand. The trace only moves up and left, so every
-    // block is filled at most once more.
+    // block is filled at most once more, and only up to the column where the
+    // trace enters it.
     uint8_t Choice(int i, int j) {
         const int b = BlockOf(i);
-        if (b != loaded_) Load(b);
-        const size_t at = rowStart_[static_cast<size_t>(i - blockFirst_)] + static_cast<size_t>(j - FirstColumn(i));
-        const uint8_t byte = choices_[at / 2];
-        return (at % 2 == 0) ? (byte & 0x0F) : static_cast<uint8_t>(byte >> 4);
+        if (b != loaded_) Load(b, j);
+        return choices_[rowStart_[static_cast<size_t>(i - blockFirst_)] + static_cast<size_t>(j - FirstColumn(i))];
     }
 
-    void Load(int b) {
+    void Load(int b, int last) {
         const int firstRow = b * block_ + 1;
         const int lastRow = std::min(n_, firstRow + block_ - 1);
         Restore(saved_[static_cast<size_t>(b)]);
         saved_.resize(static_cast<size_t>(b));  // earlier blocks only from now on
-        saved_.shrink_to_fit();
         rowStart_.clear();
         size_t cells = 0;
         for (int i = firstRow; i <= lastRow; ++i) {
             rowStart_.push_back(cells);
-            cells += static_cast<size_t>(m_ - FirstColumn(i) + 1);
+            cells += static_cast<size_t>(std::max(0, last - FirstColumn(i) + 1));
         }
-        choices_.assign((cells + 1) / 2, 0);
-        rowBuffer_.resize(static_cast<size_t>(m_) + 1);
+        choices_.resize(cells);
         for (int i = firstRow; i <= lastRow; ++i) {
-            Row<true>(i, rowBuffer_.data());
-            const size_t start = rowStart_[static_cast<size_t>(i - firstRow)];
-            const size_t count = static_cast<size_t>(m_ - FirstColumn(i) + 1);
-            for (size_t k = 0; k < count; ++k) {
-                const size_t at = start + k;
-                choices_[at / 2] |= static_cast<uint8_t>(at % 2 == 0 ? rowBuffer_[k] : rowBuffer_[k] << 4);
-            }
+            Row<true>(i, last, choices_.data() + rowStart_[static_cast<size_t>(i - firstRow)]);
         }
         blockFirst_ = firstRow;
         loaded_ = b;
     }
 
-    IntSequence first_, second_;
     int n_, m_;
     int64_t gap_;
     const Score& score_;
@@ -233,8 +230,7 @@ private:
     int block_;
     std::vector<int64_t> H_, E_, F_;
     std::vector<Saved> saved_;
-    std::vector<uint8_t> choices_;  // the loaded block, two cells a byte
-    std::vector<uint8_t> rowBuffer_;
+    std::vector<uint8_t> choices_;  // the loaded block, a byte a cell
     std::vector<size_t> rowStart_;
     int loaded_ = -1;
     int blockFirst_ = 1;
@@ -243,14 +239,16 @@ private:
 
 }  // namespace seq_align_detail
 
-// align_sequences with any callable score(first value, second value) whose
-// result converts to a 64-bit integer; the gap penalty is 64-bit too, so a
-// caller can scale scores to break ties. blockRows 0 chooses the rows between
-// saved copies from the length; the result does not depend on it.
+// align_sequences with any callable score(first position, second position)
+// (positions, not values: the caller holds what it compares) whose result
+// converts to a 64-bit integer; the gap penalty is 64-bit too, so a caller
+// can scale scores to break ties. blockRows 0 chooses the rows between saved
+// copies from the length; the result does not depend on it.
 template <typename Score>
-AlignmentResult align_sequences_with(IntSequence first, IntSequence second, int64_t gapPenalty, const Score& score,
+AlignmentResult align_positions_with(IntSequence first, IntSequence second, int64_t gapPenalty, const Score& score,
                                      int blockRows = 0) {
     using namespace seq_align_detail;
-    BandedAligner<Score> aligner(first, second, gapPenalty, score, blockRows);
+    BandedAligner<Score> aligner(static_cast<int>(first.size()), static_cast<int>(second.size()), gapPenalty, score,
+                                 blockRows);
     return emit_pairs(with_corners(aligner.Path()), first, second);
 }

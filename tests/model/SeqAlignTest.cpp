@@ -248,8 +248,9 @@ TEST(SeqAlign, TraceFromSavedRowsMatchesThePlainRecurrence) {
             score = [table, alphabet](int a, int b) { return table[static_cast<size_t>(a * alphabet + b)]; };
         }
         const Pairs expected = Reference(A, B, gap, score);
+        auto at = [&](int i, int j) { return score(A[static_cast<size_t>(i)], B[static_cast<size_t>(j)]); };
         for (int rows : {1, 2, 7, 64, 0}) {
-            ASSERT_EQ(align_sequences_with(A, B, gap, score, rows).pairs, expected)
+            ASSERT_EQ(align_positions_with(A, B, gap, at, rows).pairs, expected)
                 << "trial " << trial << ", " << rows << " rows a block, lengths " << A.size() << " " << B.size();
         }
     }
