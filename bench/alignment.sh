@@ -9,21 +9,26 @@
 #   gaps N      a sequence scheme of N positions, of which the coordinates
 #               lack ten in every thousand (the two sequences differ).
 # for N = 20,000 and 40,000. Each line gives the best wall time of $runs runs
-# and its peak RSS (/usr/bin/time -v).
+# and its peak RSS (/usr/bin/time -v); the alignment's share is the gaps line
+# less the noseq line. Then bench_geometry times the chain step alone on
+# nucleic-acid chains of 2,600 to 40,000 residues with the heap it holds at
+# its peak (heap_peak_MB), and the engine alone with a score that compares
+# name texts.
 #
 # Usage: bench/alignment.sh [PROGRAM...]
-#   Without arguments the program is built (Release) in build-abench; given
-#   one or more validation binaries, each runs every input in turn (the data
-#   root is the first build's). To compare with an earlier commit, build it
-#   elsewhere and pass both binaries.
+#   The program, its data root and bench_geometry are built (Release) in
+#   build-abench; given one or more validation binaries (absolute paths),
+#   each runs every input in turn instead, with that data root. To compare
+#   with an earlier commit, build it elsewhere and pass both binaries.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-abench"
 runs=${RUNS:-3}
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVALIDATION_TESTS=OFF >/dev/null
-cmake --build "$build" --target validation dataroot -j2 >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVALIDATION_TESTS=OFF -DVALIDATION_BENCH=ON \
+    >/dev/null
+cmake --build "$build" --target validation dataroot bench_geometry -j2 >/dev/null
 dataroot="$build/dataroot"
 programs=("$@")
 [ ${#programs[@]} -eq 0 ] && programs=("$build/bin/validation")
@@ -102,10 +107,13 @@ measure() {
     done
 }
 
-echo "target: 20,000 residues under 1 s and 150 MB"
+echo "alignment target: 20,000 residues under 1 s and 150 MB (a gaps line less its noseq line)"
 for n in 20000 40000; do
     write_chain "$n" 0 "$work/noseq-$n.cif"
     write_chain "$n" 1 "$work/gaps-$n.cif"
     measure "noseq $n" "$work/noseq-$n.cif"
     measure "gaps $n" "$work/gaps-$n.cif"
 done
+
+echo
+"$build/bench/bench_geometry" --benchmark_filter='Align' --benchmark_counters_tabular=true

@@ -328,13 +328,10 @@ std::vector<int> numbered_positions(const std::vector<std::unique_ptr<ResidueKey
     for (const auto field : {&ResidueKey::label_number, &ResidueKey::auth_number}) {
         std::vector<long> numbers(keys.size(), 0);
         std::vector<int> numbered;
-        long lo_number = 0, hi_number = 0;
         for (size_t k = 0; k < keys.size(); ++k) {
             const ResidueKey& key = *keys[k];
             long v = 0;
             if (!key.ins_code.empty() || !parse_whole_number((key.*field).c_str(), &v)) continue;
-            if (numbered.empty() || v < lo_number) lo_number = v;
-            if (numbered.empty() || v > hi_number) hi_number = v;
             numbers[k] = v;
             numbered.push_back(static_cast<int>(k));
         }
@@ -350,9 +347,14 @@ std::vector<int> numbered_positions(const std::vector<std::unique_ptr<ResidueKey
             }
             return true;
         };
-        // Shifts that put at least one residue inside SEQRES, nearest to 0
-        // first (the lower of two equally near).
-        const long lo = 1 - hi_number, hi = seq_count - lo_number;
+        // A fitting shift puts all but a tenth of the residues inside
+        // SEQRES, so the median one too: shifts that do, nearest to 0 first
+        // (the lower of two equally near).
+        std::vector<long> sorted;
+        for (int k : numbered) sorted.push_back(numbers[static_cast<size_t>(k)]);
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+        const long median = sorted[sorted.size() / 2];
+        const long lo = 1 - median, hi = seq_count - median;
         long down = std::clamp(0L, lo, hi), up = down + 1;
         while (down >= lo || up <= hi) {
             long shift = 0;
