@@ -98,7 +98,7 @@ void BM_AlignRnaChain(benchmark::State& state) {
     state.counters["pairs"] = pairs;
     state.counters["heap_peak_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_AlignRnaChain)->Arg(2600)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlignRnaChain)->Arg(2600)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // The chain step on a ribosomal-RNA-sized chain: residues with their link
 // atoms (P, O3*), coordinates missing at both ends and in stretches inside;
@@ -164,6 +164,6 @@ void BM_AlignChainToSeqres(benchmark::State& state) {
     state.counters["keys"] = keys;
     state.counters["heap_peak_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_AlignChainToSeqres)->Arg(2600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlignChainToSeqres)->Arg(2600)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,14 +5,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <unordered_map>
 
 #include "model/Chain.h"
 #include "model/SeqAlign.h"
+#include "model/SeqAlignEngine.h"
 #include "model/Sequence.h"
 #include "refdata/RecordToken.h"
 #include "refdata/ResidueTables.h"
@@ -278,6 +281,101 @@ void number_gap_keys(std::vector<std::unique_ptr<ResidueKey>>& keys) {
     for (int t = last + 1; t < count; ++t) keys[static_cast<size_t>(t)]->auth_number = std::to_string(own + (t - last));
 }
 
+// Residue names as codes, equal exactly when residue_names_differ finds the
+// names the same: a leading "+" is dropped. That holds unless a name starts
+// with "++" ("+X" matches both "X" and "++X"); then exact is false and the
+// names are compared one by one.
+struct NameCodes {
+    std::vector<int> seqres;
+    std::vector<int> coords;
+    bool exact = true;
+};
+
+NameCodes name_codes(const Sequence& seqres, const std::vector<std::unique_ptr<ResidueKey>>& keys) {
+    NameCodes codes;
+    std::unordered_map<std::string, int> ids;
+    auto code = [&](const char* name) {
+        if (name[0] == '+' && name[1] == '+') codes.exact = false;
+        const std::string key = name[0] == '+' ? name + 1 : name;
+        return ids.emplace(key, static_cast<int>(ids.size())).first->second;
+    };
+    for (int i = 0; i < seqres.Count(); ++i) codes.seqres.push_back(code(seqres.Element(i)));
+    for (const auto& key : keys) codes.coords.push_back(code(key->coord_name.c_str()));
+    return codes;
+}
+
+// A whole base-10 number: optional blanks and sign, digits, nothing after.
+bool parse_whole_number(const char* text, long* value) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || v < INT_MIN / 2 || v > INT_MAX / 2) return false;
+    *value = v;
+    return true;
+}
+
+// The SEQRES position that each residue's own numbering gives it, or -1.
+// The numbers are the label numbers (mmCIF label_seq_id; PDB input carries
+// its residue numbers there), else the author numbers; residues with an
+// insertion code have none. A numbering counts when one shift of it puts at
+// least nine in ten numbered residues on their own SEQRES names; the
+// smallest such shift is taken, and a residue gets its position only where
+// the name agrees. Without such a shift no residue gets one.
+template <typename Match>
+std::vector<int> numbered_positions(const std::vector<std::unique_ptr<ResidueKey>>& keys, int seq_count,
+                                    const Match& match) {
+    std::vector<int> positions(keys.size(), -1);
+    for (const auto field : {&ResidueKey::label_number, &ResidueKey::auth_number}) {
+        std::vector<long> numbers(keys.size(), 0);
+        std::vector<int> numbered;
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const ResidueKey& key = *keys[k];
+            long v = 0;
+            if (!key.ins_code.empty() || !parse_whole_number((key.*field).c_str(), &v)) continue;
+            numbers[k] = v;
+            numbered.push_back(static_cast<int>(k));
+        }
+        if (numbered.empty() || seq_count == 0) continue;
+        const size_t allowed = numbered.size() / 10;
+        auto fits = [&](long shift) {
+            size_t misses = 0;
+            for (int k : numbered) {
+                const long p = numbers[static_cast<size_t>(k)] - 1 + shift;
+                if (p < 0 || p >= seq_count || !match(static_cast<int>(p), k)) {
+                    if (++misses > allowed) return false;
+                }
+            }
+            return true;
+        };
+        // A fitting shift puts all but a tenth of the residues inside
+        // SEQRES, so the median one too: shifts that do, nearest to 0 first
+        // (the lower of two equally near).
+        std::vector<long> sorted;
+        for (int k : numbered) sorted.push_back(numbers[static_cast<size_t>(k)]);
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+        const long median = sorted[sorted.size() / 2];
+        const long lo = 1 - median, hi = seq_count - median;
+        long down = std::clamp(0L, lo, hi), up = down + 1;
+        while (down >= lo || up <= hi) {
+            long shift = 0;
+            if (up > hi || (down >= lo && -down <= up)) {
+                shift = down--;
+            } else {
+                shift = up++;
+            }
+            if (!fits(shift)) continue;
+            for (int k : numbered) {
+                const long p = numbers[static_cast<size_t>(k)] - 1 + shift;
+                if (p >= 0 && p < seq_count && match(static_cast<int>(p), k)) {
+                    positions[static_cast<size_t>(k)] = static_cast<int>(p);
+                }
+            }
+            return positions;
+        }
+    }
+    return positions;
+}
+
 bool is_mismatch(const ResidueKey& key) {
     return !is_gap(key.coord_name.c_str()) && names_differ(key.seqres_name.c_str(), key.coord_name.c_str());
 }
@@ -348,17 +446,40 @@ void Chain::AlignSequence(const Sequence* seqres, const Sequence* numbers) {
     // Sequences that agree name for name (SEQRES made from the coordinates,
     // or a chain without gaps) have one best alignment, position to
     // position: no matrix is needed for it.
+    const NameCodes codes = name_codes(*seqres, keys);
+    auto match = [&](int s, int k) {
+        if (codes.exact) return codes.seqres[static_cast<size_t>(s)] == codes.coords[static_cast<size_t>(k)];
+        return !names_differ(seqres->Element(s), keys[static_cast<size_t>(k)]->coord_name.c_str());
+    };
     bool same = first.size() == second.size();
-    for (size_t i = 0; i < second.size() && same; ++i)
-        same = residue_names_differ(seqres->Element(static_cast<int>(i)), keys[i]->coord_name.c_str()) == 0;
+    for (size_t i = 0; i < second.size() && same; ++i) same = match(static_cast<int>(i), static_cast<int>(i));
     AlignmentResult result;
     if (same) {
         result.pairs.reserve(first.size());
         for (size_t i = 0; i < first.size(); ++i) result.pairs.push_back({static_cast<int>(i), static_cast<int>(i)});
     } else {
-        result = align_sequences(first, second, kGapPenalty, [&](int s, int k) {
-            return align_score_residue_names(seqres->Element(s), keys[static_cast<size_t>(k)]->coord_name.c_str());
-        });
+        // Among alignments of equal score, the one that puts the most
+        // residues where their own numbering puts them: each such pair adds
+        // 1, and the scores are scaled so that these never add up to a
+        // match or a gap. Without numbered positions nothing changes.
+        const std::vector<int> positions = numbered_positions(keys, seq_count, match);
+        const int64_t unit =
+            1 + std::count_if(positions.begin(), positions.end(), [](int p) { return p >= 0; });
+        const int64_t match_score = kMatchScore * unit;
+        const int* seq_codes = codes.seqres.data();
+        const int* coord_codes = codes.coords.data();
+        const int* own = positions.data();
+        if (codes.exact) {
+            auto score = [=](int s, int k) -> int64_t {
+                return (seq_codes[s] == coord_codes[k] ? match_score : 0) + (own[k] == s ? 1 : 0);
+            };
+            result = align_positions_with(first, second, kGapPenalty * unit, score);
+        } else {
+            auto score = [&](int s, int k) -> int64_t {
+                return (match(s, k) ? match_score : 0) + (own[k] == s ? 1 : 0);
+            };
+            result = align_positions_with(first, second, kGapPenalty * unit, score);
+        }
     }
     std::vector<AlignedPair>& pairs = result.pairs;
     const LinkAtoms link = link_atoms(type);

@@ -430,6 +430,38 @@ TEST_F(ChainAlign, LongRnaChain) {
     EXPECT_EQ(report.find("linked together"), std::string::npos);
 }
 
+// A segment that SEQRES repeats scores the same against every copy; the
+// residues' own numbers choose the copy: as SEQRES positions, shifted by the
+// smallest amount that puts them on their own names, or not at all when no
+// shift does (then the last copy, as the score alone gives it).
+TEST_F(ChainAlign, RepeatedSegmentGoesWhereItsNumbersPutIt) {
+    const Sequence seqres = SequenceOf({"GLY", "ALA", "SER", "GLY", "ALA", "SER", "GLY", "ALA", "SER"});
+    const struct {
+        int first_number;  // of ALA; SER follows it
+        int second_number;
+        int expected_first;  // SEQRES position (1-based) of ALA
+    } cases[] = {
+        {5, 6, 5},      // the numbers are the positions
+        {2, 3, 2},      // the first copy
+        {8, 9, 8},      // the last copy
+        {4, 5, 5},      // numbered one short: the nearest shift that fits is +1
+        {-1, 0, 2},     // numbering from -2: shift +3
+        {100, 250, 8},  // no shift fits both: no clue
+    };
+    for (const auto& c : cases) {
+        ChainBuilder b(kind_ATOMP);
+        b.Add("ALA", c.first_number).Add("SER", c.second_number);
+        Chain& chain = b.Get();
+        chain.AlignSequence(&seqres, nullptr);
+        ASSERT_EQ(chain.KeyCount(), 9) << c.first_number;
+        std::vector<int> placed;
+        for (int k = 0; k < 9; ++k) {
+            if (chain.GetResidueKey(k)->residue != nullptr) placed.push_back(k + 1);
+        }
+        EXPECT_EQ(placed, (std::vector<int>{c.expected_first, c.expected_first + 1})) << c.first_number;
+    }
+}
+
 // Chain B of a real entry (backbone atoms only): one residue missing at the
 // start, two stretches inside and one at the end.
 TEST_F(ChainAlign, GoldenAlignmentBlockOfARealChain) {

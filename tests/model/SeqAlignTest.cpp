@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/SeqAlign.h"
+#include "model/SeqAlignEngine.h"
 
 namespace {
 
@@ -205,6 +206,53 @@ TEST(SeqAlign, MatchesThePlainRecurrenceOnRandomSequences) {
         }
         ASSERT_EQ(firsts, A);
         ASSERT_EQ(seconds, B);
+    }
+}
+
+// Sequences of a few hundred values, the second an edited copy of the first
+// (changed values, runs cut out and put in, ends trimmed) or unrelated to it,
+// traced back from copies of the rows saved every few rows: the alignment of
+// the plain recurrence, however many rows lie between two copies.
+TEST(SeqAlign, TraceFromSavedRowsMatchesThePlainRecurrence) {
+    std::mt19937 rng(2013);
+    for (int trial = 0; trial < 36; ++trial) {
+        const int alphabet = trial % 3 == 0 ? 2 : (trial % 3 == 1 ? 4 : 20);
+        std::uniform_int_distribution<int> letter(0, alphabet - 1), length(150, 420), coin(0, 99);
+        std::vector<int> A(static_cast<size_t>(length(rng)));
+        for (int& v : A) v = letter(rng);
+        std::vector<int> B;
+        if (trial % 6 == 5) {
+            B.resize(static_cast<size_t>(length(rng)));
+            for (int& v : B) v = letter(rng);
+        } else {
+            const size_t from = static_cast<size_t>(coin(rng) % 12), to = A.size() - static_cast<size_t>(coin(rng) % 9);
+            for (size_t i = from; i < to; ++i) {
+                const int roll = coin(rng);
+                if (roll < 3) {
+                    i += static_cast<size_t>(coin(rng) % 15);  // a run cut out
+                } else if (roll < 5) {
+                    for (int k = coin(rng) % 6; k >= 0; --k) B.push_back(letter(rng));  // a run put in
+                    B.push_back(A[i]);
+                } else {
+                    B.push_back(roll < 9 ? letter(rng) : A[i]);
+                }
+            }
+        }
+        if (trial % 2 == 1) std::swap(A, B);
+        const int gap = 1 + trial % 3;
+        std::function<int(int, int)> score = [](int a, int b) { return a == b ? 5 : 0; };
+        if (trial % 4 == 3) {
+            std::vector<int> table(static_cast<size_t>(alphabet * alphabet));
+            std::uniform_int_distribution<int> value(-3, 6);
+            for (int& t : table) t = value(rng);
+            score = [table, alphabet](int a, int b) { return table[static_cast<size_t>(a * alphabet + b)]; };
+        }
+        const Pairs expected = Reference(A, B, gap, score);
+        auto at = [&](int i, int j) { return score(A[static_cast<size_t>(i)], B[static_cast<size_t>(j)]); };
+        for (int rows : {1, 2, 7, 64, 0}) {
+            ASSERT_EQ(align_positions_with(A, B, gap, at, rows).pairs, expected)
+                << "trial " << trial << ", " << rows << " rows a block, lengths " << A.size() << " " << B.size();
+        }
     }
 }
 
