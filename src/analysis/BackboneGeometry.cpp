@@ -172,6 +172,9 @@ int between_residue_deviations(ValidationEntry& entry, int model_number, int cha
 void ComputeBackboneGeometry(ValidationEntry& entry) {
     if (entry.geometry_done != 0) return;
     build_standard_index();
+    // A record per bond, angle and torsion: their name-index keys are filed
+    // in one pass at the end.
+    entry.BeginGeometryBatch();
     for (auto& model : entry.models) {
         const int model_number = model->model_number;
         for (Chain* chain = model->GetFirstChain(); chain != nullptr; chain = model->GetNextChain()) {
@@ -246,5 +249,6 @@ void ComputeBackboneGeometry(ValidationEntry& entry) {
             }
         }
     }
+    entry.EndGeometryBatch();
     entry.geometry_done = 1;
 }

@@ -21,6 +21,10 @@ bool begins_with(const std::string& text, const char* prefix) {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
+bool begins_with(const char* text, const char* prefix) {
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
 bool is_water_name(const std::string& name) {
     return name == "HOH" || name == "DOD";
 }
@@ -29,16 +33,15 @@ bool is_polar(const std::string& element) {
     return begins_with(element, "N") || begins_with(element, "O");
 }
 
-bool is_metal_name(const std::string& name, const std::string& kind) {
+bool is_metal_name(const char* name, const char* kind) {
     static const char* const kMetals[] = {"BA", "MG", "NA", "NI", "CU", "CO", "MN", "PT", "PT1", "ZN"};
     for (const char* metal : kMetals)
         if (begins_with(name, metal)) return true;
     return (begins_with(name, "CA") || begins_with(name, "HG")) && !begins_with(kind, "ATOM");
 }
 
-void fill_record(CloseContact& r, const AtomPair& pair, int status) {
-    const ContactAtom& a = pair.First();
-    const ContactAtom& b = pair.Second();
+void fill_record(CloseContact& r, const ContactAtom& a, const ContactAtom& b, const int shift[3], double distance,
+                 int status) {
     r.kind1 = a.GetKind();
     r.atom_name1 = a.GetAtomName();
     r.element1 = a.GetElement();
@@ -56,11 +59,11 @@ void fill_record(CloseContact& r, const AtomPair& pair, int status) {
     r.chain2 = b.GetChain();
     r.alt_id2 = b.GetAltLoc();
     r.operator_number = static_cast<int16_t>(b.GetSymmetryIndex() + 1);
-    r.shift_a = b.Shift(0);
-    r.shift_b = b.Shift(1);
-    r.shift_c = b.Shift(2);
+    r.shift_a = shift[0];
+    r.shift_b = shift[1];
+    r.shift_c = shift[2];
     r.status = status;
-    r.distance = pair.Distance();
+    r.distance = distance;
 }
 
 // The atom values of the two ends change places; alternate locations,
@@ -197,31 +200,28 @@ ContactRecords FindAtomPairs(CrystalAtomSet& set, double lower, double upper, co
     const bool sym = mode == "sym";
     if (asym) *second = keep_first_operator_atoms(*second);
 
-    AtomPairList pairs = find_contacts(*first, *second, lower, upper);
     std::map<std::pair<int, int>, size_t> seen;
-    for (const AtomPair& pair : pairs) {
-        const ContactAtom& a = pair.First();
-        const ContactAtom& b = pair.Second();
-        const double d = pair.Distance();
-        if (a.GetAltLoc() != 0 && b.GetAltLoc() != 0 && a.GetAltLoc() != b.GetAltLoc()) continue;
-        const bool identity = b.GetSymmetryIndex() == 0 && b.Shift(0) == 0 && b.Shift(1) == 0 && b.Shift(2) == 0;
-        if (asym && !identity) continue;
-        if (sym && identity) continue;
-        const std::string name1 = a.GetAtomName(), name2 = b.GetAtomName();
-        const std::string res1 = a.GetResidueName(), res2 = b.GetResidueName();
-        auto cysteine = [](const std::string& r) { return begins_with(r, "CYS") || begins_with(r, "DCY"); };
-        if (d <= kCovalentLimit && begins_with(name1, "SG") && begins_with(name2, "SG") && cysteine(res1) &&
-            cysteine(res2))
-            continue;
-        if ((std::strcmp(a.GetElement(), "H") == 0 || std::strcmp(b.GetElement(), "H") == 0) && d >= 1.6) continue;
+    // Pairs are filtered as the search finds them: no list of every pair.
+    for_each_contact(*first, *second, lower, upper, [&](const ContactAtom& a, const ContactAtom& b, const int shift[3], double d) {
+        if (a.GetAltLoc() != 0 && b.GetAltLoc() != 0 && a.GetAltLoc() != b.GetAltLoc()) return;
+        const bool identity = b.GetSymmetryIndex() == 0 && shift[0] == 0 && shift[1] == 0 && shift[2] == 0;
+        if (asym && !identity) return;
+        if (sym && identity) return;
+        const char* name1 = a.GetAtomName();
+        const char* name2 = b.GetAtomName();
+        auto cysteine = [](const char* r) { return begins_with(r, "CYS") || begins_with(r, "DCY"); };
+        if (d <= kCovalentLimit && begins_with(name1, "SG") && begins_with(name2, "SG") &&
+            cysteine(a.GetResidueName()) && cysteine(b.GetResidueName()))
+            return;
+        if ((std::strcmp(a.GetElement(), "H") == 0 || std::strcmp(b.GetElement(), "H") == 0) && d >= 1.6) return;
         int status = 0;
         if (a.GetOccupancy() < 1.0f && b.GetOccupancy() < 1.0f) {
             status = asym ? 0 : -1;
         } else if (a.GetSerial() == b.GetSerial() && d < kOwnImageLimit) {
             status = -1;
         } else {
-            if ((is_metal_name(name1, a.GetKind()) || is_metal_name(name2, b.GetKind())) && d >= 1.7) continue;
-            if (upper <= kCovalentLimit && d >= kCovalentCeiling) continue;
+            if ((is_metal_name(name1, a.GetKind()) || is_metal_name(name2, b.GetKind())) && d >= 1.7) return;
+            if (upper <= kCovalentLimit && d >= kCovalentCeiling) return;
         }
 
         if (merge_duplicates != 0) {
@@ -233,17 +233,17 @@ ContactRecords FindAtomPairs(CrystalAtomSet& set, double lower, double upper, co
                 const bool r_shifted = r.shift_a != 0 || r.shift_b != 0 || r.shift_c != 0;
                 if ((identity && (r.operator_number > 1 || r_shifted)) || r.distance > d) {
                     const int model = r.model_number;
-                    fill_record(r, pair, status);
+                    fill_record(r, a, b, shift, d, status);
                     r.model_number = model;
                 }
-                continue;
+                return;
             }
             seen.emplace(key, out.size());
         }
         auto record = std::make_unique<CloseContact>();
-        fill_record(*record, pair, status);
+        fill_record(*record, a, b, shift, d, status);
         out.push_back(std::move(record));
-    }
+    });
     return out;
 }
 

@@ -72,12 +72,19 @@ bool alt_locs_differ(const ContactAtom& a, const ContactAtom& b) {
     return a.GetAltLoc() != 0 && b.GetAltLoc() != 0 && a.GetAltLoc() != b.GetAltLoc();
 }
 
-// Appends the pair of `a` and the image of `b` moved by `offset` (whole
-// cells) when the rules allow it.
+// The shift of `b`'s image moved by `offset` (whole cells) relative to `a`;
+// false when the rules leave the pair out.
+bool pair_shift(const ContactAtom& a, const ContactAtom& b, const int offset[3], int shift[3]) {
+    for (int k = 0; k < 3; ++k) shift[k] = b.Shift(k) + offset[k] - a.Shift(k);
+    return pair_allowed(a, b, shift);
+}
+
+// Appends the pair of `a` and the image of `b` moved by `offset` when the
+// rules allow it.
+
 void add_pair(AtomPairList& out, const ContactAtom& a, const ContactAtom& b, const int offset[3], float d2) {
     int shift[3];
-    for (int k = 0; k < 3; ++k) shift[k] = b.Shift(k) + offset[k] - a.Shift(k);
-    if (!pair_allowed(a, b, shift)) return;
+    if (!pair_shift(a, b, offset, shift)) return;
     AtomPair pair;
     pair.first = a;
     pair.first.SetShift(0, 0, 0);
@@ -405,18 +412,34 @@ struct Candidate {
 
 }  // namespace
 
-AtomPairList find_contacts(const AtomList& first, const AtomList& second, double lower, double upper) {
-    AtomPairList result;
-    if (first.IsEmpty() || second.IsEmpty()) return result;
+namespace {
+
+// The bin layout: bins no smaller than the upper limit along each axis,
+// and of those only the rows, columns and layers that hold a ghost, each
+// axis numbered on its own (atoms wrapped to the far side of a large cell
+// leave the empty stretch between out).
+struct BinLayout {
+    double bin = 0.0;
+    long dims[3] = {0, 0, 0};
+    std::vector<int32_t> packed[3];  // bin index along the axis -> packed index, -1 when empty
+    long packed_dims[3] = {0, 0, 0};
+};
+
+// The pairs of find_contacts in its order that the pair rules allow, each
+// given to `emit(a, b, offset, d2)`; `fallback` takes over for cells the
+// bins cannot serve.
+template <typename Emit, typename Fallback>
+void search_bins(const AtomList& first, const AtomList& second, double lower, double upper, Emit&& emit,
+                 Fallback&& fallback) {
+    if (first.IsEmpty() || second.IsEmpty()) return;
     CrystalAtomSet& set = *first.Item(0)->GetOwner();
     CellGrid* grid = set.GetGrid();
-    if (grid == nullptr) return result;
+    if (grid == nullptr) return;
     double u[3][3];
     double inverse_diag[3];
     if (!cell_embedding(set, u, inverse_diag)) {
-        result = find_contacts_by_walk(first, second, lower, upper);
-        grid->ResetWalkState();
-        return result;
+        fallback();
+        return;
     }
     const int n = grid->GetSize();
     int reach[3];
@@ -436,7 +459,7 @@ AtomPairList find_contacts(const AtomList& first, const AtomList& second, double
             hi[k] = std::max(hi[k], a->Coord(k));
         }
     }
-    if (walkers == 0) return result;
+    if (walkers == 0) return;
     const double limit = std::max(upper, 0.0) * (1.0 + 1e-6) + 1e-9;
     for (int k = 0; k < 3; ++k) {
         const double h = limit * std::sqrt(inverse_diag[k]);
@@ -452,15 +475,16 @@ AtomPairList find_contacts(const AtomList& first, const AtomList& second, double
     double images = 1.0;
     for (int k = 0; k < 3; ++k) images *= std::floor(hi[k] - lo[k]) + 2.0;
     if (images > 4096.0) {
-        result = find_contacts_by_walk(first, second, lower, upper);
-        grid->ResetWalkState();
-        return result;
+        fallback();
+        return;
     }
 
     // Every image of the second selection inside that box.
     std::vector<Ghost> ghosts;
     std::vector<float> where;  // Cartesian position of each ghost
     const int count2 = second.Count();
+    ghosts.reserve(static_cast<size_t>(count2));
+    where.reserve(3 * static_cast<size_t>(count2));
     for (int j = 0; j < count2; ++j) {
         const ContactAtom* b = second.Item(j);
         int from[3], to[3];
@@ -480,10 +504,10 @@ AtomPairList find_contacts(const AtomList& first, const AtomList& second, double
                     where.insert(where.end(), {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])});
                 }
     }
-    if (ghosts.empty()) return result;
+    if (ghosts.empty()) return;
 
     // Bins no smaller than the upper limit (with room for rounding), fewer
-    // than a few per image.
+    // than a few per image once the empty rows are left out.
     double pmin[3] = {where[0], where[1], where[2]};
     double pmax[3] = {where[0], where[1], where[2]};
     for (size_t g = 0; g < ghosts.size(); ++g)
@@ -491,30 +515,58 @@ AtomPairList find_contacts(const AtomList& first, const AtomList& second, double
             pmin[k] = std::min(pmin[k], static_cast<double>(where[3 * g + k]));
             pmax[k] = std::max(pmax[k], static_cast<double>(where[3 * g + k]));
         }
-    double bin = std::max(upper * (1.0 + 1e-4) + 1e-3, 0.5);
-    long dims[3];
-    const double budget = 4.0 * static_cast<double>(ghosts.size()) + 64.0;
-    for (;;) {
-        double product = 1.0;
-        for (int k = 0; k < 3; ++k) {
-            dims[k] = static_cast<long>((pmax[k] - pmin[k]) / bin) + 1;
-            product *= static_cast<double>(dims[k]);
-        }
-        if (product <= budget) break;
-        bin *= 1.5;
-    }
+    BinLayout layout;
+    layout.bin = std::max(upper * (1.0 + 1e-4) + 1e-3, 0.5);
     auto bin_of = [&](const double p[3], long b[3]) {
-        for (int k = 0; k < 3; ++k) b[k] = static_cast<long>(std::floor((p[k] - pmin[k]) / bin));
+        for (int k = 0; k < 3; ++k) b[k] = static_cast<long>(std::floor((p[k] - pmin[k]) / layout.bin));
     };
-    const size_t bins = static_cast<size_t>(dims[0] * dims[1] * dims[2]);
-    std::vector<uint32_t> start(bins + 1, 0);
+    const double budget = 4.0 * static_cast<double>(ghosts.size()) + 64.0;
     std::vector<uint32_t> bin_index(ghosts.size());
+    for (;;) {
+        bool fits = true;
+        for (int k = 0; k < 3; ++k) {
+            const double d = (pmax[k] - pmin[k]) / layout.bin + 1.0;
+            fits = fits && d <= budget;
+            layout.dims[k] = fits ? static_cast<long>(d) : 0;
+        }
+        if (fits) {
+            for (int k = 0; k < 3; ++k) layout.packed[k].assign(static_cast<size_t>(layout.dims[k]), -1);
+            for (size_t g = 0; g < ghosts.size(); ++g) {
+                const double p[3] = {where[3 * g], where[3 * g + 1], where[3 * g + 2]};
+                long b[3];
+                bin_of(p, b);
+                for (int k = 0; k < 3; ++k) layout.packed[k][static_cast<size_t>(std::clamp(b[k], 0L, layout.dims[k] - 1))] = 0;
+            }
+            double product = 1.0;
+            for (int k = 0; k < 3; ++k) {
+                int32_t next = 0;
+                for (int32_t& v : layout.packed[k])
+                    if (v == 0) v = next++;
+                layout.packed_dims[k] = next;
+                product *= next;
+            }
+            fits = product <= budget;
+        }
+        if (fits) break;
+        layout.bin *= 1.5;
+    }
+    const long* dims = layout.dims;
+    const long* pdims = layout.packed_dims;
+    auto packed_cell = [&](long x, long y, long z) -> long {
+        const int32_t px = layout.packed[0][static_cast<size_t>(x)];
+        const int32_t py = layout.packed[1][static_cast<size_t>(y)];
+        const int32_t pz = layout.packed[2][static_cast<size_t>(z)];
+        if (px < 0 || py < 0 || pz < 0) return -1;
+        return (static_cast<long>(pz) * pdims[1] + py) * pdims[0] + px;
+    };
+    const size_t bins = static_cast<size_t>(pdims[0] * pdims[1] * pdims[2]);
+    std::vector<uint32_t> start(bins + 1, 0);
     for (size_t g = 0; g < ghosts.size(); ++g) {
         const double p[3] = {where[3 * g], where[3 * g + 1], where[3 * g + 2]};
         long b[3];
         bin_of(p, b);
         for (int k = 0; k < 3; ++k) b[k] = std::clamp(b[k], 0L, dims[k] - 1);
-        bin_index[g] = static_cast<uint32_t>((b[2] * dims[1] + b[1]) * dims[0] + b[0]);
+        bin_index[g] = static_cast<uint32_t>(packed_cell(b[0], b[1], b[2]));
         ++start[bin_index[g] + 1];
     }
     for (size_t i = 0; i < bins; ++i) start[i + 1] += start[i];
@@ -545,8 +597,9 @@ AtomPairList find_contacts(const AtomList& first, const AtomList& second, double
         for (long z = from[2]; z <= to[2]; ++z)
             for (long y = from[1]; y <= to[1]; ++y)
                 for (long x = from[0]; x <= to[0]; ++x) {
-                    const size_t cell = static_cast<size_t>((z * dims[1] + y) * dims[0] + x);
-                    for (uint32_t g = start[cell]; g < start[cell + 1]; ++g) {
+                    const long cell = packed_cell(x, y, z);
+                    if (cell < 0) continue;
+                    for (uint32_t g = start[static_cast<size_t>(cell)]; g < start[static_cast<size_t>(cell) + 1]; ++g) {
                         const Ghost& ghost = sorted[g];
                         const ContactAtom* other = second.Item(ghost.index);
                         if (alt_locs_differ(*a, *other)) continue;
@@ -561,6 +614,9 @@ AtomPairList find_contacts(const AtomList& first, const AtomList& second, double
                                                           a->Y() - (other->Y() + ghost.offset[1]),
                                                           a->Z() - (other->Z() + ghost.offset[2]));
                         if (!(lower_sq <= d2 && d2 <= upper_sq)) continue;
+                        // The rules first: fewer candidates to sort.
+                        int shift[3];
+                        if (!pair_shift(*a, *other, ghost.offset, shift)) continue;
                         candidates.push_back(Candidate{{walk[0], walk[1], walk[2]},
                                                        ghost.index,
                                                        {ghost.offset[0], ghost.offset[1], ghost.offset[2]},
@@ -568,7 +624,40 @@ AtomPairList find_contacts(const AtomList& first, const AtomList& second, double
                     }
                 }
         std::sort(candidates.begin(), candidates.end());
-        for (const Candidate& c : candidates) add_pair(result, *a, *second.Item(c.index), c.offset, c.d2);
+        for (const Candidate& c : candidates) emit(*a, *second.Item(c.index), c.offset, c.d2);
     }
+}
+
+}  // namespace
+
+AtomPairList find_contacts(const AtomList& first, const AtomList& second, double lower, double upper) {
+    AtomPairList result;
+    search_bins(
+        first, second, lower, upper,
+        [&result](const ContactAtom& a, const ContactAtom& b, const int offset[3], float d2) {
+            add_pair(result, a, b, offset, d2);
+        },
+        [&] {
+            result = find_contacts_by_walk(first, second, lower, upper);
+            first.Item(0)->GetOwner()->GetGrid()->ResetWalkState();
+        });
     return result;
+}
+
+void for_each_contact(const AtomList& first, const AtomList& second, double lower, double upper,
+                      const ContactVisitor& visit) {
+    search_bins(
+        first, second, lower, upper,
+        [&visit](const ContactAtom& a, const ContactAtom& b, const int offset[3], float d2) {
+            int shift[3];
+            if (pair_shift(a, b, offset, shift)) visit(a, b, shift, std::sqrt(static_cast<double>(d2)));
+        },
+        [&] {
+            const AtomPairList pairs = find_contacts_by_walk(first, second, lower, upper);
+            first.Item(0)->GetOwner()->GetGrid()->ResetWalkState();
+            for (const AtomPair& pair : pairs) {
+                const int shift[3] = {pair.second.Shift(0), pair.second.Shift(1), pair.second.Shift(2)};
+                visit(pair.first, pair.second, shift, pair.distance);
+            }
+        });
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CrystalAtomSet;
@@ -201,3 +202,11 @@ AtomPairList find_contacts(const AtomList& first, const AtomList& second, double
 // The same pairs through the marked grid and the neighbour walk (cost grows
 // with the atoms per grid cell). The caller resets the grid afterwards.
 AtomPairList find_contacts_by_walk(const AtomList& first, const AtomList& second, double lower, double upper);
+
+// The pairs of find_contacts in the same order, each handed to `visit`
+// (atom 1, atom 2 as stored, atom 2's shift relative to atom 1, distance)
+// instead of copied into a list.
+using ContactVisitor = std::function<void(const ContactAtom& first, const ContactAtom& second, const int shift[3],
+                                          double distance)>;
+void for_each_contact(const AtomList& first, const AtomList& second, double lower, double upper,
+                      const ContactVisitor& visit);

@@ -79,6 +79,13 @@ int CrystalAtomSet::BuildFromModel(const CrystalInfo& crystal, Model& model, int
     operator_count_ = crystal.OperatorCount();
 
     staged_.clear();
+    size_t count = 0;
+    for (Chain* chain = model.GetFirstChain(); chain != nullptr; chain = model.GetNextChain()) {
+        if (chain->copy_number != 1) continue;
+        for (Residue* residue = chain->GetFirstResidue(); residue != nullptr; residue = chain->GetNextResidue())
+            for (Atom* atom = residue->GetFirstAtom(); atom != nullptr; atom = residue->GetNextAtom()) ++count;
+    }
+    staged_.reserve(count);
     for (Chain* chain = model.GetFirstChain(); chain != nullptr; chain = model.GetNextChain()) {
         if (chain->copy_number != 1) continue;
         const char* kind = chain->type > 0 && chain->type <= record_token_count
@@ -112,16 +119,19 @@ int CrystalAtomSet::BuildFromModel(const CrystalInfo& crystal, Model& model, int
 void CrystalAtomSet::AddSymmetryMates() {
     const size_t m = staged_.size();
     const size_t ops = operator_count_ > 0 ? static_cast<size_t>(operator_count_) : 0;
-    atoms_.assign(m * ops + 1, ContactAtom());
+    // One copy per operator after the other, then an empty atom.
+    atoms_.clear();
+    atoms_.reserve(m * ops + 1);
     if (ops > 0) {
         for (size_t i = 0; i < m; ++i) {
-            atoms_[i] = staged_[i];
-            atoms_[i].SetOwner(this);
-            if (coordinate_kind_ == 'c') atoms_[i].Fractionalise();
+            atoms_.push_back(staged_[i]);
+            atoms_.back().SetOwner(this);
+            if (coordinate_kind_ == 'c') atoms_.back().Fractionalise();
         }
         for (size_t k = 1; k < ops; ++k)
-            for (size_t i = 0; i < m; ++i) atoms_[k * m + i] = atoms_[i].TransformedCopy(operators_[k]);
+            for (size_t i = 0; i < m; ++i) atoms_.push_back(atoms_[i].TransformedCopy(operators_[k]));
     }
+    atoms_.emplace_back();
     atom_count_ = static_cast<int>(m * ops);
     grid_basis_count_ = atom_count_;
     std::vector<ContactAtom>().swap(staged_);

@@ -1,5 +1,10 @@
 #include "model/ValidationEntry.h"
 
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
 namespace {
 
 std::string Text(const char* text) { return text != nullptr ? text : ""; }
@@ -76,9 +81,63 @@ void ValidationEntry::AddBasePair(const char* first_id, int first_chain, int fir
     base_pairs.push_back(std::make_unique<BasePairRecord>(wanted));
 }
 
+// The keys of an open geometry batch, per index, each text made once and
+// shared by its copies.
+struct ValidationEntry::KeyBatch {
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::array<std::vector<CifString>, kNameIndexCount> keys;
+    std::unordered_map<std::string, CifString, Hash, std::equal_to<>> texts;
+    std::array<std::unordered_set<std::string, Hash, std::equal_to<>>, kNameIndexCount> unique;
+    std::string scratch;
+
+    const CifString& Intern(std::string_view text) {
+        auto found = texts.find(text);
+        if (found == texts.end()) found = texts.emplace(std::string(text), CifString(std::string(text).c_str())).first;
+        return found->second;
+    }
+    // Filed once per text (the residue indexes), first sight first.
+    void AddUnique(NameIndex index, std::string_view text) {
+        if (unique[index].find(text) != unique[index].end()) return;
+        unique[index].emplace(text);
+        keys[index].push_back(Intern(text));
+    }
+};
+
+void ValidationEntry::BeginGeometryBatch() {
+    if (!key_batch_) key_batch_ = std::make_unique<KeyBatch>();
+}
+
+void ValidationEntry::EndGeometryBatch() {
+    if (!key_batch_) return;
+    const std::unique_ptr<KeyBatch> batch = std::move(key_batch_);
+    for (int i = 0; i < kNameIndexCount; ++i) {
+        TblIndexObj& index = name_indexes[static_cast<size_t>(i)];
+        const std::vector<CifString>& keys = batch->keys[static_cast<size_t>(i)];
+        const bool residues = i == kBondResidues || i == kAngleResidues;
+        if (residues && index.NodeCount() > 0) {
+            for (const CifString& key : keys)
+                if (index.Search(key) < 0) index.Insert(key);
+        } else {
+            index.InsertAll(keys);
+        }
+    }
+}
+
 void ValidationEntry::AddGeometry(List<GeometryDeviation>& list, NameIndex residues,
                                   NameIndex classes, NameIndex residue_classes,
                                   std::unique_ptr<GeometryDeviation> record) {
+    if (key_batch_) {
+        KeyBatch& batch = *key_batch_;
+        batch.AddUnique(residues, record->residue_name);
+        batch.scratch.assign(record->residue_name).append(record->label);
+        batch.keys[residue_classes].push_back(batch.Intern(batch.scratch));
+        batch.keys[classes].push_back(batch.Intern(record->label));
+        list.push_back(std::move(record));
+        return;
+    }
     const CifString residue(record->residue_name.c_str());
     TblIndexObj& residue_index = name_indexes[residues];
     if (residue_index.Search(residue) < 0) residue_index.Insert(residue);
@@ -120,7 +179,10 @@ void ValidationEntry::AddFourAtomValue(const char* chain_id, const char* residue
     auto record = MakeDeviation(chain_id, residue_name, residue_number, ins_code, label, short_label,
                                 value, model_number);
     record->atoms = {a1, a2, a3, a4};
-    name_indexes[kFourAtomLabels].Insert(CifString(record->label.c_str()));
+    if (key_batch_)
+        key_batch_->keys[kFourAtomLabels].push_back(key_batch_->Intern(record->label));
+    else
+        name_indexes[kFourAtomLabels].Insert(CifString(record->label.c_str()));
     four_atom_values.push_back(std::move(record));
 }
 

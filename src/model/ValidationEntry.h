@@ -102,6 +102,12 @@ class ValidationEntry : public Structure {
     void ClearBasePairs();
     void ClearGraphics();
 
+    // Between these calls the bond, angle and four-atom adders keep their
+    // name-index keys aside; the end files them as the adders would have
+    // one by one (same slots, same walk order), an empty index in one pass.
+    void BeginGeometryBatch();
+    void EndGeometryBatch();
+
     // --- defined with the structural analysis and the pictures
     // Appends a link unless it is present in either partner order.
     void AddLink(const char* atom_name1, const char* alt_id1, int chain_number1,
@@ -121,6 +127,8 @@ class ValidationEntry : public Structure {
     void AddBondLine(Atom* first, int first_colour, Atom* second, int second_colour);
 
   private:
+    struct KeyBatch;
+    std::unique_ptr<KeyBatch> key_batch_;
     void AddPoint(ScatterList list, int residue_number, double first, double second);
     void AddGeometry(List<GeometryDeviation>& list, NameIndex residues, NameIndex classes,
                      NameIndex residue_classes, std::unique_ptr<GeometryDeviation> record);

@@ -44,6 +44,11 @@ public:
     void Clear();
     // Adds the key in the next slot; the new node becomes current.
     void Insert(const CifString& key);
+    // Adds the keys in the next slots as that many Inserts would: the same
+    // slots, the same key order (equal keys in slot order), the last key's
+    // node current. An empty index is built balanced in one pass, without a
+    // descent per key; otherwise the keys go in one at a time.
+    void InsertAll(const std::vector<CifString>& keys);
     // Slot of the first node in key order whose key equals the key exactly,
     // made current; -1 when absent (the cursor is left on the last node
     // where the descent turned left, if any).

@@ -272,6 +272,15 @@ TEST(FindContacts, BinSearchEqualsTheWalk) {
             }
             // A second walk on the reset grid finds the same.
             EXPECT_EQ(search(*set, 0.0, upper, true), walk) << c.name;
+            // The visitor form hands over the same pairs in the same order.
+            auto all = set->Select("atnum 1 -1");
+            std::vector<PairKey> visited;
+            for_each_contact(*all, *all, 0.0, upper,
+                             [&](const ContactAtom& a, const ContactAtom& b, const int shift[3], double d) {
+                                 visited.emplace_back(a.GetSerial(), b.GetSerial(), b.GetSymmetryIndex(), shift[0],
+                                                      shift[1], shift[2], std::lround(d * 1e4));
+                             });
+            EXPECT_EQ(visited, walk) << c.name << " " << upper;
         }
     }
 }

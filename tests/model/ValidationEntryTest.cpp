@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ModelTestSupport.h"
 #include "model/ValidationEntry.h"
@@ -69,6 +70,57 @@ TEST(ValidationEntry, DeviationsAreIndexedForThePlots) {
     EXPECT_EQ(entry.scatter[ValidationEntry::kZetaAlpha].size(), 1u);
     EXPECT_EQ(entry.scatter[ValidationEntry::kDeltaChi][0]->second, 250.0);
     EXPECT_TRUE(entry.scatter[ValidationEntry::kZetaBeta].empty());
+}
+
+TEST(ValidationEntry, GeometryBatchIndexesAsTheAddersDoOneByOne) {
+    // Slots, key order and the walk per key as the plots see them; the
+    // residue indexes hold each name once, and a batch adds to what an
+    // index holds already.
+    struct Row {
+        const char* residue;
+        const char* label;
+    };
+    const Row rows[] = {{"DA", "P-O1P/O2P"}, {"DC", "C1'-N1"}, {"DA", "P-O1P/O2P"}, {"DG", "C1'-N9"},
+                        {"DC", "P-O1P/O2P"}, {"DA", "C1'-N9"},    {"DG", "C1'-N9"},    {"DT", "C1'-N1"}};
+    Atom a;
+    auto fill = [&](ValidationEntry& entry, bool batch) {
+        entry.AddBondDeviation("A", "DT", 1, "", "C1'-N1", "C1*-N1", 1.4, 1.47, 0.01, 1, &a, &a);
+        if (batch) entry.BeginGeometryBatch();
+        int number = 2;
+        for (const Row& row : rows) {
+            entry.AddBondDeviation("A", row.residue, number, "", row.label, "x", 1.5, 1.5, 0.01, 1, &a, &a);
+            entry.AddAngleDeviation("A", row.residue, number, "", row.label, "x", 110, 110, 1, 1, &a, &a, &a);
+            entry.AddFourAtomValue("A", row.residue, number, "", row.label, "x", 10.0 * number, 1, &a, &a, &a, &a);
+            ++number;
+        }
+        if (batch) entry.EndGeometryBatch();
+    };
+    ValidationEntry one_by_one(1, 1);
+    ValidationEntry batched(1, 1);
+    fill(one_by_one, false);
+    fill(batched, true);
+    ASSERT_EQ(batched.bond_deviations.size(), one_by_one.bond_deviations.size());
+    for (int i = 0; i < ValidationEntry::kNameIndexCount; ++i) {
+        SCOPED_TRACE("index " + std::to_string(i));
+        TblIndexObj& want = one_by_one.name_indexes[static_cast<size_t>(i)];
+        TblIndexObj& got = batched.name_indexes[static_cast<size_t>(i)];
+        ASSERT_EQ(got.Slots(), want.Slots());
+        EXPECT_EQ(got.NodeCount(), want.NodeCount());
+        for (uint32_t s = 0; s < want.Slots(); ++s) EXPECT_EQ(got.Key(static_cast<int>(s)).View(), want.Key(static_cast<int>(s)).View());
+        for (uint32_t s = 0; s < want.Slots(); ++s) {
+            const CifString key = want.Key(static_cast<int>(s));
+            std::vector<int> walk_want, walk_got;
+            for (int slot = want.Search(key); slot >= 0 && want.Key(slot).Compare(key) == 0; slot = want.GetNext())
+                walk_want.push_back(slot);
+            for (int slot = got.Search(key); slot >= 0 && got.Key(slot).Compare(key) == 0; slot = got.GetNext())
+                walk_got.push_back(slot);
+            EXPECT_EQ(walk_got, walk_want) << key.Text();
+        }
+    }
+    EXPECT_EQ(batched.name_indexes[ValidationEntry::kBondResidues].NodeCount(), 4);  // DT, DA, DC, DG
+    EXPECT_EQ(CountKey(batched.name_indexes[ValidationEntry::kBondClasses], "C1'-N9"), 3);
+    EXPECT_EQ(CountKey(batched.name_indexes[ValidationEntry::kAngleResidueClasses], "DGC1'-N9"), 2);
+    EXPECT_EQ(CountKey(batched.name_indexes[ValidationEntry::kFourAtomLabels], "P-O1P/O2P"), 3);
 }
 
 TEST(ValidationEntry, ContactAndGraphicsListsEmptyAgain) {

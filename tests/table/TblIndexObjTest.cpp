@@ -516,3 +516,105 @@ TEST(TblIndexObjDifferential, ManyDuplicatesAndCaseFolding) {
         if (HasFatalFailure()) return;
     }
 }
+
+// ---- InsertAll: one pass, the same index a run of Inserts gives -------------
+
+namespace {
+
+// Slots of the walk from GetFirst, and for every key the slots Search and
+// GetNext visit while the key stays equal.
+struct Walks {
+    std::vector<int> in_order;
+    std::vector<std::vector<int>> per_key;
+};
+
+Walks WalkAll(TblIndexObj& t, const std::vector<std::string>& keys) {
+    Walks w;
+    for (int s = t.GetFirst(); s != -1; s = t.GetNext()) w.in_order.push_back(s);
+    for (const auto& k : keys) {
+        std::vector<int> slots;
+        for (int s = t.Search(CifString(k.c_str())); s >= 0 && k == t.Key(s).Text(); s = t.GetNext())
+            slots.push_back(s);
+        w.per_key.push_back(slots);
+    }
+    return w;
+}
+
+std::vector<CifString> Keys(const std::vector<std::string>& keys) {
+    std::vector<CifString> out;
+    for (const auto& k : keys) out.emplace_back(k.c_str());
+    return out;
+}
+
+}  // namespace
+
+TEST(TblIndexObjInsertAll, SameWalksAsInsertsInOrder) {
+    std::mt19937 random(7);
+    std::vector<std::string> many;
+    for (int i = 0; i < 3000; ++i) many.push_back("K" + std::to_string(random() % 40));
+    const std::vector<std::vector<std::string>> cases = {
+        {"a"},
+        {"b", "a", "b"},
+        {"x", "x", "x", "x", "x"},
+        {"g", "f", "e", "d", "c", "b", "a"},
+        {"CA-C", "N-CA", "CA-C", "C-O", "", "N-CA", "C-N", "CA-C"},
+        many,
+    };
+    for (const auto& keys : cases) {
+        SCOPED_TRACE(std::to_string(keys.size()) + " keys from " + keys.front());
+        TblIndexObj one_by_one = Sequence(keys);
+        TblIndexObj bulk;
+        bulk.InsertAll(Keys(keys));
+        EXPECT_TRUE(bulk.IsWellFormed());
+        EXPECT_TRUE(bulk.IsOrdered());
+        EXPECT_EQ(bulk.NodeCount(), static_cast<int>(keys.size()));
+        EXPECT_EQ(bulk.Current(), one_by_one.Current());
+        for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(bulk.Key(static_cast<int>(i)).Text(), keys[i]);
+        // The walk is the keys sorted, equal keys in slot order.
+        std::vector<int> expected(keys.size());
+        for (size_t i = 0; i < keys.size(); ++i) expected[i] = static_cast<int>(i);
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) { return keys[a] < keys[b]; });
+        const Walks got = WalkAll(bulk, keys);
+        EXPECT_EQ(got.in_order, expected);
+        const Walks want = WalkAll(one_by_one, keys);
+        EXPECT_EQ(got.in_order, want.in_order);
+        EXPECT_EQ(got.per_key, want.per_key);
+        EXPECT_EQ(bulk.Search(CifString("absent")), -1);
+        // Later Inserts keep the order.
+        bulk.Insert(CifString(keys.front().c_str()));
+        one_by_one.Insert(CifString(keys.front().c_str()));
+        EXPECT_TRUE(bulk.IsWellFormed());
+        EXPECT_EQ(WalkAll(bulk, keys).per_key, WalkAll(one_by_one, keys).per_key);
+    }
+}
+
+TEST(TblIndexObjInsertAll, FilledOrFoldedIndexTakesKeysOneByOne) {
+    const std::vector<std::string> keys = {"abc", "ABC", "b", "Abc", "abc"};
+    TblIndexObj filled = Sequence({"b", "a"});
+    filled.InsertAll(Keys(keys));
+    std::vector<std::string> all = {"b", "a"};
+    all.insert(all.end(), keys.begin(), keys.end());
+    TblIndexObj expected = Sequence(all);
+    EXPECT_EQ(WalkAll(filled, all).per_key, WalkAll(expected, all).per_key);
+    EXPECT_EQ(InOrder(filled), InOrder(expected));
+
+    // Folded keys: the same shape as Inserts, node by node.
+    TblIndexObj folded;
+    folded.SetCaseSense(1);
+    folded.InsertAll(Keys(keys));
+    TblIndexObj folded_one;
+    folded_one.SetCaseSense(1);
+    for (const auto& k : keys) folded_one.Insert(CifString(k.c_str()));
+    EXPECT_EQ(folded.Root(), folded_one.Root());
+    for (int s = 0; s < static_cast<int>(keys.size()); ++s) {
+        EXPECT_EQ(folded.Node(s).left, folded_one.Node(s).left);
+        EXPECT_EQ(folded.Node(s).right, folded_one.Node(s).right);
+        EXPECT_EQ(folded.Node(s).height, folded_one.Node(s).height);
+    }
+    EXPECT_EQ(WalkAll(folded, keys).per_key, WalkAll(folded_one, keys).per_key);
+
+    TblIndexObj empty;
+    empty.InsertAll({});
+    EXPECT_EQ(empty.Root(), -1);
+    EXPECT_EQ(empty.Slots(), 0u);
+}
