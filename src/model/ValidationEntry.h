@@ -5,6 +5,8 @@
 
 #include <array>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "model/EntryRecords.h"
@@ -129,6 +131,9 @@ class ValidationEntry : public Structure {
   private:
     struct KeyBatch;
     std::unique_ptr<KeyBatch> key_batch_;
+    // The base pairs' keys, so that adding one stays fast on large entries.
+    std::unordered_set<std::string> base_pair_keys_;
+
     void AddPoint(ScatterList list, int residue_number, double first, double second);
     void AddGeometry(List<GeometryDeviation>& list, NameIndex residues, NameIndex classes,
                      NameIndex residue_classes, std::unique_ptr<GeometryDeviation> record);

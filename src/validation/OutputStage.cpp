@@ -145,7 +145,7 @@ void write_plots(ValidationEntry& entry, PSPlot& document, const std::string& ba
         });
     }
 
-    pending::AnalyzeBasePairs(entry);
+    entry.AnalyzeBasePairs();
     MorphologyValues values;
     collect_morphology_values(entry, values);
     if (!values.records.empty()) {

@@ -14,9 +14,6 @@
 
 namespace pending {
 
-// Base pairs: none found, so no pair or step parameters.
-void AnalyzeBasePairs(ValidationEntry& entry);
-
 // Pictures: nothing drawn.
 void WriteStructureViews(ValidationEntry& entry, PSPlot& plot, const std::string& base_name,
                          const std::string& entry_id, int separate_files);

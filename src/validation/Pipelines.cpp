@@ -7,7 +7,6 @@
 #include "model/ValidationEntry.h"
 #include "refdata/RecordToken.h"
 #include "validation/OutputStage.h"
-#include "validation/PendingSteps.h"
 #include "validation/SummaryLine.h"
 
 namespace {
@@ -152,7 +151,7 @@ void RunBasePairListing(const std::string& name, const std::string& work_file) {
         ReadEntry(kFormatBasePairs, name, work_file, RunOptions());
     if (!entry) return;
     PrepareEntry(kFormatBasePairs, *entry);
-    pending::AnalyzeBasePairs(*entry);
+    entry->AnalyzeBasePairs();
     PrintBasePairParameters(*entry, stdout);
 }
 

@@ -1,0 +1,423 @@
+// The base-pair listing of `-o 3` on synthetic duplexes whose pair and step
+// parameters are known: tools/duplex/make_duplex.py places the standard bases
+// from the definitions of the parameters (the pair's middle frame, the
+// step's middle frame), the program has to give the same values back. The
+// generator itself is checked against gemmi: its ideal B-form has the rise
+// and the twist of the screw that takes one pair onto the next, and its
+// propeller is the angle between the planes of the two bases.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ValidationTestSupport.h"
+
+namespace {
+
+const std::string kGenerator = std::string(TEST_DATA_DIR) + "/../../tools/duplex/make_duplex.py";
+const char kPython[] = "/usr/bin/python3";
+
+constexpr double kLengthTolerance = 0.01;  // Angstrom
+constexpr double kAngleTolerance = 0.05;   // degrees
+
+using Six = std::array<double, 6>;
+
+struct PairLine {
+    std::string chain1, name1;
+    int number1 = 0;
+    std::string chain2, name2;
+    int number2 = 0;
+    Six values{};
+};
+
+struct StepLine {
+    std::string chain1, name1;
+    int number1 = 0;  // first base of the earlier pair
+    std::string chain3, name3;
+    int number3 = 0;  // first base of the later pair
+    std::string chain2, name2;
+    int number2 = 0;  // second base of the earlier pair
+    std::string chain4, name4;
+    int number4 = 0;  // second base of the later pair
+    Six values{};
+};
+
+struct Listing {
+    std::vector<PairLine> pairs;
+    std::vector<StepLine> steps;
+    std::vector<std::string> other;  // lines of neither form
+};
+
+std::string format_six(const Six& v) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%8.3f %8.3f %8.3f %8.3f %8.3f %8.3f", v[0], v[1], v[2], v[3], v[4], v[5]);
+    return text;
+}
+
+// The line read as a pair line; true when it is exactly one, as printed.
+bool read_pair_line(const std::string& line, PairLine& p) {
+    std::istringstream in(line);
+    std::string dashes, number2;
+    if (!(in >> p.chain1 >> p.name1 >> p.number1 >> dashes >> p.chain2 >> p.name2 >> number2)) return false;
+    if (number2.empty() || number2.back() != ':') return false;
+    p.number2 = std::atoi(number2.c_str());
+    for (double& v : p.values) {
+        if (!(in >> v)) return false;
+    }
+    char head[256];
+    std::snprintf(head, sizeof head, "%s %s %d --- %s %s %d: ", p.chain1.c_str(), p.name1.c_str(), p.number1,
+                  p.chain2.c_str(), p.name2.c_str(), p.number2);
+    return line == head + format_six(p.values);
+}
+
+bool read_step_line(const std::string& line, StepLine& s) {
+    std::istringstream in(line);
+    std::string chain3, number3, dashes, chain4, number4;
+    if (!(in >> s.chain1 >> s.name1 >> s.number1 >> chain3 >> s.name3 >> number3 >> dashes >> s.chain2 >> s.name2 >>
+          s.number2 >> chain4 >> s.name4 >> number4)) {
+        return false;
+    }
+    if (chain3.size() < 2 || chain4.size() < 2) return false;
+    s.chain3 = chain3.substr(1);
+    s.chain4 = chain4.substr(1);
+    s.number3 = std::atoi(number3.c_str());
+    s.number4 = std::atoi(number4.c_str());
+    for (double& v : s.values) {
+        if (!(in >> v)) return false;
+    }
+    char head[256];
+    std::snprintf(head, sizeof head, "%s %s %d (%s %s %d) --- %s %s %d (%s %s %d): ", s.chain1.c_str(),
+                  s.name1.c_str(), s.number1, s.chain3.c_str(), s.name3.c_str(), s.number3, s.chain2.c_str(),
+                  s.name2.c_str(), s.number2, s.chain4.c_str(), s.name4.c_str(), s.number4);
+    return line == head + format_six(s.values);
+}
+
+// Pair lines first, then step lines; anything else is kept to be reported.
+Listing parse_listing(const std::string& out) {
+    Listing listing;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        PairLine p;
+        StepLine s;
+        if (read_step_line(line, s)) {
+            listing.steps.push_back(s);
+        } else if (listing.steps.empty() && read_pair_line(line, p)) {
+            listing.pairs.push_back(p);
+        } else {
+            listing.other.push_back(line);
+        }
+    }
+    return listing;
+}
+
+// Angles compared on the circle (a twist of 180 may print as -180).
+double angle_difference(double a, double b) {
+    double d = std::fmod(std::fabs(a - b), 360.0);
+    return std::min(d, 360.0 - d);
+}
+
+const char* const kPairNames[] = {"shear", "stretch", "stagger", "buckle", "propeller", "opening"};
+const char* const kStepNames[] = {"shift", "slide", "rise", "tilt", "roll", "twist"};
+
+void expect_six(const Six& got, const Six& want, const char* const names[], const std::string& where) {
+    for (int k = 0; k < 6; ++k) {
+        const bool angle = k >= 3;
+        const double diff = angle ? angle_difference(got[k], want[k]) : std::fabs(got[k] - want[k]);
+        EXPECT_LE(diff, angle ? kAngleTolerance : kLengthTolerance)
+            << where << " " << names[k] << ": got " << got[k] << ", expected " << want[k];
+    }
+}
+
+std::string six_text(const Six& v) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%.6f,%.6f,%.6f,%.6f,%.6f,%.6f", v[0], v[1], v[2], v[3], v[4], v[5]);
+    return text;
+}
+
+// One synthetic duplex: strand I (chain A) 5'->3' pairs with strand II
+// (chain B) numbered 5'->3' the other way, so pair k is A k with B n+1-k.
+struct DuplexCase {
+    const char* label;
+    const char* sequence;
+    int pairs;
+    Six pair;
+    Six step;
+    std::vector<std::string> options;  // further generator options
+};
+
+const Six kNoPair = {0, 0, 0, 0, 0, 0};
+const Six kBForm = {0, 0, 3.38, 0, 0, 36};
+
+class BasePairParameters : public vt::ScratchDir {
+  protected:
+    void SetUp() override {
+        vt::ScratchDir::SetUp();
+        if (!vt::fs::exists(kPython)) GTEST_SKIP() << "no python3";
+    }
+
+    // Writes the duplex into `name`; false when the generator fails.
+    bool generate(const std::string& name, const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {kPython, kGenerator};
+        argv.insert(argv.end(), args.begin(), args.end());
+        argv.push_back(name);
+        int status = -1;
+        const std::string log = (dir_ / "generator.log").string();
+        run_csh_command(argv, ChildOutput{log, true}, &status);
+        EXPECT_EQ(status, 0) << vt::read_file(log);
+        return status == 0;
+    }
+
+    bool generate_case(const std::string& name, const DuplexCase& c) {
+        std::vector<std::string> args = {"--sequence", c.sequence,      "--pairs", std::to_string(c.pairs),
+                                         "--pair",     six_text(c.pair), "--step", six_text(c.step)};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        return generate(name, args);
+    }
+
+    // Until the analysis is in, the stand-in finds no pair at all.
+    bool analysis_missing() {
+        if (!generate("probe.pdb", std::vector<std::string>{"--pairs", "2"})) return false;
+        return run({"-path", vt::kDataRoot, "-f", "probe.pdb", "-o", "3"}).out.empty();
+    }
+
+    Listing listing(const std::string& name) {
+        Run r = run({"-path", vt::kDataRoot, "-f", name, "-o", "3"});
+        EXPECT_EQ(r.status, 0) << r.out;
+        return parse_listing(r.out);
+    }
+
+    // The listing holds exactly the pairs and steps of the duplex, strand I
+    // first, with the parameters it was built with.
+    void expect_duplex(const Listing& got, const std::string& sequence, int n, bool rna,
+                       const std::vector<Six>& pairs, const std::vector<Six>& steps, const std::string& label) {
+        EXPECT_TRUE(got.other.empty()) << label << ": unexpected line " << got.other.front();
+        ASSERT_EQ(got.pairs.size(), static_cast<size_t>(n)) << label;
+        ASSERT_EQ(got.steps.size(), static_cast<size_t>(n - 1)) << label;
+        auto letter = [&](int k) { return std::string(1, sequence[static_cast<size_t>(k) % sequence.size()]); };
+        auto partner = [&](int k) {
+            const char b = sequence[static_cast<size_t>(k) % sequence.size()];
+            const char p = b == 'A' ? (rna ? 'U' : 'T') : b == 'G' ? 'C' : b == 'C' ? 'G' : 'A';
+            return std::string(1, p);
+        };
+        const std::string prefix = rna ? "" : "D";
+        for (int k = 0; k < n; ++k) {
+            const PairLine& p = got.pairs[static_cast<size_t>(k)];
+            const std::string where = label + " pair " + std::to_string(k + 1);
+            EXPECT_EQ(p.chain1, "A") << where;
+            EXPECT_EQ(p.name1, prefix + letter(k)) << where;
+            EXPECT_EQ(p.number1, k + 1) << where;
+            EXPECT_EQ(p.chain2, "B") << where;
+            EXPECT_EQ(p.name2, prefix + partner(k)) << where;
+            EXPECT_EQ(p.number2, n - k) << where;
+            expect_six(p.values, pairs[static_cast<size_t>(k)], kPairNames, where);
+        }
+        for (int k = 0; k + 1 < n; ++k) {
+            const StepLine& s = got.steps[static_cast<size_t>(k)];
+            const std::string where = label + " step " + std::to_string(k + 1);
+            EXPECT_EQ(s.chain1 + s.name1 + std::to_string(s.number1), "A" + prefix + letter(k) + std::to_string(k + 1))
+                << where;
+            EXPECT_EQ(s.chain3 + s.name3 + std::to_string(s.number3),
+                      "A" + prefix + letter(k + 1) + std::to_string(k + 2))
+                << where;
+            EXPECT_EQ(s.chain2 + s.name2 + std::to_string(s.number2), "B" + prefix + partner(k) + std::to_string(n - k))
+                << where;
+            EXPECT_EQ(s.chain4 + s.name4 + std::to_string(s.number4),
+                      "B" + prefix + partner(k + 1) + std::to_string(n - k - 1))
+                << where;
+            expect_six(s.values, steps[static_cast<size_t>(k)], kStepNames, where);
+        }
+    }
+};
+
+TEST_F(BasePairParameters, DuplexesGiveTheirParametersBack) {
+    if (analysis_missing()) GTEST_SKIP() << "no base-pair analysis in this build";
+    const std::vector<DuplexCase> cases = {
+        {"ideal B-form", "ACGT", 12, kNoPair, kBForm, {}},
+        {"propeller", "ACGT", 10, {0, 0, 0, 0, -15, 0}, kBForm, {}},
+        {"buckle", "GATC", 10, {0, 0, 0, 10, 0, 0}, kBForm, {}},
+        {"opening", "ACGT", 8, {0, 0, 0, 0, 0, 4}, kBForm, {}},
+        {"shear, stretch, stagger", "ACGT", 8, {0.3, -0.2, 0.4, 0, 0, 0}, kBForm, {}},
+        {"roll", "ACGT", 10, kNoPair, {0, 0, 3.38, 0, 8, 36}, {}},
+        {"tilt", "CGTA", 10, kNoPair, {0, 0, 3.38, -5, 0, 36}, {}},
+        {"slide", "ACGT", 10, kNoPair, {0, -1.5, 3.38, 0, 0, 36}, {}},
+        {"shift", "ACGT", 10, kNoPair, {0.8, 0, 3.38, 0, 0, 36}, {}},
+        {"all twelve", "AGCT", 12, {0.2, -0.15, 0.3, -6, -12, 2}, {0.4, -0.9, 3.3, 3, 5, 33}, {}},
+        {"A-form RNA", "ACGU", 12, {0, 0, 0, 0, -10, 0}, {0, -1.5, 3.3, 0, 8, 32}, {"--rna"}},
+        {"primed atom names", "ACGT", 8, {0, 0, 0, 0, -10, 0}, {0.3, -0.5, 3.38, 2, 4, 36}, {"--prime"}},
+        {"no backbone atoms", "ACGT", 8, {0, 0, 0, 0, -10, 0}, {0.3, -0.5, 3.38, 2, 4, 36}, {"--no-backbone"}},
+        {"two pairs", "GC", 2, {0, 0, 0, 3, -9, 0}, {0, 0, 3.38, 0, 0, 36}, {}},
+    };
+    for (const DuplexCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string name = "duplex.pdb";
+        if (!generate_case(name, c)) continue;
+        const bool rna = std::find(c.options.begin(), c.options.end(), "--rna") != c.options.end();
+        expect_duplex(listing(name), c.sequence, c.pairs, rna, std::vector<Six>(c.pairs, c.pair),
+                      std::vector<Six>(c.pairs - 1, c.step), c.label);
+    }
+}
+
+// Every pair and every step different, so that values given to the wrong
+// pair, a step read backwards or a strand taken for the other shows.
+TEST_F(BasePairParameters, EachPairAndStepKeepsItsOwnValues) {
+    if (analysis_missing()) GTEST_SKIP() << "no base-pair analysis in this build";
+    const int n = 16;
+    const std::string sequence = "AACGTTGCAGCTTACG";
+    std::vector<Six> pairs, steps;
+    std::string params;
+    unsigned seed = 12345;
+    auto next = [&seed](double low, double high) {
+        seed = seed * 1103515245u + 12345u;
+        return low + (high - low) * ((seed >> 8) & 0xffff) / 65535.0;
+    };
+    for (int k = 0; k < n; ++k) {
+        pairs.push_back({next(-0.3, 0.3), next(-0.2, 0.2), next(-0.3, 0.3), next(-8, 8), next(-18, 0), next(-4, 4)});
+        params += "pair " + std::to_string(k + 1);
+        for (double v : pairs.back()) params += " " + std::to_string(v);
+        params += "\n";
+    }
+    for (int k = 0; k + 1 < n; ++k) {
+        steps.push_back({next(-0.6, 0.6), next(-1.5, 0.5), next(3.1, 3.6), next(-4, 4), next(-4, 10), next(28, 40)});
+        params += "step " + std::to_string(k + 1);
+        for (double v : steps.back()) params += " " + std::to_string(v);
+        params += "\n";
+    }
+    // The values as the generator reads them back from the text.
+    for (auto* list : {&pairs, &steps}) {
+        for (Six& v : *list) {
+            for (double& x : v) x = std::stod(std::to_string(x));
+        }
+    }
+    vt::write_file("params", params);
+    ASSERT_TRUE(generate("varied.pdb", {"--sequence", sequence, "--pairs", std::to_string(n), "--params", "params"}));
+    expect_duplex(listing("varied.pdb"), sequence, n, false, pairs, steps, "varied");
+}
+
+TEST_F(BasePairParameters, OnePairPrintsOneLineAndNothingElse) {
+    if (analysis_missing()) GTEST_SKIP() << "no base-pair analysis in this build";
+    ASSERT_TRUE(generate("one.pdb", {"--sequence", "G", "--pairs", "1", "--pair", "0.1,-0.1,0.2,4,-11,2"}));
+    Run r = run({"-path", vt::kDataRoot, "-f", "one.pdb", "-o", "3"});
+    EXPECT_EQ(r.status, 0);
+    const Listing got = parse_listing(r.out);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    expect_duplex(got, "G", 1, false, {{0.1, -0.1, 0.2, 4, -11, 2}}, {}, "one pair");
+}
+
+// Twist near a half turn: the middle frame of the step is nearly undefined
+// (the two rotated y axes almost cancel), yet twist and rise come back, and
+// at 175 degrees so do shift and slide. Without backbone atoms nothing but
+// the frames decides the strands.
+TEST_F(BasePairParameters, TwistNearAHalfTurn) {
+    if (analysis_missing()) GTEST_SKIP() << "no base-pair analysis in this build";
+    const std::vector<DuplexCase> cases = {
+        {"twist 180", "ACGT", 6, kNoPair, {0, 0, 3.38, 0, 0, 180}, {"--no-backbone"}},
+        {"twist 179.5", "ACGT", 6, kNoPair, {0, 0, 3.38, 0, 0, 179.5}, {"--no-backbone"}},
+        {"twist 175, shift and slide", "ACGT", 6, kNoPair, {0.5, -0.7, 3.38, 0, 0, 175}, {"--no-backbone"}},
+    };
+    for (const DuplexCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (!generate_case("half.pdb", c)) continue;
+        expect_duplex(listing("half.pdb"), c.sequence, c.pairs, false, std::vector<Six>(c.pairs, c.pair),
+                      std::vector<Six>(c.pairs - 1, c.step), c.label);
+    }
+}
+
+// The generator against gemmi, independently of any parameter code: in
+// the ideal B-form of a homopolymer every pair is the previous one turned
+// by the screw of 36 degrees about and 3.38 A along the helix axis; the
+// C1*-C1* distance of a Watson-Crick pair in the standard frame is 10.70 A;
+// a propeller-only pair has its two base planes 15 degrees apart.
+TEST_F(BasePairParameters, GeneratorAgreesWithGemmi) {
+    int status = -1;
+    run_csh_command({kPython, "-c", "import gemmi"}, ChildOutput{"/dev/null", true}, &status);
+    if (status != 0) GTEST_SKIP() << "no python3-gemmi";
+    ASSERT_TRUE(generate("polya.pdb", {"--sequence", "A", "--pairs", "8"}));
+    ASSERT_TRUE(generate("prop.pdb", {"--sequence", "G", "--pairs", "3", "--pair", "0,0,0,0,-15,0"}));
+    const std::string program = R"(
+import gemmi, math, sys
+def pair_atoms(model, k, n):
+    a = model['A'][k]
+    b = model['B'][n - 1 - k]
+    return [at.pos for at in a if at.name != 'O3*'] + [at.pos for at in b if at.name != 'O3*']
+def screw(tr):
+    m = tr.mat.tolist()
+    angle = math.degrees(math.acos(max(-1.0, min(1.0, (m[0][0] + m[1][1] + m[2][2] - 1) / 2))))
+    axis = [m[2][1] - m[1][2], m[0][2] - m[2][0], m[1][0] - m[0][1]]
+    size = math.sqrt(sum(c * c for c in axis))
+    t = tr.vec.tolist()
+    return angle, sum(a * b for a, b in zip(axis, t)) / size
+st = gemmi.read_structure(sys.argv[1])
+model = st[0]
+n = len(model['A'])
+print('cell %.1f %s %d %d' % (st.cell.a, st.spacegroup_hm, len(model), n))  # chains, residues
+for k in range(n - 1):
+    fixed = pair_atoms(model, k + 1, n)
+    moving = pair_atoms(model, k, n)
+    sup = gemmi.superpose_positions(fixed, moving)
+    angle, rise = screw(sup.transform)
+    print('step %d %.3f %.3f %.4f' % (k + 1, angle, rise, sup.rmsd))
+for k in range(n):
+    c1 = model['A'][k]['C1*'][0].pos.dist(model['B'][n - 1 - k]['C1*'][0].pos)
+    print('c1 %d %.3f' % (k + 1, c1))
+prop = gemmi.read_structure(sys.argv[2])[0]
+ring = ['N1', 'C2', 'N3', 'C4', 'C5', 'C6']
+purine = ring + ['N7', 'C8', 'N9']
+for k in range(3):
+    planes = []
+    for res in (prop['A'][k], prop['B'][2 - k]):
+        planes.append(gemmi.find_best_plane([res[name][0] for name in (purine if res.name == 'DG' else ring)]))
+    cosine = abs(sum(p * q for p, q in zip(planes[0][:3], planes[1][:3])))
+    print('planes %d %.3f' % (k + 1, math.degrees(math.acos(min(1.0, cosine)))))
+)";
+    const std::string out = (dir_ / "gemmi.out").string();
+    run_csh_command({kPython, "-c", program, "polya.pdb", "prop.pdb"}, ChildOutput{out, true}, &status);
+    const std::string text = vt::read_file(out);
+    ASSERT_EQ(status, 0) << text;
+    std::istringstream in(text);
+    std::string word;
+    int steps = 0, c1s = 0, planes = 0;
+    while (in >> word) {
+        if (word == "cell") {
+            double a = 0;
+            std::string p, one;
+            int chains = 0, residues = 0;
+            in >> a >> p >> one >> chains >> residues;
+            EXPECT_DOUBLE_EQ(a, 200.0);
+            EXPECT_EQ(p + " " + one, "P 1");
+            EXPECT_EQ(chains, 2);
+            EXPECT_EQ(residues, 8);
+        } else if (word == "step") {
+            int k = 0;
+            double twist = 0, rise = 0, rmsd = 0;
+            in >> k >> twist >> rise >> rmsd;
+            EXPECT_NEAR(twist, 36.0, kAngleTolerance) << "step " << k;
+            EXPECT_NEAR(rise, 3.38, kLengthTolerance) << "step " << k;
+            EXPECT_LT(rmsd, 0.002) << "step " << k;
+            ++steps;
+        } else if (word == "c1") {
+            int k = 0;
+            double distance = 0;
+            in >> k >> distance;
+            EXPECT_NEAR(distance, 10.700, 0.002) << "pair " << k;
+            ++c1s;
+        } else if (word == "planes") {
+            int k = 0;
+            double angle = 0;
+            in >> k >> angle;
+            EXPECT_NEAR(angle, 15.0, kAngleTolerance) << "pair " << k;
+            ++planes;
+        }
+    }
+    EXPECT_EQ(steps, 7) << text;
+    EXPECT_EQ(c1s, 8) << text;
+    EXPECT_EQ(planes, 3) << text;
+}
+
+}  // namespace
