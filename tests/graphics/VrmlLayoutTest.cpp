@@ -288,3 +288,28 @@ TEST(VrmlLayout, ViewpointAndBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reader is the judge of every written file: make sure it objects.
+TEST(VrmlReader, RejectsBrokenFilesAndAcceptsAGoodOne) {
+    TempDir dir("vrml-reader");
+    struct Case {
+        const char* what;
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"good", "#VRML V2.0 utf8\nShape { geometry Box { size 1 1 1 } }\n", true},
+        {"missing number", "#VRML V2.0 utf8\nShape { geometry Box { size 1 1 } }\n", false},
+        {"unknown field", "#VRML V2.0 utf8\nShape { geometri Box { size 1 1 1 } }\n", false},
+        {"unclosed string", "#VRML V2.0 utf8\nViewpoint { description \"a\\\" }\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const vt::ReaderResult r = vt::read_vrml(dir.write("case.wrl", c.text));
+        EXPECT_EQ(r.Accepted(), c.accepted) << r.errors;
+    }
+}
+
+}  // namespace
