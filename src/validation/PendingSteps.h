@@ -17,10 +17,4 @@ namespace pending {
 // Base pairs: none found, so no pair or step parameters.
 void AnalyzeBasePairs(ValidationEntry& entry);
 
-// Pictures: nothing drawn.
-void WriteStructureViews(ValidationEntry& entry, PSPlot& plot, const std::string& base_name,
-                         const std::string& entry_id, int separate_files);
-void WritePackingViews(ValidationEntry& entry, PSPlot& plot, const std::string& base_name,
-                       const std::string& entry_id, int separate_files);
-
 }  // namespace pending
