@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "analysis/BaseFrames.h"
 #include "graphics/ColorTable.h"
 #include "model/Chain.h"
 #include "model/Residue.h"
@@ -115,12 +118,28 @@ class PieceWriter {
     bool have_last_ = false;
 };
 
+// Atoms of a nucleotide atom name given with "*" for the prime; where the
+// residue has none, those with "'" (current atom names, as in "DA").
+std::vector<Atom*> NucleotideAtoms(Residue& residue, const char* star_name) {
+    std::vector<Atom*> atoms = residue.FindAtomsByName(star_name);
+    if (!atoms.empty() || std::strchr(star_name, '*') == nullptr) return atoms;
+    std::string primed = star_name;
+    std::replace(primed.begin(), primed.end(), '*', '\'');
+    return residue.FindAtomsByName(primed.c_str());
+}
+
+// O3* of the previous nucleotide bonded to P of this one.
+int NucleotidesLinked(Residue& previous, Residue& residue) {
+    if (residues_linked_by_names("O3*", previous, "P", residue)) return 1;
+    return residues_linked_by_names("O3'", previous, "P", residue);
+}
+
 Atom* BackboneAtom(Residue& residue, bool nucleic) {
     static const char* const kProtein[] = {"CA", "C", "N", "O"};
     static const char* const kNucleic[] = {"P", "C5*", "C4*", "C3*", "O5*", "O3*"};
     if (nucleic) {
         for (const char* name : kNucleic) {
-            if (Atom* atom = residue.FindAtom(name)) return atom;
+            if (Atom* atom = find_nucleotide_atom(residue, name)) return atom;
         }
     } else {
         for (const char* name : kProtein) {
@@ -165,7 +184,7 @@ void TraceBackbone(ValidationEntry& entry, Chain& chain, int mode) {
         Residue* residue = chain.ResidueAtOrder(k);
         if (residue == nullptr) continue;
         if (previous != nullptr) {
-            const int linked = nucleic ? residues_linked_by_names("O3*", *previous, "P", *residue)
+            const int linked = nucleic ? NucleotidesLinked(*previous, *residue)
                                        : residues_linked_by_names("C", *previous, "N", *residue);
             if (!linked) flush();
         }
@@ -333,7 +352,7 @@ void BuildBondLines(ValidationEntry& entry, Chain& chain, int mode) {
         if (previous != nullptr) {
             std::vector<Atom*> from, to;
             if (protein || nucleic) {
-                from = previous->FindAtomsByName(protein ? "C" : "O3*");
+                from = protein ? previous->FindAtomsByName("C") : NucleotideAtoms(*previous, "O3*");
                 to = residue->FindAtomsByName(protein ? "N" : "P");
             } else {
                 from = AllAtoms(*previous);
@@ -369,7 +388,7 @@ void BuildMoleculeModel(ValidationEntry& entry, Model& model, int mode, int with
             BuildBondLines(entry, *chain, mode);
             continue;
         }
-        (void)with_base_blocks;  // base blocks: with the base-pair analysis
+        if (with_base_blocks != 0 && chain->type == kind_ATOMN) entry.AddBaseBlocks(chain, mode);
         if (atom_count < kBondLineAtomLimit) BuildBondLines(entry, *chain, mode);
         TraceBackbone(entry, *chain, mode);
     }

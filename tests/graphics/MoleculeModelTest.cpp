@@ -189,6 +189,24 @@ TEST_F(PictureModel, BondLinesAcrossResiduesTakeEachResiduesColour) {
     EXPECT_EQ(link.second_colour, 4);  // cytosine
 }
 
+TEST_F(PictureModel, NucleotidesLinkThroughO3StarOrO3Prime) {
+    for (const char* o3 : {"O3*", "O3'"}) {
+        TestEntry fresh;
+        std::swap(t, fresh);
+        Model& model = t.NewModel(1);
+        Chain& chain = t.NewChain(model, kind_ATOMN, "A", 1);
+        // P of each nucleotide 1.6 A from O3 of the one before; a bend so
+        // that the points do not lie on a line.
+        for (int i = 0; i < 5; ++i)
+            t.Add(chain, "DA", i + 1, {{"P", {6.0 * i, i % 2 * 2.0, 0}}, {o3, {6.0 * i + 4.4, (i + 1) % 2 * 2.0, 0}}});
+        BuildMoleculeModel(*t.entry, model, kColorByResidue, 0);
+        EXPECT_EQ(PieceCounts(), std::vector<int>{15}) << o3;
+        EXPECT_EQ(t.entry->bond_lines.size(), 4u) << o3;
+        ASSERT_FALSE(t.entry->ribbons.empty());
+        ExpectUsablePieces(*t.entry->ribbons[0]);
+    }
+}
+
 // CA-only residues joined through their own C and N atoms, so that the CA
 // positions can be chosen freely (also on top of each other).
 void AddTrace(TestEntry& t, Chain& chain, const std::vector<P>& cas) {

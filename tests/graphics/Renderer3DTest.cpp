@@ -384,29 +384,36 @@ std::unique_ptr<ValidationEntry> ReadEntry(const char* file) {
 
 // Runs of linked backbone points per chain, by python3-gemmi from the same
 // file: the piece counts of the ribbons to expect.
+// The first number is the count of nucleotides (the base blocks to expect).
 std::vector<int> GemmiPieceCounts(const std::string& file) {
     TempDir dir("gemmi");
     const std::string script = dir.write("runs.py", R"(import sys, gemmi
 st = gemmi.read_structure(sys.argv[1])
-st.setup_entities()
+nucleotides = {'DA', 'DC', 'DG', 'DT', 'DU', 'DI', 'A', 'C', 'G', 'U', 'T', 'I'}
 out = []
+blocks = 0
 for ch in st[0]:
+    polymer = [r for r in ch if r.name != 'HOH']
+    nucleic = bool(polymer) and polymer[0].name in nucleotides
+    link = ("O3'", 'P') if nucleic else ('C', 'N')
+    limit = 1.9 if nucleic else 1.75  # P bonds reach further
+    trace = ('P', "C5'", "C4'", "C3'", "O5'", "O3'") if nucleic else ('CA', 'C', 'N', 'O')
     prev = None
     n = 0
     def flush():
         global n
         if n >= 3: out.append(4 * n - 5)
         n = 0
-    for r in ch:
-        if r.name == 'HOH': continue
+    for r in polymer:
+        if nucleic and r.name in nucleotides: blocks += 1
         if prev is not None:
-            cs = [a for a in prev if a.name == 'C']
-            ns = [a for a in r if a.name == 'N']
-            if not any(c.pos.dist(m.pos) <= 1.75 for c in cs for m in ns): flush()
-        if any(a.name in ('CA', 'C', 'N', 'O') for a in r): n += 1
+            ends = [a for a in prev if a.name == link[0]]
+            starts = [a for a in r if a.name == link[1]]
+            if not any(e.pos.dist(b.pos) <= limit for e in ends for b in starts): flush()
+        if any(a.name in trace for a in r): n += 1
         prev = r
     flush()
-print(' '.join(map(str, out)))
+print(blocks, ' '.join(map(str, out)))
 )");
     const std::string out = dir.file("out");
     int status = -1;
@@ -417,12 +424,12 @@ print(' '.join(map(str, out)))
     return counts;
 }
 
-TEST_F(RenderedPictures, RealProteinsGiveTheRibbonsGemmiExpectsAndAPictureGhostscriptReads) {
+TEST_F(RenderedPictures, RealEntriesGiveTheRibbonsAndBlocksGemmiExpectsAndAPictureGhostscriptReads) {
     struct Case {
         const char* file;
         bool sticks;
     };
-    for (const Case c : {Case{"1A8O.pdb.gz", true}, Case{"2XHE.pdb.gz", false}}) {
+    for (const Case c : {Case{"1A8O.pdb.gz", true}, Case{"2XHE.pdb.gz", false}, Case{"1LCD.pdb.gz", true}}) {
         auto entry = ReadEntry(c.file);
         ASSERT_NE(entry, nullptr) << c.file;
         Model& model = *entry->models.front();
@@ -433,7 +440,7 @@ TEST_F(RenderedPictures, RealProteinsGiveTheRibbonsGemmiExpectsAndAPictureGhosts
             if (chain->type == kind_ATOMP) chain->colour_slot = (slot++ * 2) % 28;
         }
         BuildMoleculeModel(*entry, model, kColorByResidue, 1);
-        std::vector<int> ours;
+        std::vector<int> ours = {static_cast<int>(entry->base_blocks.size())};
         for (const auto& segment : entry->ribbons) ours.push_back(segment->piece_count);
         const std::string plain = input_test::read_entry_text(std::string(TEST_DATA_DIR) + "/entries/" + c.file);
         TempDir dir("entry");
