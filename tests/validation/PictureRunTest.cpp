@@ -166,4 +166,19 @@ _struct_biol_gen.vorn_pdb_order
     expect_readable_pictures("1A8O", true);
 }
 
+TEST_F(PictureRun, PicturesOfARefusedOutputNameStayInTheWorkingFolder) {
+    // "-filename ../escaped" is no plain name: every output, the pictures
+    // and their pages included, is named after the input file instead. That
+    // name holds ".ps" ("1A8O.pdb-asym.ps"), and the pages still link the
+    // images the converter wrote.
+    const std::string input = unpack("1A8O.pdb");
+    Run r = run({"-path", vt::kDataRoot, "-f", input, "-s", "-filename", "../escaped"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const auto& item : vt::fs::recursive_directory_iterator(dir_)) {
+        EXPECT_EQ(item.path().filename().string().find("escaped"), std::string::npos) << item.path();
+    }
+    EXPECT_EQ(worlds(), (std::set<std::string>{"1A8O.pdb-asym.wrl", "1A8O.pdb-packing.wrl"}));
+    expect_readable_pictures("1A8O.pdb", true);
+}
+
 }  // namespace

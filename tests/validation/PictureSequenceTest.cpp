@@ -12,6 +12,7 @@
 #include "EntryFixture.h"
 #include "ValidationTestSupport.h"
 #include "core/ErrorLog.h"
+#include "core/ShellCommand.h"
 #include "graphics/ColorTable.h"
 #include "graphics/MolecularPictures.h"
 #include "graphics/PSPlot.h"
@@ -253,6 +254,21 @@ TEST_F(PictureSequence, ModelsOfAnEnsembleTakeTheirColoursProteinsOneColour) {
     EXPECT_EQ(colour_of(16, kind_ATOMN), colour_of(2, kind_ATOMN));
     EXPECT_NE(colour_of(2, kind_ATOMN), colour_of(3, kind_ATOMN));
     for (int model : {1, 7, 16}) EXPECT_EQ(colour_of(model, kind_ATOMP), 3) << model;
+}
+
+TEST_F(PictureSequence, AnIdentifierWithPostScriptDelimitersIsWrittenAsText) {
+    // A CIF block name may hold any printable byte; in a title it must stay
+    // text, not end the string or run as PostScript.
+    auto entry = crystal_entry("P 21 21 21");
+    entry->SetEntryId("1T(S)T\\ showpage");
+    const std::string document = draw(*entry);
+    EXPECT_TRUE(holds(document, "(View of the Asymmetric Unit for Structure 1T\\(S\\)T\\\\ showpage)"))
+        << document.substr(0, 4000);
+    int status = -1;
+    run_csh_command({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=nullpage", "1TST.ps"},
+                    ChildOutput{"gs.txt", true}, &status);
+    EXPECT_EQ(status, 0) << vt::read_file("gs.txt");
+    EXPECT_EQ(vt::read_file("gs.txt").find("Error"), std::string::npos) << vt::read_file("gs.txt");
 }
 
 }  // namespace
