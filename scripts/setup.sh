@@ -10,6 +10,7 @@ packages=(
   gzip ncompress time zlib1g-dev
   libcifpp-data libccp4-data refmac-dictionary python-biopython-doc
   ghostscript netpbm gemmi python3 python3-gemmi tidy
+  view3dscene
 )
 
 missing=()
