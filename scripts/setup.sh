@@ -9,7 +9,8 @@ packages=(
   flex bison
   gzip ncompress time zlib1g-dev
   libcifpp-data libccp4-data refmac-dictionary python-biopython-doc
-  ghostscript gemmi python3 python3-gemmi tidy
+  ghostscript netpbm gemmi python3 python3-gemmi tidy
+  view3dscene
 )
 
 missing=()

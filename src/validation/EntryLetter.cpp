@@ -4,7 +4,6 @@
 #include "refdata/RecordToken.h"
 #include "validation/ContactSections.h"
 #include "validation/LinkChecks.h"
-#include "validation/PendingSteps.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "core/ErrorLog.h"
 #include "graphics/ConformationWheel.h"
 #include "graphics/EntryPage.h"
+#include "graphics/MolecularPictures.h"
 #include "graphics/PSPlot.h"
 #include "graphics/ValidationPlots.h"
 #include "refdata/RecordToken.h"
@@ -15,7 +16,6 @@
 #include "validation/EntryLetter.h"
 #include "validation/Letter.h"
 #include "validation/OutputNames.h"
-#include "validation/PendingSteps.h"
 #include "validation/Procheck.h"
 
 namespace {
@@ -248,8 +248,8 @@ void WriteOutputs(ValidationEntry& entry, std::string& base_name, const RunOptio
     if (open) write_plots(entry, document, base_name, options.separate_files);
     const int separate = options.separate_files ? 1 : 0;
     if (open) {
-        pending::WriteStructureViews(entry, document, base_name, entry.entry_id, separate);
-        pending::WritePackingViews(entry, document, base_name, entry.entry_id, separate);
+        WriteStructureViews(entry, document, base_name, entry.entry_id, separate);
+        WritePackingViews(entry, document, base_name, entry.entry_id, separate);
         if (!document.Close()) error_log_printf(1, "Can not write file %s.ps.", base_name.c_str());
     }
     RunProcheck(entry, base_name);

@@ -131,6 +131,7 @@ TEST_F(PlotOutput, SeparateFilesOnePerPlot) {
     const std::vector<std::string> files = check_all_ps("-s");
     const std::vector<std::string> expected = {
         "out-angle-A.ps", "out-angle-C.ps", "out-angle-G.ps", "out-angle-T.ps", "out-angle.ps",
+        "out-asym.ps",  // the picture of the structure, also a file of its own
         "out-bond-A.ps",  "out-bond-C.ps",  "out-bond-G.ps",  "out-bond-T.ps",  "out-bond.ps",
         "out-tor-ring.ps", "out-tor-scatt.ps", "out.ps",
     };

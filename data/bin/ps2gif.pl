@@ -1,0 +1,80 @@
+#!/usr/bin/perl
+# ps2gif.pl FILE.ps: turns the first page of a PostScript picture into a GIF
+# image "<stem>.gif" beside it, the stem being the name without its final
+# ".ps". Ghostscript renders the page, netpbm crops the white margin,
+# reduces the colours to 256 and writes the GIF. Every program runs from an
+# argument list (no shell); the intermediate images live in a private
+# temporary folder that is removed on exit. Exit status 0 only when the GIF
+# was written; the reason for a failure goes to standard error.
+use strict;
+use warnings;
+use File::Copy qw(copy);
+use File::Temp qw(tempdir);
+
+sub fail { print STDERR "ps2gif.pl: @_\n"; exit 1; }
+
+# Runs the program of the argument list with standard input and output
+# taken from / sent to the named files; true when it exits with status 0.
+sub run_with_files {
+    my ($in, $out, @command) = @_;
+    my $pid = fork();
+    fail("cannot fork: $!") unless defined $pid;
+    if ($pid == 0) {
+        if (defined $in) { open(STDIN, '<', $in) or exit 127; }
+        if (defined $out) { open(STDOUT, '>', $out) or exit 127; }
+        exec { $command[0] } @command;
+        exit 127;
+    }
+    waitpid($pid, 0);
+    return $? == 0;
+}
+
+# The first of the named programs found in PATH.
+sub find_program {
+    for my $name (@_) {
+        for my $dir (split /:/, ($ENV{PATH} // '/usr/bin:/bin')) {
+            return "$dir/$name" if $dir ne '' && -x "$dir/$name";
+        }
+    }
+    return undef;
+}
+
+fail("usage: ps2gif.pl FILE.ps") unless @ARGV == 1 && $ARGV[0] ne '';
+my $postscript = $ARGV[0];
+fail("no file $postscript") unless -f $postscript;
+
+my $stem = $postscript;
+$stem =~ s/\.ps\z//;
+my $gif = "$stem.gif";
+
+my $gs = find_program('gs') or fail('Ghostscript (gs) not found');
+my $crop = find_program('pnmcrop') or fail('pnmcrop (netpbm) not found');
+my $quant = find_program('pnmquant', 'ppmquant') or fail('pnmquant (netpbm) not found');
+my $togif = find_program('pamtogif', 'ppmtogif') or fail('pamtogif (netpbm) not found');
+
+my $work = tempdir('ps2gifXXXXXX', TMPDIR => 1, CLEANUP => 1);
+my $page = "$work/page.ppm";
+my $cropped = "$work/cropped.ppm";
+my $reduced = "$work/reduced.ppm";
+my $image = "$work/image.gif";
+
+# A file name that begins with "-" must not be read as an option.
+my $input = $postscript =~ m{^-} ? "./$postscript" : $postscript;
+run_with_files('/dev/null', '/dev/null', $gs, '-q', '-dSAFER', '-dBATCH', '-dNOPAUSE',
+               '-sDEVICE=ppmraw', '-r72', '-dFirstPage=1', '-dLastPage=1',
+               '-dTextAlphaBits=4', '-dGraphicsAlphaBits=4', "-sOutputFile=$page", '-f', $input)
+    or fail("Ghostscript could not render $postscript");
+fail("Ghostscript made no image of $postscript") unless -s $page;
+run_with_files($page, $cropped, $crop, '-white', '-quiet')
+    or fail('pnmcrop failed');
+run_with_files($cropped, $reduced, $quant, '-quiet', '256')
+    or fail('pnmquant failed');
+run_with_files($reduced, $image, $togif, '-quiet')
+    or fail('the GIF writer failed');
+fail('no GIF image was written') unless -s $image;
+
+# The finished image takes its name only once it is complete.
+my $partial = "$gif.part$$";
+copy($image, $partial) or do { unlink $partial; fail("cannot write $gif: $!"); };
+rename($partial, $gif) or do { unlink $partial; fail("cannot write $gif: $!"); };
+exit 0;

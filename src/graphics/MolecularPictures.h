@@ -1,0 +1,62 @@
+// The molecular pictures of an entry: the asymmetric unit, each biological
+// unit, and the crystal packing or the NMR ensemble. Each picture is built
+// once into the entry's graphics lists and drawn twice, as a PostScript
+// page (a page of the shared document, or with -s a file of its own turned
+// into a GIF and a small HTML page) and as a VRML world. Every picture adds
+// its links to the entry page "<base>.html".
+#pragma once
+
+#include <string>
+
+#include "model/Coord.h"
+
+class Model;
+class PSPlot;
+class ValidationEntry;
+
+// The fixed drawing rectangle of every picture, in page units.
+inline constexpr double kPictureLeft = 50.0;
+inline constexpr double kPictureBottom = 100.0;
+inline constexpr double kPictureRight = 550.0;
+inline constexpr double kPictureTop = 600.0;
+
+// The asymmetric-unit picture, then one picture per biological unit. The
+// biological-unit copies are added to model 1 and hidden again afterwards.
+void WriteStructureViews(ValidationEntry& entry, PSPlot& plot, const std::string& base_name,
+                         const std::string& entry_id, int separate_files);
+// The crystal-packing picture (any space group but "P 1"), else for an NMR
+// entry of several models the ensemble picture; nothing for a theoretical
+// model.
+void WritePackingViews(ValidationEntry& entry, PSPlot& plot, const std::string& base_name,
+                       const std::string& entry_id, int separate_files);
+
+// One picture of model 1 from the graphics lists: title, orientation, the
+// PostScript drawing, the VRML world `vrml_file` and the legends. With the
+// packing flag the view looks down the cell with its axis arrows.
+void DrawModel(ValidationEntry& entry, PSPlot& plot, const std::string& title, int packing,
+               const std::string& vrml_file);
+// The picture of all models built into the graphics lists together.
+void DrawEnsemble(ValidationEntry& entry, PSPlot& plot, const std::string& entry_id,
+                  const std::string& vrml_file);
+// One arrow of the cell-axis legend in the upper right corner of the
+// rectangle, pointing the way `axis_point` (a page position) lies from the
+// rectangle's centre.
+void draw_axis_arrow(PSPlot& plot, double x0, double y0, double x1, double y1,
+                     const COORD& axis_point, const char* label);
+
+// The stem of a picture file: the name without its final ".ps".
+std::string picture_stem(const std::string& postscript_file);
+// Turns the picture `postscript_file` into "<stem>.gif" with the data root's
+// bin/ps2gif.pl, appends the link to the picture page to "<base>.html"
+// (after the "Molecular Graphics" heading when `heading` is set) and writes
+// the picture page "<stem>.html". True when the converter reported success;
+// a failure is logged and the page still written.
+bool WriteGraphicsPage(const std::string& postscript_file, const std::string& base_name,
+                       const std::string& title, int heading);
+
+// Drawn protein chains in chain order get the colour slots 0, 2, ..., 26,
+// then again from 0.
+void AssignProteinColourSlots(Model& model);
+// Draws the chains of biological unit `unit` (0: every chain); a chain kept
+// out once (negative flag) becomes undrawn.
+void SelectBiologicalUnit(Model& model, int unit);

@@ -1,0 +1,41 @@
+// Scene geometry shared by the PostScript and VRML pictures: the bounding
+// box of a scene in view coordinates and the cross-section corners of a
+// ribbon piece.
+#pragma once
+
+#include "model/Coord.h"
+#include "model/EntryRecords.h"
+
+// The bounding box of a scene in view coordinates. A fresh or reset box is
+// empty (minimum +1e20, maximum -1e20 on every axis).
+class SceneBounds {
+  public:
+    void Reset();
+    // Widens the box by the point plus and minus the margin on each axis.
+    // Points that are not finite are ignored, so one bad coordinate cannot
+    // turn the whole picture into NaN.
+    void Extend(const COORD& point, double margin);
+    // The centre of the box and its extent on each axis; both are 0 for an
+    // empty box.
+    void CentreAndSize(COORD& centre, COORD& size) const;
+    bool Empty() const;
+
+    const COORD& Min() const { return min_; }
+    const COORD& Max() const { return max_; }
+
+  private:
+    COORD min_{1e20, 1e20, 1e20};
+    COORD max_{-1e20, -1e20, -1e20};
+};
+
+// Half width and half thickness of the ribbon band.
+inline constexpr double kRibbonHalfWidth = 0.5;
+inline constexpr double kRibbonHalfThickness = 0.2;
+
+// Fills piece.work in view coordinates: the position P, guide G and side W
+// are turned by the upper-left 3x3 part of the view matrix, then
+//   c0 = P + 0.5 W + 0.2 G, c1 = P + 0.5 W - 0.2 G,
+//   c2 = P - 0.5 W - 0.2 G, c3 = P - 0.5 W + 0.2 G,
+//   c4 = G, c5 = W, c6 = -G, c7 = -W (the face normals).
+// The bounds are extended by P with margin 0.5.
+void ribbon_piece_corners(RibbonPiece& piece, const double* view, SceneBounds& bounds);

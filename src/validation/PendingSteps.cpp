@@ -1,8 +1,0 @@
-#include "validation/PendingSteps.h"
-
-namespace pending {
-
-void WriteStructureViews(ValidationEntry&, PSPlot&, const std::string&, const std::string&, int) {}
-void WritePackingViews(ValidationEntry&, PSPlot&, const std::string&, const std::string&, int) {}
-
-}  // namespace pending

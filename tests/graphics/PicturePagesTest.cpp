@@ -1,0 +1,246 @@
+// The GIF pages of the pictures (the converter run for real, its image
+// checked by its signature and its page by tidy), the chains and colour
+// slots a picture draws, and the cell-axis arrows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../model/ModelTestSupport.h"
+#include "../support/ScopedWorkDir.h"
+#include "GraphicsTestSupport.h"
+#include "core/ErrorLog.h"
+#include "core/ShellCommand.h"
+#include "graphics/MolecularPictures.h"
+#include "model/Model.h"
+#include "refdata/DataRoot.h"
+#include "refdata/RecordToken.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void write_text(const std::string& name, const std::string& text) {
+    FILE* out = std::fopen(name.c_str(), "w");
+    ASSERT_NE(out, nullptr) << name;
+    std::fputs(text.c_str(), out);
+    std::fclose(out);
+}
+
+// tidy's report on a page: its errors fail the test.
+void expect_tidy_accepts(const std::string& page) {
+    int status = -1;
+    run_csh_command({"tidy", "-q", "-e", page}, ChildOutput{"tidy.txt", true}, &status);
+    const std::string text = gt::read_file("tidy.txt");
+    EXPECT_LT(status, 2) << page << "\n" << text;
+    EXPECT_EQ(text.find("Error:"), std::string::npos) << page << "\n" << text;
+}
+
+// A one-page picture with a red square, as the pictures are written.
+void write_picture(const std::string& name) {
+    FILE* out = std::fopen(name.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    {
+        PSPlot plot;
+        plot.OpenStream(out, 1);
+        plot.Rectangle(200, 300, 400, 500, COORD(1, 0, 0), 1);
+        plot.DrawText("Picture", kHelvetica, 20, 306, 710, kAlignCentre);
+        plot.Close();
+    }
+    std::fclose(out);
+}
+
+// The working folder is a scratch folder; the data root is the build's,
+// whose bin/ holds the converter, unless a test points it elsewhere.
+class GraphicsPage : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(work_.Path().empty());
+        saved_root_ = data_root;
+        data_root = DATAROOT_DIR;
+        open_error_log("validation", "validation.err");
+    }
+    void TearDown() override {
+        close_error_log();
+        data_root = saved_root_;
+    }
+    std::string Log() {
+        close_error_log();
+        const std::string text = gt::read_file("validation.err");
+        open_error_log("validation", "validation.err");
+        return text;
+    }
+
+    ScopedWorkDir work_{"gifpage"};
+    std::string saved_root_;
+};
+
+TEST(PictureStem, TheSuffixIsCutAtTheEndOnly) {
+    // A base name holding ".ps" keeps it: the page must link the GIF the
+    // converter wrote beside the picture.
+    EXPECT_EQ(picture_stem("x.psf-asym.ps"), "x.psf-asym");
+    EXPECT_EQ(picture_stem("a.ps.ps"), "a.ps");
+    EXPECT_EQ(picture_stem("1ABC-biol-2.ps"), "1ABC-biol-2");
+    EXPECT_EQ(picture_stem("noext"), "noext");
+    EXPECT_EQ(picture_stem(".ps"), "");
+}
+
+TEST_F(GraphicsPage, TheConverterWritesTheGifAndThePagesLinkIt) {
+    // The base name "x.psf" holds ".ps": a cut at the first ".ps" would
+    // link "x.html" and "x.gif", neither of which exists.
+    write_picture("x.psf-asym.ps");
+    write_picture("x.psf-biol-1.ps");
+    write_text("x.psf.html", "<p>entry page</p>\n");
+    EXPECT_TRUE(WriteGraphicsPage("x.psf-asym.ps", "x.psf", "View of the Asymmetric Unit (GIF)", 1));
+    EXPECT_TRUE(WriteGraphicsPage("x.psf-biol-1.ps", "x.psf", "View of the Biological Unit (GIF)", 0));
+
+    for (const char* gif : {"x.psf-asym.gif", "x.psf-biol-1.gif"}) {
+        ASSERT_TRUE(fs::exists(gif)) << gif << "\n" << Log();
+        EXPECT_EQ(gt::read_file(gif).substr(0, 4), "GIF8") << gif;
+    }
+    EXPECT_EQ(gt::read_file("x.psf.html"),
+              "<p>entry page</p>\n"
+              "<h2> Molecular Graphics </h2>\n<p>\n"
+              "<a href = \"x.psf-asym.html\">View of the Asymmetric Unit (GIF)</a><p>\n"
+              "<a href = \"x.psf-biol-1.html\">View of the Biological Unit (GIF)</a><p>\n");
+    const std::string page = gt::read_file("x.psf-asym.html");
+    EXPECT_NE(page.find("<title> View of the Asymmetric Unit (GIF) </title>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<p align=center>\n<img src=\"x.psf-asym.gif\">\n</p></BODY>\n</HTML>\n"),
+              std::string::npos)
+        << page;
+    expect_tidy_accepts("x.psf-asym.html");
+    // Only the picture, its image and the pages are left: no scratch files.
+    std::vector<std::string> left;
+    for (const auto& item : fs::directory_iterator(".")) left.push_back(item.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"tidy.txt", "validation.err", "x.psf-asym.gif",
+                                              "x.psf-asym.html", "x.psf-asym.ps", "x.psf-biol-1.gif",
+                                              "x.psf-biol-1.html", "x.psf-biol-1.ps", "x.psf.html"}));
+}
+
+TEST_F(GraphicsPage, AFailedConversionIsLoggedAndThePageStillWritten) {
+    struct Case {
+        const char* what;
+        std::string root;     // data root for the run
+        std::string picture;  // its content; empty: no file
+    };
+    const Case cases[] = {
+        {"no converter under the data root", work_.Path().string() + "/empty-root", "picture"},
+        {"a picture Ghostscript refuses", DATAROOT_DIR, "%!PS\n1 0 div\n"},
+    };
+    size_t logged = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(work_.Path() / "empty-root");
+        data_root = c.root;
+        write_text("bad-asym.ps", c.picture);
+        EXPECT_FALSE(WriteGraphicsPage("bad-asym.ps", "bad", "One View of the Structure (GIF)", 0));
+        EXPECT_FALSE(fs::exists("bad-asym.gif"));
+        const std::string log = Log();
+        size_t count = 0;
+        for (size_t at = log.find("GIF conversion of bad-asym.ps failed"); at != std::string::npos;
+             at = log.find("GIF conversion of bad-asym.ps failed", at + 1))
+            ++count;
+        EXPECT_EQ(count, ++logged) << log;
+        EXPECT_TRUE(fs::exists("bad-asym.html"));
+        EXPECT_EQ(gt::read_file("bad.html").substr(0, 9), "<a href =");
+        fs::remove("bad.html");
+    }
+}
+
+// A model of chains of the given kinds, each with its flags.
+struct ChainDraft {
+    int kind;
+    int visible;
+    int unit;
+};
+
+std::unique_ptr<Model> model_of(const std::vector<ChainDraft>& drafts) {
+    auto model = std::make_unique<Model>();
+    for (const ChainDraft& d : drafts) {
+        auto chain = std::make_unique<Chain>();
+        chain->type = d.kind;
+        chain->visible = d.visible;
+        chain->copy_group = d.unit;
+        chain->colour_slot = 99;
+        model->AddChain(std::move(chain));
+    }
+    return model;
+}
+
+std::vector<int> slots(const Model& model) {
+    std::vector<int> out;
+    for (int i = 0; i < model.OrderedChainCount(); ++i) out.push_back(model.ChainAtOrder(i)->colour_slot);
+    return out;
+}
+
+std::vector<int> drawn(const Model& model) {
+    std::vector<int> out;
+    for (int i = 0; i < model.OrderedChainCount(); ++i) out.push_back(model.ChainAtOrder(i)->visible);
+    return out;
+}
+
+TEST(PictureChains, DrawnProteinChainsTakeEveryOtherSlotAndWrapAfter26) {
+    ASSERT_TRUE(model_test::FilterLibraryLoaded());
+    std::vector<ChainDraft> drafts(16, ChainDraft{kind_ATOMP, 1, 1});
+    auto model = model_of(drafts);
+    AssignProteinColourSlots(*model);
+    EXPECT_EQ(slots(*model), (std::vector<int>{0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 0, 2}));
+
+    // Undrawn chains and chains of other kinds keep their slots and take no
+    // turn.
+    auto mixed = model_of({{kind_ATOMP, 1, 1}, {kind_ATOMN, 1, 1}, {kind_ATOMP, 0, 1},
+                           {kind_ATOMP, -1, 1}, {kind_HETAIN, 1, 1}, {kind_ATOMP, 1, 1}});
+    AssignProteinColourSlots(*mixed);
+    EXPECT_EQ(slots(*mixed), (std::vector<int>{0, 99, 99, 2, 99, 4}));
+}
+
+TEST(PictureChains, ABiologicalUnitDrawsItsOwnChainsAndUnitZeroAll) {
+    ASSERT_TRUE(model_test::FilterLibraryLoaded());
+    const std::vector<ChainDraft> drafts = {
+        {kind_ATOMP, 1, 1}, {kind_ATOMP, 0, 2}, {kind_ATOMP, -1, 1}, {kind_ATOMP, 1, 0}, {kind_ATOMP, 5, 2}};
+    const struct {
+        int unit;
+        std::vector<int> drawn;
+    } cases[] = {
+        {1, {1, 0, 0, 0, 0}},
+        {2, {0, 1, 0, 0, 1}},
+        {0, {1, 1, 0, 1, 1}},
+        {3, {0, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        auto model = model_of(drafts);
+        SelectBiologicalUnit(*model, c.unit);
+        EXPECT_EQ(drawn(*model), c.drawn) << "unit " << c.unit;
+    }
+}
+
+TEST(AxisArrow, TheArrowPointsFromTheCornerTheWayTheAxisLiesAndItsLabelBesideTheTip) {
+    // The rectangle of every picture: origin (500, 550), length 500 / 30.
+    const struct {
+        COORD axis;
+        const char* line;
+        const char* label;
+    } cases[] = {
+        {COORD(400, 350, 0), "500.00 550.00 516.67 550.00 L", "524.67 550.00 moveto"},
+        {COORD(300, 400, 0), "500.00 550.00 500.00 566.67 L", "500.00 574.67 moveto"},
+        {COORD(200, 250, 0), "500.00 550.00 488.21 538.21 L", "480.21 530.21 moveto"},
+        {COORD(300, 300, 0), "500.00 550.00 500.00 533.33 L", "500.00 525.33 moveto"},
+        {COORD(250, 350, 0), "500.00 550.00 483.33 550.00 L", "475.33 550.00 moveto"},
+        // An axis seen end-on: the label goes by the axis's depth.
+        {COORD(300, 350, 1), "500.00 550.00 500.00 550.00 L", "492.00 542.00 moveto"},
+        {COORD(300, 350, -1), "500.00 550.00 500.00 550.00 L", "508.00 558.00 moveto"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = gt::document_text(
+            [&](PSPlot& plot) { draw_axis_arrow(plot, 50, 100, 550, 600, c.axis, "b"); });
+        EXPECT_NE(text.find(c.line), std::string::npos) << c.line << "\n" << text;
+        EXPECT_NE(text.find(std::string(c.label) + "\n(b)"), std::string::npos) << c.label << "\n" << text;
+        EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+    }
+}
+
+}  // namespace
