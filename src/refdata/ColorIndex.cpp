@@ -51,6 +51,9 @@ int color_index_for(int mode, const char* name, int chain_type, int slot) {
     normalize_white_space(key.data());
     key.resize(std::strlen(key.c_str()));
     str_to_lower(key.data());
+    // Current files name deoxynucleotides "DA", "DT", ...: they take the
+    // colour of their base, as the pictures' legend promises.
+    if (key.size() == 2 && key[0] == 'd') key.erase(0, 1);
     for (const KeyedColor& row : kResidueColors) {
         if (key == row.key) return row.color;
     }

@@ -65,7 +65,9 @@ TEST(ColorTable, ColourOfADrawnItem) {
         {5, "", nucleic, 30, 3},  {5, "", nucleic, 6, 20},  {5, "", nucleic, 7, 20},
         {5, "", nucleic, -2, 3},  {3, "  G ", nucleic, 0, 2}, {3, "g", protein, 0, 2},
         {3, "HOH", protein, 4, 0}, {3, "w", nucleic, 4, 0}, {3, "ALA", protein, 4, 3},
-        {3, "ALA", protein, 30, 0}, {3, "DA", nucleic, 0, 0}, {3, "U", nucleic, 0, 20},
+        {3, "ALA", protein, 30, 0}, {3, "DA", nucleic, 0, 1},
+        {3, "DT", nucleic, 0, 3}, {3, "dg", nucleic, 0, 2}, {3, "DI", nucleic, 0, 13},
+        {3, "DN", nucleic, 0, 0}, {3, "D", nucleic, 0, 0}, {3, "U", nucleic, 0, 20},
         {3, "i", nucleic, 0, 13}, {3, "ADE", nucleic, 0, 0}, {4, "A", nucleic, 0, 3},
         {0, "A", protein, 0, 3},
     };
