@@ -181,12 +181,6 @@ class BasePairParameters : public vt::ScratchDir {
         return generate(name, args);
     }
 
-    // Until the analysis is in, the stand-in finds no pair at all.
-    bool analysis_missing() {
-        if (!generate("probe.pdb", std::vector<std::string>{"--pairs", "2"})) return false;
-        return run({"-path", vt::kDataRoot, "-f", "probe.pdb", "-o", "3"}).out.empty();
-    }
-
     Listing listing(const std::string& name) {
         Run r = run({"-path", vt::kDataRoot, "-f", name, "-o", "3"});
         EXPECT_EQ(r.status, 0) << r.out;
@@ -237,7 +231,6 @@ class BasePairParameters : public vt::ScratchDir {
 };
 
 TEST_F(BasePairParameters, DuplexesGiveTheirParametersBack) {
-    if (analysis_missing()) GTEST_SKIP() << "no base-pair analysis in this build";
     const std::vector<DuplexCase> cases = {
         {"ideal B-form", "ACGT", 12, kNoPair, kBForm, {}},
         {"propeller", "ACGT", 10, {0, 0, 0, 0, -15, 0}, kBForm, {}},
@@ -267,7 +260,6 @@ TEST_F(BasePairParameters, DuplexesGiveTheirParametersBack) {
 // Every pair and every step different, so that values given to the wrong
 // pair, a step read backwards or a strand taken for the other shows.
 TEST_F(BasePairParameters, EachPairAndStepKeepsItsOwnValues) {
-    if (analysis_missing()) GTEST_SKIP() << "no base-pair analysis in this build";
     const int n = 16;
     const std::string sequence = "AACGTTGCAGCTTACG";
     std::vector<Six> pairs, steps;
@@ -300,14 +292,24 @@ TEST_F(BasePairParameters, EachPairAndStepKeepsItsOwnValues) {
     expect_duplex(listing("varied.pdb"), sequence, n, false, pairs, steps, "varied");
 }
 
+// A chain of one residue is no polymer chain, so the single pair stands in
+// two strands of two: the second bases are 4 A further apart than a pair,
+// too far for any hydrogen bond.
 TEST_F(BasePairParameters, OnePairPrintsOneLineAndNothingElse) {
-    if (analysis_missing()) GTEST_SKIP() << "no base-pair analysis in this build";
-    ASSERT_TRUE(generate("one.pdb", {"--sequence", "G", "--pairs", "1", "--pair", "0.1,-0.1,0.2,4,-11,2"}));
+    vt::write_file("params", "pair 2 0 4 0 0 0 0\n");
+    ASSERT_TRUE(generate("one.pdb", {"--sequence", "GC", "--pairs", "2", "--pair", "0.1,-0.1,0.2,4,-11,2",
+                                     "--params", "params"}));
     Run r = run({"-path", vt::kDataRoot, "-f", "one.pdb", "-o", "3"});
     EXPECT_EQ(r.status, 0);
-    const Listing got = parse_listing(r.out);
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
-    expect_duplex(got, "G", 1, false, {{0.1, -0.1, 0.2, 4, -11, 2}}, {}, "one pair");
+    const Listing got = parse_listing(r.out);
+    EXPECT_TRUE(got.other.empty()) << r.out;
+    EXPECT_TRUE(got.steps.empty()) << r.out;
+    ASSERT_EQ(got.pairs.size(), 1u) << r.out;
+    const PairLine& p = got.pairs[0];
+    EXPECT_EQ(p.chain1 + " " + p.name1 + " " + std::to_string(p.number1), "A DG 1");
+    EXPECT_EQ(p.chain2 + " " + p.name2 + " " + std::to_string(p.number2), "B DC 2");
+    expect_six(p.values, {0.1, -0.1, 0.2, 4, -11, 2}, kPairNames, "one pair");
 }
 
 // Twist near a half turn: the middle frame of the step is nearly undefined
@@ -315,7 +317,6 @@ TEST_F(BasePairParameters, OnePairPrintsOneLineAndNothingElse) {
 // at 175 degrees so do shift and slide. Without backbone atoms nothing but
 // the frames decides the strands.
 TEST_F(BasePairParameters, TwistNearAHalfTurn) {
-    if (analysis_missing()) GTEST_SKIP() << "no base-pair analysis in this build";
     const std::vector<DuplexCase> cases = {
         {"twist 180", "ACGT", 6, kNoPair, {0, 0, 3.38, 0, 0, 180}, {"--no-backbone"}},
         {"twist 179.5", "ACGT", 6, kNoPair, {0, 0, 3.38, 0, 0, 179.5}, {"--no-backbone"}},
