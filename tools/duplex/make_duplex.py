@@ -35,8 +35,9 @@ the base's "C1*", so that every backbone link of a strand is 1.6 A long
 whatever the parameters; the 3'-terminal residue has no "O3*".
 
 Usage: make_duplex.py [options] OUTPUT.pdb
-  --sequence SEQ     strand I bases 5'->3' (A, C, G, T, U), repeated to the
-                     number of pairs (default ACGT)
+  --sequence SEQ     strand I bases 5'->3' (A, C, G, T, U, I inosine,
+                     P pseudouridine with --rna), repeated to the number
+                     of pairs (default ACGT)
   --pairs N          number of base pairs (default: the sequence's length)
   --pair P1,...,P6   shear, stretch, stagger, buckle, propeller, opening of
                      every pair (default 0)
@@ -46,6 +47,7 @@ Usage: make_duplex.py [options] OUTPUT.pdb
                      "step K v1 ... v6" (K 1-based; step K joins pairs K, K+1)
   --rna              ribonucleotide names (A, C, G, U) instead of DA, DC ...
   --no-backbone      no "P" and no "O3*"
+  --strand2-first    write strand II before strand I
   --prime            write "'" instead of "*" in atom names
   --chains A,B       chain identifiers of strand I and strand II
   --chain-size N     at most N residues per chain: longer strands continue
@@ -99,8 +101,10 @@ STANDARD_BASES = {
 }
 PURINE_RING = ["N9", "C8", "N7", "C5", "C6", "N1", "C2", "N3", "C4"]
 PYRIMIDINE_RING = ["N1", "C2", "N3", "C4", "C5", "C6"]
-PARTNER = {"A": "T", "G": "C", "C": "G", "T": "A", "U": "A"}
-RNA_PARTNER = {"A": "U", "G": "C", "C": "G", "U": "A"}
+# Inosine is guanine without N2; pseudouridine (P) has its own table.
+STANDARD_BASES["I"] = [row for row in STANDARD_BASES["G"] if row[0] != "N2"]
+PARTNER = {"A": "T", "G": "C", "C": "G", "T": "A", "U": "A", "I": "C"}
+RNA_PARTNER = {"A": "U", "G": "C", "C": "G", "U": "A", "I": "C", "P": "A"}
 
 # Phosphorus of a residue in its own base frame, on the 5' side (-z).
 P_LOCAL = (-3.0, 8.9, -2.0)
@@ -276,12 +280,13 @@ def chain_names(first, second, count):
 def main(argv):
     opts = {"sequence": "ACGT", "pairs": None, "pair": None, "step": None, "params": None,
             "rna": False, "backbone": True, "prime": False, "chains": "A,B",
-            "chain-size": 9999, "spiral": None, "cell": "200,200,200", "check": False}
+            "chain-size": 9999, "spiral": None, "cell": "200,200,200", "check": False,
+            "strand2-first": False}
     out = None
     i = 0
     while i < len(argv):
         a = argv[i]
-        if a in ("--rna", "--prime", "--check"):
+        if a in ("--rna", "--prime", "--check", "--strand2-first"):
             opts[a[2:]] = True
         elif a == "--no-backbone":
             opts["backbone"] = False
@@ -377,11 +382,14 @@ def main(argv):
         f.write("CRYST1%9.3f%9.3f%9.3f%7.2f%7.2f%7.2f %-11s%4d\n" % (cell[0], cell[1], cell[2],
                                                                    90.0, 90.0, 90.0, "P 1", 1))
         serial = 0
-        for ids, res in ((ids1, res1), (ids2, res2)):
+        strands = [(ids1, res1), (ids2, res2)]
+        if opts["strand2-first"]:
+            strands.reverse()
+        for ids, res in strands:
             for j, (letter, atoms, _, _) in enumerate(res):
                 chain = ids[j // size]
                 number = j % size + 1
-                name = letter if opts["rna"] else "D" + letter
+                name = "PSU" if letter == "P" else letter if opts["rna"] else "D" + letter
                 for atom, pos in atoms:
                     serial += 1
                     atom = atom.replace("*", prime)
