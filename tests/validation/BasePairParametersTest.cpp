@@ -8,11 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,6 +153,10 @@ struct DuplexCase {
     Six step;
     std::vector<std::string> options;  // further generator options
 };
+
+void PrintTo(const DuplexCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 const Six kNoPair = {0, 0, 0, 0, 0, 0};
 const Six kBForm = {0, 0, 3.38, 0, 0, 36};
