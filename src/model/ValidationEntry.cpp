@@ -62,17 +62,20 @@ void ValidationEntry::AddPairKey(int first_chain, int first_number, int second_c
 void ValidationEntry::AddBasePair(const char* first_id, int first_chain, int first_number,
                                   const char* second_id, int second_chain, int second_number,
                                   const char* symmetry, const char* pair_name) {
+    auto key_of = [](const BasePairRecord& r) {
+        const char sep = '\x1f';
+        return r.first_id + sep + std::to_string(r.first_chain) + sep + std::to_string(r.first_number) + sep +
+               r.second_id + sep + std::to_string(r.second_chain) + sep + std::to_string(r.second_number) + sep +
+               r.symmetry + sep + r.name;
+    };
+    // Records put into the list directly are keyed on the next call.
+    if (base_pair_keys_.size() != base_pairs.size()) {
+        base_pair_keys_.clear();
+        for (const auto& pair : base_pairs) base_pair_keys_.insert(key_of(*pair));
+    }
     const BasePairRecord wanted{Text(first_id),  first_chain,    first_number, Text(second_id),
                                 second_chain,    second_number,  Text(symmetry), Text(pair_name)};
-    for (const auto& pair : base_pairs) {
-        if (pair->first_id == wanted.first_id && pair->first_chain == wanted.first_chain &&
-            pair->first_number == wanted.first_number && pair->second_id == wanted.second_id &&
-            pair->second_chain == wanted.second_chain &&
-            pair->second_number == wanted.second_number && pair->symmetry == wanted.symmetry &&
-            pair->name == wanted.name) {
-            return;
-        }
-    }
+    if (!base_pair_keys_.insert(key_of(wanted)).second) return;
     base_pairs.push_back(std::make_unique<BasePairRecord>(wanted));
 }
 
@@ -165,7 +168,10 @@ void ValidationEntry::ClearContacts() {
     for (auto& list : contacts) List<CloseContact>().swap(list);
 }
 
-void ValidationEntry::ClearBasePairs() { List<BasePairRecord>().swap(base_pairs); }
+void ValidationEntry::ClearBasePairs() {
+    List<BasePairRecord>().swap(base_pairs);
+    base_pair_keys_.clear();
+}
 
 void ValidationEntry::ClearGraphics() {
     List<RibbonSegment>().swap(ribbons);

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "model/EntryRecords.h"
@@ -121,6 +123,9 @@ class ValidationEntry : public Structure {
     void AddBondLine(Atom* first, int first_colour, Atom* second, int second_colour);
 
   private:
+    // The base pairs' keys, so that adding one stays fast on large entries.
+    std::unordered_set<std::string> base_pair_keys_;
+
     void AddPoint(ScatterList list, int residue_number, double first, double second);
     void AddGeometry(List<GeometryDeviation>& list, NameIndex residues, NameIndex classes,
                      NameIndex residue_classes, std::unique_ptr<GeometryDeviation> record);

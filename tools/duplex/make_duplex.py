@@ -381,6 +381,14 @@ def main(argv):
                 "HEADER    RNA                                     01-JAN-00   XXXX              \n")
         f.write("CRYST1%9.3f%9.3f%9.3f%7.2f%7.2f%7.2f %-11s%4d\n" % (cell[0], cell[1], cell[2],
                                                                    90.0, 90.0, 90.0, "P 1", 1))
+        # SEQRES: without it a strand of one residue would be read as a ligand.
+        for ids, res in ((ids1, res1), (ids2, res2)):
+            for piece, chain in enumerate(ids):
+                names = [(letter if opts["rna"] else "D" + letter)
+                         for letter, _, _, _ in res[piece * size:(piece + 1) * size]]
+                for row in range((len(names) + 12) // 13):
+                    f.write(("SEQRES %3d %s %4d  %s" % (row + 1, chain, len(names),
+                             " ".join("%3s" % r for r in names[row * 13:(row + 1) * 13]))).ljust(80) + "\n")
         serial = 0
         strands = [(ids1, res1), (ids2, res2)]
         if opts["strand2-first"]:
