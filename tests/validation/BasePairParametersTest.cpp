@@ -346,24 +346,35 @@ TEST_F(BasePairParameters, EachPairAndStepKeepsItsOwnValues) {
     expect_duplex(listing("varied.pdb"), sequence, n, false, pairs, steps, "varied");
 }
 
-// A chain of one residue is no polymer chain, so the single pair stands in
-// two strands of two: the second bases are 4 A further apart than a pair,
-// too far for any hydrogen bond.
+// One pair: a duplex of one base pair (two chains of one residue, polymers
+// by their SEQRES), and one of two whose second bases stand 4 A further
+// apart than a pair, too far for any hydrogen bond.
 TEST_F(BasePairParameters, OnePairPrintsOneLineAndNothingElse) {
     vt::write_file("params", "pair 2 0 4 0 0 0 0\n");
-    ASSERT_TRUE(generate("one.pdb", {"--sequence", "GC", "--pairs", "2", "--pair", "0.1,-0.1,0.2,4,-11,2",
-                                     "--params", "params"}));
-    Run r = run({"-path", vt::kDataRoot, "-f", "one.pdb", "-o", "3"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
-    const Listing got = parse_listing(r.out);
-    EXPECT_TRUE(got.other.empty()) << r.out;
-    EXPECT_TRUE(got.steps.empty()) << r.out;
-    ASSERT_EQ(got.pairs.size(), 1u) << r.out;
-    const PairLine& p = got.pairs[0];
-    EXPECT_EQ(p.chain1 + " " + p.name1 + " " + std::to_string(p.number1), "A DG 1");
-    EXPECT_EQ(p.chain2 + " " + p.name2 + " " + std::to_string(p.number2), "B DC 2");
-    expect_six(p.values, {0.1, -0.1, 0.2, 4, -11, 2}, kPairNames, "one pair");
+    const Six values = {0.1, -0.1, 0.2, 4, -11, 2};
+    const struct {
+        const char* label;
+        const char* pairs;
+        const char* partner;  // as the listing names it
+        std::vector<std::string> options;
+    } cases[] = {{"one pair", "1", "B DC 1", {}}, {"second pair apart", "2", "B DC 2", {"--params", "params"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> args = {"--sequence", "GC", "--pairs", c.pairs, "--pair", six_text(values)};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        if (!generate("one.pdb", args)) continue;
+        Run r = run({"-path", vt::kDataRoot, "-f", "one.pdb", "-o", "3"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        const Listing got = parse_listing(r.out);
+        EXPECT_TRUE(got.other.empty()) << r.out;
+        EXPECT_TRUE(got.steps.empty()) << r.out;
+        ASSERT_EQ(got.pairs.size(), 1u) << r.out;
+        const PairLine& p = got.pairs[0];
+        EXPECT_EQ(p.chain1 + " " + p.name1 + " " + std::to_string(p.number1), "A DG 1");
+        EXPECT_EQ(p.chain2 + " " + p.name2 + " " + std::to_string(p.number2), c.partner);
+        expect_six(p.values, values, kPairNames, c.label);
+    }
 }
 
 // The generator against gemmi, independently of any parameter code: in

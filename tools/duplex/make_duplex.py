@@ -32,7 +32,8 @@ from the table of the cited paper, with "*" for the prime as this system
 writes nucleotide atom names. Backbone: "P" at a fixed place of each base's
 frame (5' side) and "O3*" placed 1.6 A from the next residue's "P" towards
 the base's "C1*", so that every backbone link of a strand is 1.6 A long
-whatever the parameters; the 3'-terminal residue has no "O3*".
+whatever the parameters; the 3'-terminal residue has no "O3*". SEQRES records
+give each chain's sequence, so that a chain of one residue is a polymer too.
 
 Usage: make_duplex.py [options] OUTPUT.pdb
   --sequence SEQ     strand I bases 5'->3' (A, C, G, T, U, I inosine,
@@ -322,7 +323,10 @@ def main(argv):
                 if not w or w[0].startswith("#"):
                     continue
                 k = int(w[1]) - 1
-                (pair_values if w[0] == "pair" else step_values)[k] = [float(v) for v in w[2:8]]
+                values = pair_values if w[0] == "pair" else step_values
+                if not 0 <= k < len(values) or len(w) != 8:
+                    raise SystemExit("no such %s, or not six values: %s" % (w[0], line.strip()))
+                values[k] = [float(v) for v in w[2:8]]
 
     pairs = build(seq, n, pair_values, step_values)
 
@@ -375,29 +379,32 @@ def main(argv):
     first, second = opts["chains"].split(",")
     ids1, ids2 = chain_names(first, second, pieces)
     prime = "'" if opts["prime"] else "*"
+    strands = [(ids1, res1), (ids2, res2)]
+    if opts["strand2-first"]:
+        strands.reverse()
+
+    def residue_name(letter):
+        return "PSU" if letter == "P" else letter if opts["rna"] else "D" + letter
+
     with open(out, "w") as f:
         f.write("HEADER    DNA                                     01-JAN-00   XXXX              \n"
                 if not opts["rna"] else
                 "HEADER    RNA                                     01-JAN-00   XXXX              \n")
-        f.write("CRYST1%9.3f%9.3f%9.3f%7.2f%7.2f%7.2f %-11s%4d\n" % (cell[0], cell[1], cell[2],
-                                                                   90.0, 90.0, 90.0, "P 1", 1))
         # SEQRES: without it a strand of one residue would be read as a ligand.
-        for ids, res in ((ids1, res1), (ids2, res2)):
+        for ids, res in strands:
             for piece, chain in enumerate(ids):
-                names = [(letter if opts["rna"] else "D" + letter)
-                         for letter, _, _, _ in res[piece * size:(piece + 1) * size]]
+                names = [residue_name(letter) for letter, _, _, _ in res[piece * size:(piece + 1) * size]]
                 for row in range((len(names) + 12) // 13):
                     f.write(("SEQRES %3d %s %4d  %s" % (row + 1, chain, len(names),
                              " ".join("%3s" % r for r in names[row * 13:(row + 1) * 13]))).ljust(80) + "\n")
+        f.write("CRYST1%9.3f%9.3f%9.3f%7.2f%7.2f%7.2f %-11s%4d\n" % (cell[0], cell[1], cell[2],
+                                                                   90.0, 90.0, 90.0, "P 1", 1))
         serial = 0
-        strands = [(ids1, res1), (ids2, res2)]
-        if opts["strand2-first"]:
-            strands.reverse()
         for ids, res in strands:
             for j, (letter, atoms, _, _) in enumerate(res):
                 chain = ids[j // size]
                 number = j % size + 1
-                name = "PSU" if letter == "P" else letter if opts["rna"] else "D" + letter
+                name = residue_name(letter)
                 for atom, pos in atoms:
                     serial += 1
                     atom = atom.replace("*", prime)
