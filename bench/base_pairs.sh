@@ -8,14 +8,18 @@
 #   1LCD x N   the DNA duplex of the biopython entry 1LCD (11 base pairs,
 #              first model, with its hydrogens) copied N times onto a 50 A
 #              grid, about as many base pairs as the synthetic ones.
-# Both in a P 1 cell that holds the whole molecule. Each line gives the best
-# wall time of $runs runs (RUNS, default 3), its peak RSS, the time per base
-# pair less the start-up (an input that does not exist, the fixed cost of
-# every run) and the number of lines listed (pairs and steps). The whole run counts: reading, the steps after reading
-# and the analysis. Linear or n log n growth keeps the time per base pair
-# about flat (2x the pairs, about 2x the time).
+# Both in a P 1 cell that holds the whole molecule. Each line gives the
+# least CPU time (user + system) of $runs runs (RUNS, default 3) with its
+# wall time and peak RSS, the CPU time per base pair less the start-up (an
+# input that does not exist, the fixed cost of every run) and the number of
+# lines listed (pairs and steps). The whole run counts: reading, the steps
+# after reading and the analysis. Linear or n log n growth keeps the time
+# per base pair about flat (2x the pairs, about 2x the time). With BASELINE
+# set to a validation program built without the analysis (its stand-in),
+# the same input run by it gives the cost of reading and of the steps after
+# it, and the difference the analysis's own CPU time.
 #
-# Usage: bench/base_pairs.sh
+# Usage: [RUNS=N] [BASELINE=PROGRAM] bench/base_pairs.sh
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -83,39 +87,57 @@ for n in 2500 5000 10000; do
     repeat_duplex $(((n + 10) / 11)) "$work/1LCD_$n.pdb"
 done
 
-# One input: best wall time of $runs runs, with its peak RSS.
+# One input: the run of $runs with the least CPU time (user + system; the
+# machine may be shared, wall time is printed too), with its peak RSS; sets
+# $best to that CPU time.
 measure() {
-    local label=$1 pairs=$2 best="" best_rss=0
+    local label=$1 pairs=$2 best_rss=0 best_wall=0
+    best=""
     shift 2
     for _ in $(seq "$runs"); do
-        local start end secs
+        local start end wall cpu
         start=$(date +%s.%N)
-        (cd "$work/run" && /usr/bin/time -v "$program" -path "$dataroot" "$@" >"$work/out.txt" 2>"$work/time.txt") ||
-            true
+        (cd "$work/run" && /usr/bin/time -v "${run_program:-$program}" -path "$dataroot" "$@" >"$work/out.txt" \
+            2>"$work/time.txt") || true
         end=$(date +%s.%N)
-        secs=$(echo "$end - $start" | bc -l)
-        if [ -z "$best" ] || [ "$(echo "$secs < $best" | bc -l)" = 1 ]; then
-            best=$secs
+        wall=$(echo "$end - $start" | bc -l)
+        cpu=$(awk -F: '/User time|System time/ { s += $2 } END { print s }' "$work/time.txt")
+        if [ -z "$best" ] || [ "$(echo "$cpu < $best" | bc -l)" = 1 ]; then
+            best=$cpu
+            best_wall=$wall
             best_rss=$(awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' "$work/time.txt")
         fi
     done
     local listed
     listed=$(grep -c -- '---' "$work/out.txt" || true)
     if [ "$pairs" -gt 0 ]; then
-        printf "%-22s %7.3f s   peak RSS %7.1f MB   %6.1f us/pair after start-up   %6d lines\n" "$label" \
-            "$best" "$(echo "$best_rss / 1024" | bc -l)" "$(echo "($best - $startup) * 1000000 / $pairs" | bc -l)" \
-            "$listed"
+        printf "%-20s cpu %6.2f s  wall %6.2f s  peak RSS %6.1f MB  %6.1f us/pair after start-up  %6d lines\n" \
+            "$label" "$best" "$best_wall" "$(echo "$best_rss / 1024" | bc -l)" \
+            "$(echo "($best - $startup) * 1000000 / $pairs" | bc -l)" "$listed"
     else
         startup=$best
-        printf "%-22s %7.3f s   peak RSS %7.1f MB\n" "$label" "$best" "$(echo "$best_rss / 1024" | bc -l)"
+        printf "%-20s cpu %6.2f s  wall %6.2f s  peak RSS %6.1f MB\n" "$label" "$best" "$best_wall" \
+            "$(echo "$best_rss / 1024" | bc -l)"
     fi
+}
+
+# The input with the program and, given a BASELINE, with it too; then the
+# analysis's share of the run.
+measure_pair() {
+    local label=$1 pairs=$2 file=$3 with
+    measure "$label" "$pairs" -f "$file" -o 3
+    [ -n "${BASELINE:-}" ] || return 0
+    with=$best
+    run_program=$BASELINE measure "  baseline" "$pairs" -f "$file" -o 3
+    printf "  analysis           cpu %6.2f s  %6.1f us/pair\n" "$(echo "$with - $best" | bc -l)" \
+        "$(echo "($with - $best) * 1000000 / $pairs" | bc -l)"
 }
 
 measure "start-up" 0 -f "$work/no-such-entry" -o 3
 for n in 2500 5000 10000; do
-    measure "synthetic $n bp" "$n" -f "$work/duplex$n.pdb" -o 3
+    measure_pair "synthetic $n bp" "$n" "$work/duplex$n.pdb"
 done
 for n in 2500 5000 10000; do
     copies=$(((n + 10) / 11))
-    measure "1LCD x $copies" $((copies * 11)) -f "$work/1LCD_$n.pdb" -o 3
+    measure_pair "1LCD x $copies" $((copies * 11)) "$work/1LCD_$n.pdb"
 done

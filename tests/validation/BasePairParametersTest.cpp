@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,6 +154,10 @@ struct DuplexCase {
     std::vector<std::string> options;  // further generator options
 };
 
+void PrintTo(const DuplexCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
 const Six kNoPair = {0, 0, 0, 0, 0, 0};
 const Six kBForm = {0, 0, 3.38, 0, 0, 36};
 
@@ -181,12 +187,6 @@ class BasePairParameters : public vt::ScratchDir {
         return generate(name, args);
     }
 
-    // Until the analysis is in, the stand-in finds no pair at all.
-    bool analysis_missing() {
-        if (!generate("probe.pdb", std::vector<std::string>{"--pairs", "2"})) return false;
-        return run({"-path", vt::kDataRoot, "-f", "probe.pdb", "-o", "3"}).out.empty();
-    }
-
     Listing listing(const std::string& name) {
         Run r = run({"-path", vt::kDataRoot, "-f", name, "-o", "3"});
         EXPECT_EQ(r.status, 0) << r.out;
@@ -194,80 +194,126 @@ class BasePairParameters : public vt::ScratchDir {
     }
 
     // The listing holds exactly the pairs and steps of the duplex, strand I
-    // first, with the parameters it was built with.
+    // first, with the parameters it was built with. With `strand2_first`
+    // the file holds chain B first, so chain B is strand I: the pairs come
+    // in the other order and shear, buckle, shift and tilt change sign
+    // (the parameters of the complementary strand).
     void expect_duplex(const Listing& got, const std::string& sequence, int n, bool rna,
-                       const std::vector<Six>& pairs, const std::vector<Six>& steps, const std::string& label) {
+                       const std::vector<Six>& pairs, const std::vector<Six>& steps, const std::string& label,
+                       bool strand2_first = false) {
         EXPECT_TRUE(got.other.empty()) << label << ": unexpected line " << got.other.front();
         ASSERT_EQ(got.pairs.size(), static_cast<size_t>(n)) << label;
         ASSERT_EQ(got.steps.size(), static_cast<size_t>(n - 1)) << label;
-        auto letter = [&](int k) { return std::string(1, sequence[static_cast<size_t>(k) % sequence.size()]); };
-        auto partner = [&](int k) {
-            const char b = sequence[static_cast<size_t>(k) % sequence.size()];
-            const char p = b == 'A' ? (rna ? 'U' : 'T') : b == 'G' ? 'C' : b == 'C' ? 'G' : 'A';
-            return std::string(1, p);
+        auto letter = [&](int k) { return sequence[static_cast<size_t>(k) % sequence.size()]; };
+        auto name = [&](char b) {
+            if (b == 'P') return std::string("PSU");
+            return (rna ? "" : "D") + std::string(1, b);
         };
-        const std::string prefix = rna ? "" : "D";
+        auto partner = [&](char b) {
+            switch (b) {
+                case 'A': return rna ? 'U' : 'T';
+                case 'G': case 'I': return 'C';
+                case 'C': return 'G';
+                default: return 'A';  // T, U and pseudouridine
+            }
+        };
+        // Base k (0-based) of strand I as the listing names it; the generator's
+        // pair k is A k+1 with B n-k.
+        auto base1 = [&](int k) {
+            if (strand2_first) return "B " + name(partner(letter(n - 1 - k))) + " " + std::to_string(k + 1);
+            return "A " + name(letter(k)) + " " + std::to_string(k + 1);
+        };
+        auto base2 = [&](int k) {
+            if (strand2_first) return "A " + name(letter(n - 1 - k)) + " " + std::to_string(n - k);
+            return "B " + name(partner(letter(k))) + " " + std::to_string(n - k);
+        };
+        auto seen = [](const std::string& chain, const std::string& residue, int number) {
+            return chain + " " + residue + " " + std::to_string(number);
+        };
         for (int k = 0; k < n; ++k) {
             const PairLine& p = got.pairs[static_cast<size_t>(k)];
             const std::string where = label + " pair " + std::to_string(k + 1);
-            EXPECT_EQ(p.chain1, "A") << where;
-            EXPECT_EQ(p.name1, prefix + letter(k)) << where;
-            EXPECT_EQ(p.number1, k + 1) << where;
-            EXPECT_EQ(p.chain2, "B") << where;
-            EXPECT_EQ(p.name2, prefix + partner(k)) << where;
-            EXPECT_EQ(p.number2, n - k) << where;
-            expect_six(p.values, pairs[static_cast<size_t>(k)], kPairNames, where);
+            EXPECT_EQ(seen(p.chain1, p.name1, p.number1), base1(k)) << where;
+            EXPECT_EQ(seen(p.chain2, p.name2, p.number2), base2(k)) << where;
+            Six want = pairs[static_cast<size_t>(strand2_first ? n - 1 - k : k)];
+            if (strand2_first) want[0] = -want[0], want[3] = -want[3];
+            expect_six(p.values, want, kPairNames, where);
         }
         for (int k = 0; k + 1 < n; ++k) {
             const StepLine& s = got.steps[static_cast<size_t>(k)];
             const std::string where = label + " step " + std::to_string(k + 1);
-            EXPECT_EQ(s.chain1 + s.name1 + std::to_string(s.number1), "A" + prefix + letter(k) + std::to_string(k + 1))
-                << where;
-            EXPECT_EQ(s.chain3 + s.name3 + std::to_string(s.number3),
-                      "A" + prefix + letter(k + 1) + std::to_string(k + 2))
-                << where;
-            EXPECT_EQ(s.chain2 + s.name2 + std::to_string(s.number2), "B" + prefix + partner(k) + std::to_string(n - k))
-                << where;
-            EXPECT_EQ(s.chain4 + s.name4 + std::to_string(s.number4),
-                      "B" + prefix + partner(k + 1) + std::to_string(n - k - 1))
-                << where;
-            expect_six(s.values, steps[static_cast<size_t>(k)], kStepNames, where);
+            EXPECT_EQ(seen(s.chain1, s.name1, s.number1), base1(k)) << where;
+            EXPECT_EQ(seen(s.chain3, s.name3, s.number3), base1(k + 1)) << where;
+            EXPECT_EQ(seen(s.chain2, s.name2, s.number2), base2(k)) << where;
+            EXPECT_EQ(seen(s.chain4, s.name4, s.number4), base2(k + 1)) << where;
+            Six want = steps[static_cast<size_t>(strand2_first ? n - 2 - k : k)];
+            if (strand2_first) want[0] = -want[0], want[3] = -want[3];
+            expect_six(s.values, want, kStepNames, where);
         }
     }
 };
 
-TEST_F(BasePairParameters, DuplexesGiveTheirParametersBack) {
-    if (analysis_missing()) GTEST_SKIP() << "no base-pair analysis in this build";
-    const std::vector<DuplexCase> cases = {
-        {"ideal B-form", "ACGT", 12, kNoPair, kBForm, {}},
-        {"propeller", "ACGT", 10, {0, 0, 0, 0, -15, 0}, kBForm, {}},
-        {"buckle", "GATC", 10, {0, 0, 0, 10, 0, 0}, kBForm, {}},
-        {"opening", "ACGT", 8, {0, 0, 0, 0, 0, 4}, kBForm, {}},
-        {"shear, stretch, stagger", "ACGT", 8, {0.3, -0.2, 0.4, 0, 0, 0}, kBForm, {}},
-        {"roll", "ACGT", 10, kNoPair, {0, 0, 3.38, 0, 8, 36}, {}},
-        {"tilt", "CGTA", 10, kNoPair, {0, 0, 3.38, -5, 0, 36}, {}},
-        {"slide", "ACGT", 10, kNoPair, {0, -1.5, 3.38, 0, 0, 36}, {}},
-        {"shift", "ACGT", 10, kNoPair, {0.8, 0, 3.38, 0, 0, 36}, {}},
-        {"all twelve", "AGCT", 12, {0.2, -0.15, 0.3, -6, -12, 2}, {0.4, -0.9, 3.3, 3, 5, 33}, {}},
-        {"A-form RNA", "ACGU", 12, {0, 0, 0, 0, -10, 0}, {0, -1.5, 3.3, 0, 8, 32}, {"--rna"}},
-        {"primed atom names", "ACGT", 8, {0, 0, 0, 0, -10, 0}, {0.3, -0.5, 3.38, 2, 4, 36}, {"--prime"}},
-        {"no backbone atoms", "ACGT", 8, {0, 0, 0, 0, -10, 0}, {0.3, -0.5, 3.38, 2, 4, 36}, {"--no-backbone"}},
-        {"two pairs", "GC", 2, {0, 0, 0, 3, -9, 0}, {0, 0, 3.38, 0, 0, 36}, {}},
+// Each duplex built with the same parameters at every pair and step.
+class BasePairDuplex : public BasePairParameters, public ::testing::WithParamInterface<DuplexCase> {};
+
+TEST_P(BasePairDuplex, GivesItsParametersBack) {
+    const DuplexCase& c = GetParam();
+    ASSERT_TRUE(generate_case("duplex.pdb", c));
+    auto has = [&c](const char* option) {
+        return std::find(c.options.begin(), c.options.end(), option) != c.options.end();
     };
-    for (const DuplexCase& c : cases) {
-        SCOPED_TRACE(c.label);
-        const std::string name = "duplex.pdb";
-        if (!generate_case(name, c)) continue;
-        const bool rna = std::find(c.options.begin(), c.options.end(), "--rna") != c.options.end();
-        expect_duplex(listing(name), c.sequence, c.pairs, rna, std::vector<Six>(c.pairs, c.pair),
-                      std::vector<Six>(c.pairs - 1, c.step), c.label);
-    }
+    expect_duplex(listing("duplex.pdb"), c.sequence, c.pairs, has("--rna"), std::vector<Six>(c.pairs, c.pair),
+                  std::vector<Six>(c.pairs - 1, c.step), c.label, has("--strand2-first"));
 }
+
+std::string case_name(const ::testing::TestParamInfo<DuplexCase>& info) {
+    std::string name;
+    for (const char* p = info.param.label; *p != '\0'; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+        else if (*p == ' ' || *p == '.') name += '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, BasePairDuplex,
+    ::testing::Values(
+        DuplexCase{"ideal B-form", "ACGT", 12, kNoPair, kBForm, {}},
+        DuplexCase{"propeller", "ACGT", 10, {0, 0, 0, 0, -15, 0}, kBForm, {}},
+        DuplexCase{"buckle", "GATC", 10, {0, 0, 0, 10, 0, 0}, kBForm, {}},
+        DuplexCase{"opening", "ACGT", 8, {0, 0, 0, 0, 0, 4}, kBForm, {}},
+        DuplexCase{"shear stretch stagger", "ACGT", 8, {0.3, -0.2, 0.4, 0, 0, 0}, kBForm, {}},
+        DuplexCase{"roll", "ACGT", 10, kNoPair, {0, 0, 3.38, 0, 8, 36}, {}},
+        DuplexCase{"tilt", "CGTA", 10, kNoPair, {0, 0, 3.38, -5, 0, 36}, {}},
+        DuplexCase{"slide", "ACGT", 10, kNoPair, {0, -1.5, 3.38, 0, 0, 36}, {}},
+        DuplexCase{"shift", "ACGT", 10, kNoPair, {0.8, 0, 3.38, 0, 0, 36}, {}},
+        DuplexCase{"all twelve", "AGCT", 12, {0.2, -0.15, 0.3, -6, -12, 2}, {0.4, -0.9, 3.3, 3, 5, 33}, {}},
+        DuplexCase{"A-form RNA", "ACGU", 12, {0, 0, 0, 0, -10, 0}, {0, -1.5, 3.3, 0, 8, 32}, {"--rna"}},
+        DuplexCase{"primed atom names", "ACGT", 8, {0, 0, 0, 0, -10, 0}, {0.3, -0.5, 3.38, 2, 4, 36}, {"--prime"}},
+        DuplexCase{"no backbone atoms", "ACGT", 8, {0, 0, 0, 0, -10, 0}, {0.3, -0.5, 3.38, 2, 4, 36},
+                   {"--no-backbone"}},
+        DuplexCase{"two pairs", "GC", 2, {0, 0, 0, 3, -9, 0}, {0, 0, 3.38, 0, 0, 36}, {}},
+        DuplexCase{"inosine and pseudouridine", "AIGPCU", 12, {0, 0, 0, 0, -10, 0}, {0, -1.5, 3.3, 0, 8, 32},
+                   {"--rna"}},
+        DuplexCase{"strand II first in the file", "ACGT", 10, {0.2, -0.15, 0.3, -6, -12, 2},
+                   {0.4, -0.9, 3.3, 3, 5, 33}, {"--strand2-first"}}),
+    case_name);
+
+// Twist near a half turn: the middle frame of the step is nearly undefined
+// (the two rotated y axes almost cancel), yet twist and rise come back, and
+// at 175 degrees so do shift and slide. Without backbone atoms nothing but
+// the frames decides the strands.
+INSTANTIATE_TEST_SUITE_P(
+    HalfTurn, BasePairDuplex,
+    ::testing::Values(
+        DuplexCase{"twist 180", "ACGT", 6, kNoPair, {0, 0, 3.38, 0, 0, 180}, {"--no-backbone"}},
+        DuplexCase{"twist 179.5", "ACGT", 6, kNoPair, {0, 0, 3.38, 0, 0, 179.5}, {"--no-backbone"}},
+        DuplexCase{"twist 175 shift slide", "ACGT", 6, kNoPair, {0.5, -0.7, 3.38, 0, 0, 175}, {"--no-backbone"}}),
+    case_name);
 
 // Every pair and every step different, so that values given to the wrong
 // pair, a step read backwards or a strand taken for the other shows.
 TEST_F(BasePairParameters, EachPairAndStepKeepsItsOwnValues) {
-    if (analysis_missing()) GTEST_SKIP() << "no base-pair analysis in this build";
     const int n = 16;
     const std::string sequence = "AACGTTGCAGCTTACG";
     std::vector<Six> pairs, steps;
@@ -300,32 +346,34 @@ TEST_F(BasePairParameters, EachPairAndStepKeepsItsOwnValues) {
     expect_duplex(listing("varied.pdb"), sequence, n, false, pairs, steps, "varied");
 }
 
+// One pair: a duplex of one base pair (two chains of one residue, polymers
+// by their SEQRES), and one of two whose second bases stand 4 A further
+// apart than a pair, too far for any hydrogen bond.
 TEST_F(BasePairParameters, OnePairPrintsOneLineAndNothingElse) {
-    if (analysis_missing()) GTEST_SKIP() << "no base-pair analysis in this build";
-    ASSERT_TRUE(generate("one.pdb", {"--sequence", "G", "--pairs", "1", "--pair", "0.1,-0.1,0.2,4,-11,2"}));
-    Run r = run({"-path", vt::kDataRoot, "-f", "one.pdb", "-o", "3"});
-    EXPECT_EQ(r.status, 0);
-    const Listing got = parse_listing(r.out);
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
-    expect_duplex(got, "G", 1, false, {{0.1, -0.1, 0.2, 4, -11, 2}}, {}, "one pair");
-}
-
-// Twist near a half turn: the middle frame of the step is nearly undefined
-// (the two rotated y axes almost cancel), yet twist and rise come back, and
-// at 175 degrees so do shift and slide. Without backbone atoms nothing but
-// the frames decides the strands.
-TEST_F(BasePairParameters, TwistNearAHalfTurn) {
-    if (analysis_missing()) GTEST_SKIP() << "no base-pair analysis in this build";
-    const std::vector<DuplexCase> cases = {
-        {"twist 180", "ACGT", 6, kNoPair, {0, 0, 3.38, 0, 0, 180}, {"--no-backbone"}},
-        {"twist 179.5", "ACGT", 6, kNoPair, {0, 0, 3.38, 0, 0, 179.5}, {"--no-backbone"}},
-        {"twist 175, shift and slide", "ACGT", 6, kNoPair, {0.5, -0.7, 3.38, 0, 0, 175}, {"--no-backbone"}},
-    };
-    for (const DuplexCase& c : cases) {
+    vt::write_file("params", "pair 2 0 4 0 0 0 0\n");
+    const Six values = {0.1, -0.1, 0.2, 4, -11, 2};
+    const struct {
+        const char* label;
+        const char* pairs;
+        const char* partner;  // as the listing names it
+        std::vector<std::string> options;
+    } cases[] = {{"one pair", "1", "B DC 1", {}}, {"second pair apart", "2", "B DC 2", {"--params", "params"}}};
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        if (!generate_case("half.pdb", c)) continue;
-        expect_duplex(listing("half.pdb"), c.sequence, c.pairs, false, std::vector<Six>(c.pairs, c.pair),
-                      std::vector<Six>(c.pairs - 1, c.step), c.label);
+        std::vector<std::string> args = {"--sequence", "GC", "--pairs", c.pairs, "--pair", six_text(values)};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        if (!generate("one.pdb", args)) continue;
+        Run r = run({"-path", vt::kDataRoot, "-f", "one.pdb", "-o", "3"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        const Listing got = parse_listing(r.out);
+        EXPECT_TRUE(got.other.empty()) << r.out;
+        EXPECT_TRUE(got.steps.empty()) << r.out;
+        ASSERT_EQ(got.pairs.size(), 1u) << r.out;
+        const PairLine& p = got.pairs[0];
+        EXPECT_EQ(p.chain1 + " " + p.name1 + " " + std::to_string(p.number1), "A DG 1");
+        EXPECT_EQ(p.chain2 + " " + p.name2 + " " + std::to_string(p.number2), c.partner);
+        expect_six(p.values, values, kPairNames, c.label);
     }
 }
 

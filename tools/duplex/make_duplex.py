@@ -32,11 +32,13 @@ from the table of the cited paper, with "*" for the prime as this system
 writes nucleotide atom names. Backbone: "P" at a fixed place of each base's
 frame (5' side) and "O3*" placed 1.6 A from the next residue's "P" towards
 the base's "C1*", so that every backbone link of a strand is 1.6 A long
-whatever the parameters; the 3'-terminal residue has no "O3*".
+whatever the parameters; the 3'-terminal residue has no "O3*". SEQRES records
+give each chain's sequence, so that a chain of one residue is a polymer too.
 
 Usage: make_duplex.py [options] OUTPUT.pdb
-  --sequence SEQ     strand I bases 5'->3' (A, C, G, T, U), repeated to the
-                     number of pairs (default ACGT)
+  --sequence SEQ     strand I bases 5'->3' (A, C, G, T, U, I inosine,
+                     P pseudouridine with --rna), repeated to the number
+                     of pairs (default ACGT)
   --pairs N          number of base pairs (default: the sequence's length)
   --pair P1,...,P6   shear, stretch, stagger, buckle, propeller, opening of
                      every pair (default 0)
@@ -46,6 +48,7 @@ Usage: make_duplex.py [options] OUTPUT.pdb
                      "step K v1 ... v6" (K 1-based; step K joins pairs K, K+1)
   --rna              ribonucleotide names (A, C, G, U) instead of DA, DC ...
   --no-backbone      no "P" and no "O3*"
+  --strand2-first    write strand II before strand I
   --prime            write "'" instead of "*" in atom names
   --chains A,B       chain identifiers of strand I and strand II
   --chain-size N     at most N residues per chain: longer strands continue
@@ -99,8 +102,10 @@ STANDARD_BASES = {
 }
 PURINE_RING = ["N9", "C8", "N7", "C5", "C6", "N1", "C2", "N3", "C4"]
 PYRIMIDINE_RING = ["N1", "C2", "N3", "C4", "C5", "C6"]
-PARTNER = {"A": "T", "G": "C", "C": "G", "T": "A", "U": "A"}
-RNA_PARTNER = {"A": "U", "G": "C", "C": "G", "U": "A"}
+# Inosine is guanine without N2; pseudouridine (P) has its own table.
+STANDARD_BASES["I"] = [row for row in STANDARD_BASES["G"] if row[0] != "N2"]
+PARTNER = {"A": "T", "G": "C", "C": "G", "T": "A", "U": "A", "I": "C"}
+RNA_PARTNER = {"A": "U", "G": "C", "C": "G", "U": "A", "I": "C", "P": "A"}
 
 # Phosphorus of a residue in its own base frame, on the 5' side (-z).
 P_LOCAL = (-3.0, 8.9, -2.0)
@@ -276,12 +281,13 @@ def chain_names(first, second, count):
 def main(argv):
     opts = {"sequence": "ACGT", "pairs": None, "pair": None, "step": None, "params": None,
             "rna": False, "backbone": True, "prime": False, "chains": "A,B",
-            "chain-size": 9999, "spiral": None, "cell": "200,200,200", "check": False}
+            "chain-size": 9999, "spiral": None, "cell": "200,200,200", "check": False,
+            "strand2-first": False}
     out = None
     i = 0
     while i < len(argv):
         a = argv[i]
-        if a in ("--rna", "--prime", "--check"):
+        if a in ("--rna", "--prime", "--check", "--strand2-first"):
             opts[a[2:]] = True
         elif a == "--no-backbone":
             opts["backbone"] = False
@@ -317,7 +323,10 @@ def main(argv):
                 if not w or w[0].startswith("#"):
                     continue
                 k = int(w[1]) - 1
-                (pair_values if w[0] == "pair" else step_values)[k] = [float(v) for v in w[2:8]]
+                values = pair_values if w[0] == "pair" else step_values
+                if not 0 <= k < len(values) or len(w) != 8:
+                    raise SystemExit("no such %s, or not six values: %s" % (w[0], line.strip()))
+                values[k] = [float(v) for v in w[2:8]]
 
     pairs = build(seq, n, pair_values, step_values)
 
@@ -370,26 +379,32 @@ def main(argv):
     first, second = opts["chains"].split(",")
     ids1, ids2 = chain_names(first, second, pieces)
     prime = "'" if opts["prime"] else "*"
+    strands = [(ids1, res1), (ids2, res2)]
+    if opts["strand2-first"]:
+        strands.reverse()
+
+    def residue_name(letter):
+        return "PSU" if letter == "P" else letter if opts["rna"] else "D" + letter
+
     with open(out, "w") as f:
         f.write("HEADER    DNA                                     01-JAN-00   XXXX              \n"
                 if not opts["rna"] else
                 "HEADER    RNA                                     01-JAN-00   XXXX              \n")
-        f.write("CRYST1%9.3f%9.3f%9.3f%7.2f%7.2f%7.2f %-11s%4d\n" % (cell[0], cell[1], cell[2],
-                                                                   90.0, 90.0, 90.0, "P 1", 1))
         # SEQRES: without it a strand of one residue would be read as a ligand.
-        for ids, res in ((ids1, res1), (ids2, res2)):
+        for ids, res in strands:
             for piece, chain in enumerate(ids):
-                names = [(letter if opts["rna"] else "D" + letter)
-                         for letter, _, _, _ in res[piece * size:(piece + 1) * size]]
+                names = [residue_name(letter) for letter, _, _, _ in res[piece * size:(piece + 1) * size]]
                 for row in range((len(names) + 12) // 13):
                     f.write(("SEQRES %3d %s %4d  %s" % (row + 1, chain, len(names),
                              " ".join("%3s" % r for r in names[row * 13:(row + 1) * 13]))).ljust(80) + "\n")
+        f.write("CRYST1%9.3f%9.3f%9.3f%7.2f%7.2f%7.2f %-11s%4d\n" % (cell[0], cell[1], cell[2],
+                                                                   90.0, 90.0, 90.0, "P 1", 1))
         serial = 0
-        for ids, res in ((ids1, res1), (ids2, res2)):
+        for ids, res in strands:
             for j, (letter, atoms, _, _) in enumerate(res):
                 chain = ids[j // size]
                 number = j % size + 1
-                name = letter if opts["rna"] else "D" + letter
+                name = residue_name(letter)
                 for atom, pos in atoms:
                     serial += 1
                     atom = atom.replace("*", prime)
