@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the program and its data root (Release), and
 # validates a bundled real entry (1A8O, the HIV capsid C-terminal domain)
-# in the folder example-output: the letter, the entry page and the plots.
+# in the folder example-output: the letter, the entry page, the plots and
+# the molecular pictures (PostScript pages and VRML worlds).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
