@@ -332,7 +332,7 @@ TEST_F(Exporter, EightPartnersMakeTwoConectLinesOfFour) {
     }
     std::vector<std::string> expected = {"CONECT    1    2    3    4    5", "CONECT    1    6    7    8    9"};
     for (int k = 2; k <= 9; ++k) {
-        char line[40];
+        char line[64];  // room for any int, as -O1 cannot see k's range
         std::snprintf(line, sizeof line, "CONECT%5d%5d                    ", k, 1);
         expected.push_back(std::string(line).substr(0, 31));
     }
