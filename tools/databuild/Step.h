@@ -2,6 +2,8 @@
 // with a static DataStepRegistrar, so adding a data file touches no other file.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -32,10 +34,12 @@ struct DataStepRegistrar {
 
 // Output is written to a temporary file in the target's folder and only
 // renamed over the target once complete, readable by every user of a shared
-// root. `publish` does the final chmod 0644 and rename; on failure it removes
+// root. `publish` does the final chmod (0644 unless given) and rename; on failure it removes
 // the temporary and returns -1 with a line in the log.
 std::string temporary_for(const std::string& target);
-int publish(BuildContext& ctx, const std::string& temporary, const std::string& target);
+int publish(BuildContext& ctx, const std::string& temporary, const std::string& target,
+            mode_t mode = 0644);
 
 // Copies a text file into the root (atomically, as above).
-int install_text_file(BuildContext& ctx, const std::string& from, const std::string& target);
+int install_text_file(BuildContext& ctx, const std::string& from, const std::string& target,
+                      mode_t mode = 0644);

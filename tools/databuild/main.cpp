@@ -21,8 +21,8 @@ std::string temporary_for(const std::string& target) {
     return target + ".tmp." + std::to_string(getpid());
 }
 
-int publish(BuildContext& ctx, const std::string& temporary, const std::string& target) {
-    if (chmod(temporary.c_str(), 0644) != 0 || rename(temporary.c_str(), target.c_str()) != 0) {
+int publish(BuildContext& ctx, const std::string& temporary, const std::string& target, mode_t mode) {
+    if (chmod(temporary.c_str(), mode) != 0 || rename(temporary.c_str(), target.c_str()) != 0) {
         std::fprintf(ctx.log, "cannot install %s: %s\n", target.c_str(), std::strerror(errno));
         unlink(temporary.c_str());
         return -1;
@@ -30,7 +30,8 @@ int publish(BuildContext& ctx, const std::string& temporary, const std::string& 
     return 0;
 }
 
-int install_text_file(BuildContext& ctx, const std::string& from, const std::string& target) {
+int install_text_file(BuildContext& ctx, const std::string& from, const std::string& target,
+                      mode_t mode) {
     std::ifstream in(from, std::ios::binary);
     if (!in) {
         std::fprintf(ctx.log, "cannot read %s: %s\n", from.c_str(), std::strerror(errno));
@@ -48,7 +49,7 @@ int install_text_file(BuildContext& ctx, const std::string& from, const std::str
             return -1;
         }
     }
-    return publish(ctx, tmp, target);
+    return publish(ctx, tmp, target, mode);
 }
 
 static int make_dirs(const std::string& path) {
