@@ -10,6 +10,7 @@
 
 #include "analysis/BaseFrames.h"
 #include "graphics/ColorTable.h"
+#include "graphics/SceneGeometry.h"
 #include "model/Chain.h"
 #include "model/Residue.h"
 #include "refdata/RecordToken.h"
@@ -25,18 +26,6 @@ bool UnitOf(const COORD& v, COORD& out) {
     if (!std::isfinite(length) || length < kShortest) return false;
     out.SetScaled(1.0 / length, v);
     return true;
-}
-
-COORD Cross(const COORD& u, const COORD& v) {
-    COORD w;
-    w.SetCross(u, v);
-    return w;
-}
-
-COORD Minus(const COORD& u, const COORD& v) {
-    COORD w;
-    w.SetDifference(u, v);
-    return w;
 }
 
 // Some unit vector perpendicular to v (v need not be a unit vector).

@@ -28,24 +28,6 @@ bool UnitZ(const COORD& v, double& z) {
     return true;
 }
 
-COORD Sum(const COORD& u, const COORD& v) {
-    COORD w;
-    w.SetSum(u, v);
-    return w;
-}
-
-COORD Minus(const COORD& u, const COORD& v) {
-    COORD w;
-    w.SetDifference(u, v);
-    return w;
-}
-
-COORD Cross(const COORD& u, const COORD& v) {
-    COORD w;
-    w.SetCross(u, v);
-    return w;
-}
-
 double PlanarDistance(const COORD& u, const COORD& v) {
     return std::hypot(u.x - v.x, u.y - v.y);
 }

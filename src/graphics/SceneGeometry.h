@@ -6,6 +6,23 @@
 #include "model/Coord.h"
 #include "model/EntryRecords.h"
 
+// Vector arithmetic by value, for the picture builder and the renderer.
+inline COORD Sum(const COORD& u, const COORD& v) {
+    COORD w;
+    w.SetSum(u, v);
+    return w;
+}
+inline COORD Minus(const COORD& u, const COORD& v) {
+    COORD w;
+    w.SetDifference(u, v);
+    return w;
+}
+inline COORD Cross(const COORD& u, const COORD& v) {
+    COORD w;
+    w.SetCross(u, v);
+    return w;
+}
+
 // The bounding box of a scene in view coordinates. A fresh or reset box is
 // empty (minimum +1e20, maximum -1e20 on every axis).
 class SceneBounds {
