@@ -60,9 +60,10 @@ void KeyIndex::MergeRecent() {
     // Both steps are stable: equal texts stay in the order they were added.
     std::stable_sort(recent_.begin(), recent_.end(), Before);
     const auto middle = static_cast<std::ptrdiff_t>(sorted_.size());
-    // Exactly the room needed: a merge moves every entry anyway, and an index
-    // holds on to its room for as long as its chain lives.
-    sorted_.reserve(sorted_.size() + recent_.size());
+    // Room grows by half again: a merge comes every square root of the index,
+    // and exact room would move the whole index to fresh pages each time.
+    const size_t needed = sorted_.size() + recent_.size();
+    if (sorted_.capacity() < needed) sorted_.reserve(std::max(needed, sorted_.capacity() + sorted_.capacity() / 2));
     sorted_.insert(sorted_.end(), recent_.begin(), recent_.end());
     std::inplace_merge(sorted_.begin(), sorted_.begin() + middle, sorted_.end(), Before);
     recent_.clear();

@@ -15,12 +15,12 @@ std::unique_ptr<GeometryDeviation> MakeDeviation(const char* chain_id, const cha
                                                  double value, int model_number) {
     auto record = std::make_unique<GeometryDeviation>();
     record->model_number = model_number;
-    record->chain_id = Text(chain_id);
-    record->residue_name = Text(residue_name);
+    record->chain_id = chain_id;
+    record->residue_name = residue_name;
     record->residue_number = residue_number;
-    record->ins_code = Text(ins_code);
-    record->label = Text(label);
-    record->short_label = Text(short_label);
+    record->ins_code = ins_code;
+    record->label = label;
+    record->short_label = short_label;
     record->value = value;
     return record;
 }
@@ -144,7 +144,7 @@ void ValidationEntry::AddGeometry(List<GeometryDeviation>& list, NameIndex resid
     const CifString residue(record->residue_name.c_str());
     TblIndexObj& residue_index = name_indexes[residues];
     if (residue_index.Search(residue) < 0) residue_index.Insert(residue);
-    name_indexes[residue_classes].Insert(CifString((record->residue_name + record->label).c_str()));
+    name_indexes[residue_classes].Insert(CifString((record->residue_name.str() + record->label.str()).c_str()));
     name_indexes[classes].Insert(CifString(record->label.c_str()));
     list.push_back(std::move(record));
 }
