@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "table/FileNavigator.h"
 #include "table/ISTable.h"
@@ -171,22 +172,30 @@ int TblFileObj::ReadTrailer() {
     numTables_ = static_cast<int>(count);
     std::vector<unsigned> order(count);
     for (unsigned k = 0; k < count; ++k) order[l.wc[0] ? static_cast<unsigned>(l.w[0][k]) : k] = k;
-    for (unsigned k : order) {
-        TableInfo info;
-        info.SetKey(l.t[0][k]);
-        info.SetTableName(l.t[1][k]);
-        info.SetBlockId(l.t[2][k]);
+    // The records take over the texts read (both malloc heap) and go into
+    // the directory together.
+    std::vector<TableInfo> records(count);
+    for (unsigned j = 0; j < count; ++j) {
+        const unsigned k = order[j];
+        TableInfo& info = records[j];
+        info.key = std::exchange(l.t[0][k], nullptr);
+        info.tableName = std::exchange(l.t[1][k], nullptr);
+        info.blockId = std::exchange(l.t[2][k], nullptr);
         info.objectId = l.w[2][k];
         info.memId = -1;
         info.numItems = -1;
         info.modified = 0;
-        tables_.Insert(info);
-        AddToBlockList(tables_.GetData().Count() - 1);
     }
+    const uint32_t firstPosition = tables_.GetData().Count();
+    tables_.InsertAll(records);
+    for (uint32_t p = firstPosition; p < tables_.GetData().Count(); ++p) AddToBlockList(p);
     numBlocks_ = static_cast<int>(l.c[3]);
-    std::vector<unsigned> blockOrder(l.c[3]);
-    for (unsigned k = 0; k < l.c[3]; ++k) blockOrder[l.wc[1] ? static_cast<unsigned>(l.w[1][k]) : k] = k;
-    for (unsigned k : blockOrder) blocks_.Insert(BlockInfo(l.t[3][k]));
+    std::vector<BlockInfo> blocks(l.c[3]);
+    for (unsigned k = 0; k < l.c[3]; ++k) {
+        const unsigned at = l.wc[1] ? static_cast<unsigned>(l.w[1][k]) : k;
+        blocks[at].name = std::exchange(l.t[3][k], nullptr);
+    }
+    blocks_.InsertAll(blocks);
     return 0;
 }
 
