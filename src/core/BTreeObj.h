@@ -90,27 +90,40 @@ class BTreeObj {
 
     // Adds every record of `keys` (moved out) as one Insert per record in
     // turn would: the same positions, the same order, equal records in
-    // position order, the cursor on the last one. An empty index is built in
-    // one pass as a balanced tree (T must be default-constructible and
-    // move-assignable); otherwise the records go in one by one.
+    // position order, the cursor on the last one. See InsertEach.
     template <class Vector>
     void InsertAll(Vector& keys) {
-        const size_t count = keys.size();
+        InsertEach(keys.size(), [&keys](size_t i, T& record) { record = std::move(keys[i]); });
+    }
+
+    // InsertAll of `count` records that fill(i, record) makes in place,
+    // from a default record. An empty index is built in one pass as a
+    // balanced tree (T must be default-constructible and move-assignable);
+    // otherwise the records go in one by one.
+    template <class Fill>
+    void InsertEach(size_t count, Fill fill) {
         if (count == 0) return;
         if (root != -1 || data.Count() != 0 || count >= static_cast<size_t>(INT32_MAX) ||
             !Reserve(static_cast<uint32_t>(count))) {
-            for (auto& key : keys) Insert(key);
+            for (size_t i = 0; i < count; ++i) {
+                T record{};
+                fill(i, record);
+                Insert(record);
+            }
             return;
         }
         const int n = static_cast<int>(count);
         for (int p = 0; p < n; ++p) {
-            // An empty record costs no copy of the key's parts; the key moves in.
+            // The storage is reserved, so no record moves while they are added.
             if (AppendSlot(T(), -1, 1) != p) {
-                // Storage was reserved, so this cannot happen; stay sound anyway.
-                for (size_t i = static_cast<size_t>(p); i < count; ++i) Insert(keys[i]);
+                for (size_t i = static_cast<size_t>(p); i < count; ++i) {
+                    T record{};
+                    fill(i, record);
+                    Insert(record);
+                }
                 return;
             }
-            data[static_cast<uint32_t>(p)] = std::move(keys[static_cast<size_t>(p)]);
+            fill(static_cast<size_t>(p), data[static_cast<uint32_t>(p)]);
         }
         std::vector<int> order(count);
         for (int p = 0; p < n; ++p) order[static_cast<size_t>(p)] = p;

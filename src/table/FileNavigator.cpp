@@ -927,36 +927,36 @@ char* FileNavigator::GetString(int index, int& err) {
     return text;
 }
 
+int FileNavigator::ReadStringsItem(int index, std::vector<char>& bytes, uint32_t& n) {
+    n = 0;
+    IndexEntry e;
+    int err = CheckRead(index, FN_STRINGS, FN_EXPECT_STRINGS, e);
+    if (err) return err;
+    err = ReadItemBytes(e, bytes, FN_STRINGS_INTEGRITY);
+    if (err) return err;
+    const uint32_t count = Get32(bytes.data());
+    if (count == 0) return e.length != 4 ? FN_STRINGS_INTEGRITY : 0;
+    const uint64_t head = 4 + 4 * uint64_t{count};
+    if (head > e.length) return FN_STRINGS_INTEGRITY;
+    uint64_t sum = 0;
+    for (uint32_t i = 0; i < count; ++i) sum += Get32(bytes.data() + 4 + 4 * i);
+    if (head + sum != e.length) return FN_STRINGS_INTEGRITY;
+    n = count;
+    return 0;
+}
+
 char** FileNavigator::GetStrings(int index, unsigned& count, int& err) {
     if (auto* t = Trace()) *t << "GetStrings() index = " << index << "\n";
     count = 0;
-    IndexEntry e;
-    err = CheckRead(index, FN_STRINGS, FN_EXPECT_STRINGS, e);
-    if (err) return nullptr;
-    err = ReadItemBytes(e, _scratch, FN_STRINGS_INTEGRITY);
-    if (err) return nullptr;
-    const uint32_t n = Get32(_scratch.data());
-    if (n == 0) {
-        if (e.length != 4) err = FN_STRINGS_INTEGRITY;
-        return nullptr;
-    }
-    const uint64_t head = 4 + 4 * uint64_t{n};
-    if (head > e.length) {
-        err = FN_STRINGS_INTEGRITY;
-        return nullptr;
-    }
-    uint64_t sum = 0;
-    for (uint32_t i = 0; i < n; ++i) sum += Get32(_scratch.data() + 4 + 4 * i);
-    if (head + sum != e.length) {
-        err = FN_STRINGS_INTEGRITY;
-        return nullptr;
-    }
+    uint32_t n = 0;
+    err = ReadStringsItem(index, _scratch, n);
+    if (err || n == 0) return nullptr;
     char** texts = static_cast<char**>(std::calloc(n, sizeof(char*)));
     if (texts == nullptr) {
         err = FN_ALLOC_ERROR;
         return nullptr;
     }
-    const char* p = _scratch.data() + head;
+    const char* p = _scratch.data() + 4 + 4 * uint64_t{n};
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t l = Get32(_scratch.data() + 4 + 4 * i);
         texts[i] = static_cast<char*>(std::calloc(uint64_t{l} + 1, 1));
@@ -971,6 +971,32 @@ char** FileNavigator::GetStrings(int index, unsigned& count, int& err) {
     }
     count = n;
     return texts;
+}
+
+int FileNavigator::GetStringsPacked(int index, std::vector<char>& texts, std::vector<uint32_t>& starts) {
+    if (auto* t = Trace()) *t << "GetStrings() index = " << index << "\n";
+    starts.clear();
+    uint32_t n = 0;
+    const int err = ReadStringsItem(index, texts, n);
+    if (err || n == 0) {
+        texts.clear();
+        return err;
+    }
+    // In place: text i moves down to just after text i-1 and its zero byte,
+    // never past where it stood (the head of lengths is longer than i bytes).
+    starts.resize(n);
+    for (uint32_t i = 0; i < n; ++i) starts[i] = Get32(texts.data() + 4 + 4 * i);
+    size_t from = 4 + 4 * size_t{n}, to = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t l = starts[i];
+        std::memmove(texts.data() + to, texts.data() + from, l);
+        starts[i] = static_cast<uint32_t>(to);
+        from += l;
+        to += l;
+        texts[to++] = '\0';
+    }
+    texts.resize(to);
+    return 0;
 }
 
 uint32_t FileNavigator::ReadWordItem(int index, unsigned type, int wrongType, int integrityCode, int& err) {

@@ -174,6 +174,9 @@ public:
     // Reading; results come from the malloc heap, the caller frees them.
     char* GetString(int index, int& err);
     char** GetStrings(int index, unsigned& count, int& err);
+    // The texts of a strings item packed into `texts`, each ended by a zero
+    // byte, text i at texts[starts[i]]; the status GetStrings would give.
+    int GetStringsPacked(int index, std::vector<char>& texts, std::vector<uint32_t>& starts);
     int GetWord(int index, int& err);
     int* GetWords(int index, unsigned& count, int& err);
     unsigned GetUWord(int index, int& err);
@@ -226,6 +229,8 @@ private:
     int WriteEncoding(int index, unsigned dataType, const char* bytes, unsigned length);
     int LoadBlock(int n, bool zeroFresh);
     int ReadItemBytes(const IndexEntry& e, std::vector<char>& out, int shortCode);
+    // A strings item's bytes into `bytes`, its layout checked; n its count.
+    int ReadStringsItem(int index, std::vector<char>& bytes, uint32_t& n);
     int Note(int status);
     void AppendPosition(unsigned length, unsigned& block, unsigned& offset) const;
     int EncodeStrings(const char* const* texts, unsigned count, const unsigned* lengths,
