@@ -138,20 +138,61 @@ ItemDefinitions::Item ItemDefinitions::Lookup(std::string_view name) {
     return item;
 }
 
+namespace {
+
+ItemDefinitions::TypePattern* usable_pattern(const ItemDefinitions::Item& item) {
+    ItemDefinitions::TypePattern* p = item.pattern;
+    return item.typed && p != nullptr && p->compiled ? p : nullptr;
+}
+
+// `text` ends with a zero at `length` or before it (regexec reads up to the
+// zero; a value with a zero inside is then matched only in part).
+ItemDefinitions::TypePattern::Verdict run_pattern(const regex_t& pattern, const char* text, std::size_t length) {
+    ItemDefinitions::TypePattern::Verdict verdict{ItemDefinitions::kNone, 0, 0};
+    regmatch_t m[1];
+    if (regexec(&pattern, text, 1, m, 0) == 0) {
+        verdict.start = static_cast<std::size_t>(m[0].rm_so);
+        verdict.length = static_cast<std::size_t>(m[0].rm_eo - m[0].rm_so);
+        verdict.kind = verdict.length == length ? ItemDefinitions::kWhole : ItemDefinitions::kPart;
+    }
+    return verdict;
+}
+
+}  // namespace
+
 ItemDefinitions::TypePattern::Verdict ItemDefinitions::MatchValue(const Item& item, std::string_view value) {
-    TypePattern* p = item.pattern;
-    if (!item.typed || p == nullptr || !p->compiled) return {kNoPattern, 0, 0};
+    TypePattern* p = usable_pattern(item);
+    if (p == nullptr) return {kNoPattern, 0, 0};
     auto known = p->verdicts.find(value);
     if (known != p->verdicts.end()) return known->second;
     std::string v(value);  // regexec wants the terminating zero
-    TypePattern::Verdict verdict{kNone, 0, 0};
-    regmatch_t m[1];
-    if (regexec(&p->plain, v.c_str(), 1, m, 0) == 0) {
-        verdict.start = static_cast<std::size_t>(m[0].rm_so);
-        verdict.length = static_cast<std::size_t>(m[0].rm_eo - m[0].rm_so);
-        verdict.kind = verdict.length == v.size() ? kWhole : kPart;
-    }
+    const TypePattern::Verdict verdict = run_pattern(p->plain, v.c_str(), v.size());
     if (p->verdicts.size() < kVerdictLimit) p->verdicts.emplace(std::move(v), verdict);
+    return verdict;
+}
+
+ItemDefinitions::ColumnMatcher::ColumnMatcher(const Item& item) : pattern_(usable_pattern(item)) {}
+
+ItemDefinitions::TypePattern::Verdict ItemDefinitions::ColumnMatcher::Match(std::string_view value) {
+    scratch_.assign(value);
+    return MatchText(scratch_.c_str(), scratch_.size());
+}
+
+ItemDefinitions::TypePattern::Verdict ItemDefinitions::ColumnMatcher::MatchText(const char* text,
+                                                                                 std::size_t length) {
+    if (pattern_ == nullptr) return {kNoPattern, 0, 0};
+    if (!remember_) return run_pattern(pattern_->plain, text, length);
+    const std::string_view value(text, length);
+    ++looked_;
+    auto known = pattern_->verdicts.find(value);
+    if (known != pattern_->verdicts.end()) {
+        if (looked_ == kSample) remember_ = missed_ * 4 <= kSample;
+        return known->second;
+    }
+    ++missed_;
+    const TypePattern::Verdict verdict = run_pattern(pattern_->plain, text, length);
+    if (pattern_->verdicts.size() < kVerdictLimit) pattern_->verdicts.emplace(std::string(value), verdict);
+    if (looked_ == kSample) remember_ = missed_ * 4 <= kSample;
     return verdict;
 }
 

@@ -81,6 +81,31 @@ class ItemDefinitions {
     // match); a verdict per distinct (type, value) is remembered.
     TypePattern::Verdict MatchValue(const Item& item, std::string_view value);
 
+    // MatchValue for the values of one column, one after another. Verdicts
+    // are remembered while the column repeats its values; a column whose
+    // first values are mostly new (ids, coordinates) has each value matched
+    // directly, as remembering it would cost more than matching it again.
+    class ColumnMatcher {
+      public:
+        explicit ColumnMatcher(const Item& item);
+        TypePattern::Verdict Match(std::string_view value);
+        // `text` is zero-terminated at `length` (a table cell's text), so
+        // that it is matched without a copy.
+        TypePattern::Verdict MatchText(const char* text, std::size_t length);
+        bool Remembers() const { return remember_; }
+
+        // Values looked up before the column is judged; it stays remembered
+        // when at most a quarter of them were new.
+        static constexpr unsigned kSample = 128;
+
+      private:
+        TypePattern* pattern_;
+        unsigned looked_ = 0;
+        unsigned missed_ = 0;
+        bool remember_ = true;
+        std::string scratch_;
+    };
+
     // Ranges apply to the type codes "float" (doubles) and "int" (decimal
     // integers): a range with both bounds accepts values strictly between
     // them, or exactly the bound when both are equal; a lone minimum values

@@ -159,6 +159,7 @@ void CheckItemsAgainstDictionary(TblFileObj& input, CifFileObjBase& dictionary, 
                 const CifStringArray* cells = table->ColumnCells(col);
                 if (cells == nullptr) continue;
                 const int rows = std::min(table->NumRows(), static_cast<int>(cells->Count()));
+                ItemDefinitions::ColumnMatcher matcher(def);
                 // Runs of one value (record names, chain ids) need one look-up.
                 std::string_view last;
                 ItemDefinitions::TypePattern::Verdict m{ItemDefinitions::kNoPattern, 0, 0};
@@ -170,7 +171,7 @@ void CheckItemsAgainstDictionary(TblFileObj& input, CifFileObjBase& dictionary, 
                     if (is_absent(v)) continue;
 
                     if (!have_last || v != last) {
-                        m = definitions.MatchValue(def, v);
+                        m = matcher.MatchText(cell.Text(), v.size());
                         last = v;
                         have_last = true;
                     }
