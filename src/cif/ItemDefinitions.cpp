@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "table/CifFileObjBase.h"
 #include "table/ISTable.h"
@@ -116,6 +117,7 @@ ItemDefinitions::TypePattern* ItemDefinitions::PatternOf(const std::string& code
         made->caseless = construct->second.caseless;
         const std::string text = UnescapeConstruct(construct->second.text);
         made->compiled = regcomp(&made->plain, text.c_str(), REG_EXTENDED) == 0;
+        made->Classify(text);
     }
     TypePattern* pattern = made.get();
     patterns_.emplace(code, std::move(made));
@@ -145,28 +147,146 @@ ItemDefinitions::TypePattern* usable_pattern(const ItemDefinitions::Item& item) 
     return item.typed && p != nullptr && p->compiled ? p : nullptr;
 }
 
-// `text` ends with a zero at `length` or before it (regexec reads up to the
-// zero; a value with a zero inside is then matched only in part).
-ItemDefinitions::TypePattern::Verdict run_pattern(const regex_t& pattern, const char* text, std::size_t length) {
-    ItemDefinitions::TypePattern::Verdict verdict{ItemDefinitions::kNone, 0, 0};
-    regmatch_t m[1];
-    if (regexec(&pattern, text, 1, m, 0) == 0) {
-        verdict.start = static_cast<std::size_t>(m[0].rm_so);
-        verdict.length = static_cast<std::size_t>(m[0].rm_eo - m[0].rm_so);
-        verdict.kind = verdict.length == length ? ItemDefinitions::kWhole : ItemDefinitions::kPart;
+const char* const kIntConstruct = "[+-]?[0-9]+";
+const char* const kFloatConstruct = "-?(([0-9]+)[.]?|([0-9]*[.][0-9]+))([(][0-9]+[)])?([eE][+-]?[0-9]+)?";
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t digits_from(const char* s, std::size_t at, std::size_t n) {
+    std::size_t end = at;
+    while (end < n && digit(s[end])) ++end;
+    return end - at;
+}
+
+// True for "[...]*": one bracket expression (classes, collating elements and
+// equivalence classes inside it included) followed by a star, and nothing
+// else.
+bool one_bracket_star(const std::string& c) {
+    if (c.size() < 3 || c[0] != '[') return false;
+    std::size_t i = 1;
+    if (i < c.size() && c[i] == '^') ++i;
+    if (i < c.size() && c[i] == ']') ++i;  // a leading ']' is literal
+    while (i < c.size() && c[i] != ']') {
+        if (c[i] == '[' && i + 1 < c.size() && (c[i + 1] == ':' || c[i + 1] == '.' || c[i + 1] == '=')) {
+            const char close[3] = {c[i + 1], ']', '\0'};
+            const std::size_t end = c.find(close, i + 2);
+            if (end == std::string::npos) return false;
+            i = end + 2;
+        } else {
+            ++i;
+        }
     }
-    return verdict;
+    return i < c.size() && c.compare(i, std::string::npos, "]*") == 0;
+}
+
+// Leftmost-longest match of "[+-]?[0-9]+" in s[0, n).
+bool match_int(const char* s, std::size_t n, std::size_t& start, std::size_t& length) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool sign = (s[i] == '+' || s[i] == '-') && i + 1 < n && digit(s[i + 1]);
+        if (!sign && !digit(s[i])) continue;
+        start = i;
+        const std::size_t at = sign ? i + 1 : i;
+        length = at - i + digits_from(s, at, n);
+        return true;
+    }
+    return false;
+}
+
+// The number part of the float construct can start at `at`: a digit, or a
+// dot before a digit.
+bool float_core_at(const char* s, std::size_t at, std::size_t n) {
+    return at < n && (digit(s[at]) || (s[at] == '.' && at + 1 < n && digit(s[at + 1])));
+}
+
+// Leftmost-longest match of the float construct in s[0, n). Of the ways the
+// number part can end, the last one leaves the longest whole match: the
+// shorter ones end before a dot or a digit, where the optional "(digits)"
+// and exponent cannot follow.
+bool match_float(const char* s, std::size_t n, std::size_t& start, std::size_t& length) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool minus = s[i] == '-' && float_core_at(s, i + 1, n);
+        if (!minus && !float_core_at(s, i, n)) continue;
+        start = i;
+        std::size_t q = minus ? i + 1 : i;
+        q += digits_from(s, q, n);
+        if (q < n && s[q] == '.') {
+            ++q;
+            q += digits_from(s, q, n);
+        }
+        if (q < n && s[q] == '(') {
+            const std::size_t d = digits_from(s, q + 1, n);
+            if (d > 0 && q + 1 + d < n && s[q + 1 + d] == ')') q += d + 2;
+        }
+        if (q < n && (s[q] == 'e' || s[q] == 'E')) {
+            std::size_t e = q + 1;
+            if (e < n && (s[e] == '+' || s[e] == '-')) ++e;
+            const std::size_t d = digits_from(s, e, n);
+            if (d > 0) q = e + d;
+        }
+        length = q - i;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
 
+void ItemDefinitions::TypePattern::Classify(const std::string& construct) {
+    form = Form::kRegex;
+    if (!compiled) return;
+    if (construct == kIntConstruct) {
+        form = Form::kInt;
+    } else if (construct == kFloatConstruct) {
+        form = Form::kFloat;
+    } else if (one_bracket_star(construct)) {
+        // A byte is admitted when regexec takes it whole as a one-character
+        // value (a star always matches, if only the empty text).
+        for (int c = 1; c < 256; ++c) {
+            const char text[2] = {static_cast<char>(c), '\0'};
+            regmatch_t m[1];
+            admits[c] = regexec(&plain, text, 1, m, 0) == 0 && m[0].rm_so == 0 && m[0].rm_eo == 1;
+        }
+        form = Form::kCharRun;
+    }
+}
+
+ItemDefinitions::TypePattern::Verdict ItemDefinitions::TypePattern::Run(const char* text,
+                                                                          std::size_t length) const {
+    Verdict verdict{kNone, 0, 0};
+    if (form == Form::kRegex) {
+        regmatch_t m[1];
+        if (regexec(&plain, text, 1, m, 0) == 0) {
+            verdict.start = static_cast<std::size_t>(m[0].rm_so);
+            verdict.length = static_cast<std::size_t>(m[0].rm_eo - m[0].rm_so);
+            verdict.kind = verdict.length == length ? kWhole : kPart;
+        }
+        return verdict;
+    }
+    // What regexec sees: the text up to its first zero.
+    const void* zero = std::memchr(text, '\0', length);
+    const std::size_t n = zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : length;
+    bool found = true;
+    if (form == Form::kInt) {
+        found = match_int(text, n, verdict.start, verdict.length);
+    } else if (form == Form::kFloat) {
+        found = match_float(text, n, verdict.start, verdict.length);
+    } else {
+        std::size_t run = 0;
+        while (run < n && admits[static_cast<unsigned char>(text[run])]) ++run;
+        verdict.length = run;
+    }
+    if (found) verdict.kind = verdict.length == length ? kWhole : kPart;
+    return verdict;
+}
+
 ItemDefinitions::TypePattern::Verdict ItemDefinitions::MatchValue(const Item& item, std::string_view value) {
     TypePattern* p = usable_pattern(item);
     if (p == nullptr) return {kNoPattern, 0, 0};
+    if (p->form != TypePattern::Form::kRegex) return p->Run(value.data(), value.size());  // a view: no zero needed
     auto known = p->verdicts.find(value);
     if (known != p->verdicts.end()) return known->second;
     std::string v(value);  // regexec wants the terminating zero
-    const TypePattern::Verdict verdict = run_pattern(p->plain, v.c_str(), v.size());
+    const TypePattern::Verdict verdict = p->Run(v.c_str(), v.size());
     if (p->verdicts.size() < kVerdictLimit) p->verdicts.emplace(std::move(v), verdict);
     return verdict;
 }
@@ -181,7 +301,7 @@ ItemDefinitions::TypePattern::Verdict ItemDefinitions::ColumnMatcher::Match(std:
 ItemDefinitions::TypePattern::Verdict ItemDefinitions::ColumnMatcher::MatchText(const char* text,
                                                                                  std::size_t length) {
     if (pattern_ == nullptr) return {kNoPattern, 0, 0};
-    if (!remember_) return run_pattern(pattern_->plain, text, length);
+    if (!remember_ || pattern_->form != TypePattern::Form::kRegex) return pattern_->Run(text, length);
     const std::string_view value(text, length);
     ++looked_;
     auto known = pattern_->verdicts.find(value);
@@ -190,7 +310,7 @@ ItemDefinitions::TypePattern::Verdict ItemDefinitions::ColumnMatcher::MatchText(
         return known->second;
     }
     ++missed_;
-    const TypePattern::Verdict verdict = run_pattern(pattern_->plain, text, length);
+    const TypePattern::Verdict verdict = pattern_->Run(text, length);
     if (pattern_->verdicts.size() < kVerdictLimit) pattern_->verdicts.emplace(std::string(value), verdict);
     if (looked_ == kSample) remember_ = missed_ * 4 <= kSample;
     return verdict;

@@ -25,6 +25,12 @@ class ItemDefinitions {
         bool compiled = false;
         bool caseless = false;  // the type's primitive code is uchar
         regex_t plain{};
+        // Patterns of the common forms are matched by hand, with the same
+        // verdicts as regexec: the dictionary's "int" and "float"
+        // constructs, and any one bracket expression with a star (a run of
+        // the characters it admits, found by asking regexec of each).
+        enum class Form { kRegex, kInt, kFloat, kCharRun } form = Form::kRegex;
+        bool admits[256] = {};  // kCharRun
         TypePattern() = default;
         TypePattern(const TypePattern&) = delete;
         TypePattern& operator=(const TypePattern&) = delete;
@@ -40,6 +46,12 @@ class ItemDefinitions {
             std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
         };
         std::unordered_map<std::string, Verdict, ViewHash, std::equal_to<>> verdicts;
+
+        // The first match in `text`, which ends with a zero at `length` or
+        // before it (a value with a zero inside is matched up to the zero).
+        Verdict Run(const char* text, std::size_t length) const;
+        // Sets `form` from the construct of a compiled pattern.
+        void Classify(const std::string& construct);
     };
 
     struct Range {

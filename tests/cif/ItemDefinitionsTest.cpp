@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DicTestSupport.h"
+#include "cif/CifFileObj.h"
 #include "cif/ItemDefinitions.h"
 #include "table/ISTable.h"
 
@@ -53,13 +54,20 @@ std::vector<std::string> generated_values() {
     values.push_back(std::string(500, 'A') + "~");
     values.push_back(std::string("12\0" "34", 5));  // a zero inside: matched up to it
 
-    // Random texts over the characters numbers are written with, plus junk.
-    const std::string alphabet = "0123456789.-+eE() ?x_,;'\"\t";
+    // Random texts over the characters numbers are written with, plus junk
+    // (a zero among them), then over every byte.
+    const std::string alphabet = std::string("0123456789.-+eE() ?x_,;'\"\t") + '\0';
     std::mt19937 random(20251215);
-    for (int i = 0; i < 4000; ++i) {
-        const std::size_t length = random() % 12;
+    for (int i = 0; i < 6000; ++i) {
+        const std::size_t length = random() % 14;
         std::string v;
         for (std::size_t k = 0; k < length; ++k) v += alphabet[random() % alphabet.size()];
+        values.push_back(v);
+    }
+    for (int i = 0; i < 1500; ++i) {
+        const std::size_t length = 1 + random() % 6;
+        std::string v;
+        for (std::size_t k = 0; k < length; ++k) v += static_cast<char>(1 + random() % 255);
         values.push_back(v);
     }
     // Coordinates, occupancies and ids as entries write them.
@@ -124,11 +132,75 @@ TEST(ItemDefinitionsPdbx, VerdictsAgreeWithTheDictionaryPatterns) {
             EXPECT_TRUE(c.kind == want7.kind && c.start == want7.start && c.length == want7.length)
                 << code << " '" << r7 << "' (repeating column)";
         }
+        regfree(&pattern);
+        if (code == "int" || code == "float" || code == "code" || code == "ucode" || code == "atcode" ||
+            code == "line" || code == "text") {
+            EXPECT_NE(item.pattern->form, ItemDefinitions::TypePattern::Form::kRegex) << code;
+        }
+        if (item.pattern->form != ItemDefinitions::TypePattern::Form::kRegex) continue;  // nothing remembered
         EXPECT_FALSE(distinct.Remembers()) << code;
         EXPECT_TRUE(repeating.Remembers()) << code;
-        regfree(&pattern);
     }
     EXPECT_GE(codes, 10);  // int, float, code, ucode, atcode, line, text, ...
+}
+
+bool same(const Verdict& a, const Verdict& b) {
+    return a.kind == b.kind && a.start == b.start && a.length == b.length;
+}
+
+// Constructs near the forms matched by hand, some of them and some not: the
+// verdicts are regexec's either way.
+TEST(ItemDefinitionsForms, ConstructsNearTheHandMatchedForms) {
+    const std::vector<std::string> constructs = {
+        "[a]b*",        "[a]*b",       "[]a]*",         "[^a-c]*",      "[[:digit:]x]*", "[[.-.]a]*",
+        "[a-z]+",       "[a-z]",       "[0-9]*",        "[][_ ]*",      "[+-]?[0-9]+$",  "-?[0-9]+",
+        "[+-]?[0-9]*",  "[a-z]*[0-9]*", "[[=a=]b]*",    "[]*",          "[a-]*",         ".*",
+    };
+    std::string dictionary = "data_forms\nloop_\n_item_type_list.code\n_item_type_list.primitive_code\n"
+                             "_item_type_list.construct\n";
+    for (std::size_t i = 0; i < constructs.size(); ++i)
+        dictionary += "c" + std::to_string(i) + " char\n;" + constructs[i] + "\n;\n";
+    dictionary += "loop_\n_item_type.name\n_item_type.code\n";
+    for (std::size_t i = 0; i < constructs.size(); ++i)
+        dictionary += "'_t.i" + std::to_string(i) + "' c" + std::to_string(i) + "\n";
+    DicTempDir dir;
+    DicWriteFile("forms.cif", dictionary);
+    CifFileObj file("forms.odb", 2);
+    char* messages = nullptr;
+    ASSERT_EQ(file.ParseCif("forms.cif", &messages), 0);
+    delete[] messages;
+    ItemDefinitions definitions(&file);
+
+    const std::vector<std::string> values = generated_values();
+    for (std::size_t i = 0; i < constructs.size(); ++i) {
+        const ItemDefinitions::Item item = definitions.Lookup("_t.i" + std::to_string(i));
+        regex_t pattern;
+        const int status = regcomp(&pattern, constructs[i].c_str(), REG_EXTENDED);
+        if (status != 0) {  // "[]*": no pattern at all
+            EXPECT_EQ(definitions.MatchValue(item, "a").kind, ItemDefinitions::kNoPattern) << constructs[i];
+            continue;
+        }
+        ASSERT_NE(item.pattern, nullptr) << constructs[i];
+        ItemDefinitions::ColumnMatcher column(item);
+        for (const std::string& v : values) {
+            const Verdict want = expected(pattern, v);
+            EXPECT_TRUE(same(column.Match(v), want)) << constructs[i] << " '" << v << "'";
+            EXPECT_TRUE(same(definitions.MatchValue(item, v), want)) << constructs[i] << " '" << v << "'";
+        }
+        regfree(&pattern);
+    }
+    // The forms the bracket test must tell: matched by hand or by regexec.
+    using Form = ItemDefinitions::TypePattern::Form;
+    const std::map<std::string, Form> forms = {{"[a]b*", Form::kRegex},    {"[a]*b", Form::kRegex},
+                                               {"[]a]*", Form::kCharRun},  {"[[:digit:]x]*", Form::kCharRun},
+                                               {"[a-z]+", Form::kRegex},   {"[[.-.]a]*", Form::kCharRun}};
+    for (std::size_t i = 0; i < constructs.size(); ++i) {
+        auto form = forms.find(constructs[i]);
+        if (form == forms.end()) continue;
+        const ItemDefinitions::Item item = definitions.Lookup("_t.i" + std::to_string(i));
+        ASSERT_NE(item.pattern, nullptr);
+        EXPECT_EQ(item.pattern->form, form->second) << constructs[i];
+    }
 }
 
 TEST(ItemDefinitionsColumn, NoPatternForUntypedItems) {
