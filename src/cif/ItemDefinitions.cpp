@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "table/CifFileObjBase.h"
 #include "table/ISTable.h"
@@ -179,9 +178,9 @@ bool one_bracket_star(const std::string& c) {
     return i < c.size() && c.compare(i, std::string::npos, "]*") == 0;
 }
 
-// Leftmost-longest match of "[+-]?[0-9]+" in s[0, n).
+// Leftmost-longest match of "[+-]?[0-9]+" in s[0, n), up to a zero.
 bool match_int(const char* s, std::size_t n, std::size_t& start, std::size_t& length) {
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n && s[i] != '\0'; ++i) {
         const bool sign = (s[i] == '+' || s[i] == '-') && i + 1 < n && digit(s[i + 1]);
         if (!sign && !digit(s[i])) continue;
         start = i;
@@ -198,12 +197,12 @@ bool float_core_at(const char* s, std::size_t at, std::size_t n) {
     return at < n && (digit(s[at]) || (s[at] == '.' && at + 1 < n && digit(s[at + 1])));
 }
 
-// Leftmost-longest match of the float construct in s[0, n). Of the ways the
-// number part can end, the last one leaves the longest whole match: the
-// shorter ones end before a dot or a digit, where the optional "(digits)"
-// and exponent cannot follow.
+// Leftmost-longest match of the float construct in s[0, n), up to a zero.
+// Of the ways the number part can end, the last one leaves the longest whole
+// match: the shorter ones end before a dot or a digit, where the optional
+// "(digits)" and exponent cannot follow.
 bool match_float(const char* s, std::size_t n, std::size_t& start, std::size_t& length) {
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n && s[i] != '\0'; ++i) {
         const bool minus = s[i] == '-' && float_core_at(s, i + 1, n);
         if (!minus && !float_core_at(s, i, n)) continue;
         start = i;
@@ -262,17 +261,16 @@ ItemDefinitions::TypePattern::Verdict ItemDefinitions::TypePattern::Run(const ch
         }
         return verdict;
     }
-    // What regexec sees: the text up to its first zero.
-    const void* zero = std::memchr(text, '\0', length);
-    const std::size_t n = zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : length;
+    // regexec sees the text up to its first zero; no form admits a zero, so
+    // a match ends before it, and the searches for a start stop there.
     bool found = true;
     if (form == Form::kInt) {
-        found = match_int(text, n, verdict.start, verdict.length);
+        found = match_int(text, length, verdict.start, verdict.length);
     } else if (form == Form::kFloat) {
-        found = match_float(text, n, verdict.start, verdict.length);
+        found = match_float(text, length, verdict.start, verdict.length);
     } else {
         std::size_t run = 0;
-        while (run < n && admits[static_cast<unsigned char>(text[run])]) ++run;
+        while (run < length && admits[static_cast<unsigned char>(text[run])]) ++run;
         verdict.length = run;
     }
     if (found) verdict.kind = verdict.length == length ? kWhole : kPart;

@@ -105,6 +105,8 @@ class ItemDefinitions {
         // that it is matched without a copy.
         TypePattern::Verdict MatchText(const char* text, std::size_t length);
         bool Remembers() const { return remember_; }
+        // Matched by hand: cheaper than comparing the value with the last.
+        bool ByHand() const { return pattern_ != nullptr && pattern_->form != TypePattern::Form::kRegex; }
 
         // Values looked up before the column is judged; it stays remembered
         // when at most a quarter of them were new.
