@@ -11,11 +11,11 @@
 
 namespace {
 
-// Item names in CIF do not depend on case.
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
+// Item names in CIF do not depend on case; names are ASCII, folded in place.
+std::string lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
 }
 
 std::string cell(const ISTable& table, int column, int row) {
@@ -65,6 +65,7 @@ ItemDefinitions::ItemDefinitions(CifFileObjBase* dictionary) : dictionary_(dicti
     if (ISTable* t = Table("item_type")) {
         const int name = t->GetColumnIndex("name");
         const int code = t->GetColumnIndex("code");
+        type_codes_.reserve(static_cast<std::size_t>(t->NumRows()));
         for (int r = 0; name >= 0 && code >= 0 && r < t->NumRows(); ++r) {
             if (t->IsRowDeleted(r)) continue;
             type_codes_.emplace(lower(cell(*t, name, r)), cell(*t, code, r));  // the first row counts
@@ -125,7 +126,7 @@ ItemDefinitions::TypePattern* ItemDefinitions::PatternOf(const std::string& code
 
 ItemDefinitions::Item ItemDefinitions::Lookup(std::string_view name) {
     Item item;
-    const std::string key = lower(name);
+    const std::string key = lower(std::string(name));
     auto type = type_codes_.find(key);
     if (type != type_codes_.end()) {
         item.typed = true;
