@@ -49,7 +49,7 @@ class AtomCache {
     AtomList Find(Residue& residue, const char* name) {
         Held& held = For(residue);
         for (Named& named : held.names) {
-            if (std::strcmp(named.name, name) == 0) return named.atoms;
+            if (named.name == name || std::strcmp(named.name, name) == 0) return named.atoms;
         }
         held.names.push_back({name, residue.FindAtomsByName(name)});
         return held.names.back().atoms;

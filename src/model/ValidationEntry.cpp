@@ -1,7 +1,9 @@
 #include "model/ValidationEntry.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -30,7 +32,7 @@ namespace {
 // The first slab is small, for the usual entry; the later ones are large,
 // and on Linux mapped so that the kernel may back them with huge pages:
 // a fault per 2 MB instead of one per 4 kB. Freed blocks are reused; when
-// the last one goes, every slab but the first goes back. Records hold no
+// the last one goes, the slabs go back. Records hold no
 // pointer to memory they own (the leak checker does not look into mapped
 // slabs). Not for use from several threads.
 class BlockPool {
@@ -99,7 +101,7 @@ class BlockPool {
     }
 
     void NewSlab() {
-        const bool first = slab_ == nullptr;
+        const bool first = slab_ == nullptr;  // the entry's first records
         const std::size_t bytes = first ? kFirstSlabBytes : kSlabBytes;
         void* area = first ? nullptr : MapLarge();
         const bool mapped = area != nullptr;
@@ -125,21 +127,16 @@ class BlockPool {
         ::operator delete(slab);
     }
 
-    // Every block is free: the slabs go back but the first (the oldest),
-    // which is cut anew from its start.
+    // Every block is free: every slab goes back.
     void Reset() noexcept {
         free_ = nullptr;
-        if (slab_ == nullptr) return;
-        Slab* slab = slab_;
-        while (slab->next != nullptr) {
-            Slab* next = slab->next;
-            FreeSlab(slab);
-            slab = next;
+        while (slab_ != nullptr) {
+            Slab* next = slab_->next;
+            FreeSlab(slab_);
+            slab_ = next;
         }
-        slab_ = slab;
         used_ = 0;
-        capacity_ = (slab->bytes - kHeader) / block_;
-        RECORD_POOL_POISON(reinterpret_cast<unsigned char*>(slab) + kHeader, slab->bytes - kHeader);
+        capacity_ = 0;
     }
 
     const std::size_t block_;
@@ -160,18 +157,34 @@ BlockPool& DeviationPool() {
 
 std::string Text(const char* text) { return text != nullptr ? text : ""; }
 
+// The texts last interned, by the address they were read from: the adders
+// are handed the same few names from the same atoms and standards over and
+// over. A remembered text counts only while the address still reads the
+// same, so the result is always what interning the text gives.
+InternedText Interned(const char* text) {
+    struct Seen {
+        const char* from = nullptr;
+        InternedText text;
+    };
+    static std::array<Seen, 64> seen;
+    if (text == nullptr) return InternedText(text);
+    Seen& last = seen[(reinterpret_cast<uintptr_t>(text) >> 3) % seen.size()];
+    if (last.from != text || std::strcmp(last.text.c_str(), text) != 0) last = {text, InternedText(text)};
+    return last.text;
+}
+
 std::unique_ptr<GeometryDeviation> MakeDeviation(const char* chain_id, const char* residue_name,
                                                  int residue_number, const char* ins_code,
                                                  const char* label, const char* short_label,
                                                  double value, int model_number) {
     auto record = std::make_unique<GeometryDeviation>();
     record->model_number = model_number;
-    record->chain_id = chain_id;
-    record->residue_name = residue_name;
+    record->chain_id = Interned(chain_id);
+    record->residue_name = Interned(residue_name);
     record->residue_number = residue_number;
-    record->ins_code = ins_code;
-    record->label = label;
-    record->short_label = short_label;
+    record->ins_code = Interned(ins_code);
+    record->label = Interned(label);
+    record->short_label = Interned(short_label);
     record->value = value;
     return record;
 }

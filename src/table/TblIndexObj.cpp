@@ -447,6 +447,8 @@ void TblIndexObj::BuildBalanced(const std::vector<CifString>& texts, const std::
         if (mid + 1 <= r.hi) todo.push_back({mid + 1, r.hi, slot, false});
     }
     for (auto it = made.rbegin(); it != made.rend(); ++it) nodes[static_cast<uint32_t>(*it)].height = Computed(*it);
+    // The last huge page's room past the nodes goes back.
+    nodes.ReleaseSpareRoom();
     nodeCount = n;
     current = n - 1;
     stale_.clear();

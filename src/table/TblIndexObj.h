@@ -151,3 +151,9 @@ private:
     std::vector<int32_t> stale_;
     bool staleKnown_;
 };
+
+// Node arrays may move as raw bytes (a relocatable key and plain numbers):
+// large ones then grow in place and are backed by huge pages, as a bulk
+// build touches the whole array at once.
+template <>
+struct array_storage::Relocatable<TblIndexObj::NodeWithData> : std::true_type {};
