@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -54,6 +55,10 @@ struct GeometryDeviation {
     double standard = 0.0;
     double sigma = 0.0;
     std::array<Atom*, 4> atoms{};  // not owned
+
+    // Records come from shared slabs rather than a heap block each.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 };
 using FourAtomValue = GeometryDeviation;
 
