@@ -9,8 +9,9 @@
 #   gaps N      a sequence scheme of N positions, of which the coordinates
 #               lack ten in every thousand (the two sequences differ).
 # for N = 20,000 and 40,000. Each line gives the best wall time of $runs runs
-# and its peak RSS (/usr/bin/time -v); the alignment's share is the gaps line
-# less the noseq line. Then bench_geometry times the chain step alone on
+# with that run's CPU time (user + system: on a shared machine the steadier
+# figure) and peak RSS (/usr/bin/time -v); the alignment's share is the gaps
+# line less the noseq line. Then bench_geometry times the chain step alone on
 # nucleic-acid chains of 2,600 to 40,000 residues with the heap it holds at
 # its peak (heap_peak_MB), and the engine alone with a score that compares
 # name texts.
@@ -88,26 +89,28 @@ EOF
 measure() {
     local label=$1 file=$2
     for program in "${programs[@]}"; do
-        local best="" best_rss=0
+        local best="" best_rss=0 best_cpu=0
         for _ in $(seq "$runs"); do
-            local start end secs rss_kb
+            local start end secs rss_kb cpu
             start=$(date +%s.%N)
             (cd "$work/run" && /usr/bin/time -v "$program" -path "$dataroot" -f "$file" -o 2 -l \
                 >/dev/null 2>"$work/time.txt") || true
             end=$(date +%s.%N)
             secs=$(echo "$end - $start" | bc -l)
             rss_kb=$(awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' "$work/time.txt")
+            cpu=$(awk -F: '/User time|System time/ { t += $2 } END { print t }' "$work/time.txt")
             if [ -z "$best" ] || [ "$(echo "$secs < $best" | bc -l)" = 1 ]; then
                 best=$secs
                 best_rss=$rss_kb
+                best_cpu=$cpu
             fi
         done
-        printf "%-16s %7.3f s   peak RSS %8.1f MB   %s\n" "$label" "$best" "$(echo "$best_rss / 1024" | bc -l)" \
-            "$program"
+        printf "%-16s %7.3f s  (CPU %6.3f s)   peak RSS %8.1f MB   %s\n" "$label" "$best" "$best_cpu" \
+            "$(echo "$best_rss / 1024" | bc -l)" "$program"
     done
 }
 
-echo "alignment target: 20,000 residues under 1 s and 150 MB (a gaps line less its noseq line)"
+echo "target: a whole run on 20,000 residues (noseq 20000) under 1 s and 150 MB"
 for n in 20000 40000; do
     write_chain "$n" 0 "$work/noseq-$n.cif"
     write_chain "$n" 1 "$work/gaps-$n.cif"

@@ -27,7 +27,9 @@
 static size_t g_heapNow = 0;
 static size_t g_heapPeak = 0;
 
-void* operator new(size_t size) {
+// Kept out of line: inlined into callers, the compiler would pair the
+// malloc and free inside with the new and delete around them and warn.
+[[gnu::noinline]] void* operator new(size_t size) {
     auto* block = static_cast<size_t*>(std::malloc(size + 16));
     if (block == nullptr) throw std::bad_alloc();
     *block = size;
@@ -36,7 +38,7 @@ void* operator new(size_t size) {
     return reinterpret_cast<char*>(block) + 16;
 }
 void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept {
+[[gnu::noinline]] void operator delete(void* p) noexcept {
     if (p == nullptr) return;
     auto* block = reinterpret_cast<size_t*>(static_cast<char*>(p) - 16);
     g_heapNow -= *block;

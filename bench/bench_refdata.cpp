@@ -17,14 +17,16 @@
 // Heap allocations, counted by the global allocation functions below.
 static size_t g_allocations = 0;
 
-void* operator new(size_t size) {
+// Kept out of line: inlined into callers, the compiler would pair the
+// malloc and free inside with the new and delete around them and warn.
+[[gnu::noinline]] void* operator new(size_t size) {
     ++g_allocations;
     auto* block = static_cast<char*>(std::malloc(size + 16));
     if (block == nullptr) throw std::bad_alloc();
     return block + 16;
 }
 void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept {
+[[gnu::noinline]] void operator delete(void* p) noexcept {
     if (p != nullptr) std::free(static_cast<char*>(p) - 16);
 }
 void operator delete[](void* p) noexcept { operator delete(p); }

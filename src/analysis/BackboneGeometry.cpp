@@ -1,9 +1,13 @@
 #include "analysis/BackboneGeometry.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "analysis/BackboneGeometryCombine.h"
 #include "analysis/ResidueStandards.h"
 #include "model/AtomGeometry.h"
 #include "model/ValidationEntry.h"
@@ -37,15 +41,59 @@ const TorsionDefinition kPhi = {"PHI", "C-N-CA-C", {"C", "N", "CA", "C"}, {true,
 const TorsionDefinition kPsi = {"PSI", "N-CA-C-N", {"N", "CA", "C", "N"}, {true, true, true, false}};
 const TorsionDefinition kOmega = {"OMEGA", "CA-C-N-CA", {"CA", "C", "N", "CA"}, {true, true, false, false}};
 
-double torsion(ValidationEntry& entry, const TorsionDefinition& definition, Residue* previous, Residue& current,
-               int chain_type, int model_number) {
-    std::vector<Atom*> atoms[4];
+// The atoms of a name in the two residues the step looks at (the current
+// and the previous one), each name looked up once per residue rather than
+// once per bond, angle and torsion that uses it.
+class AtomCache {
+  public:
+    AtomList Find(Residue& residue, const char* name) {
+        Held& held = For(residue);
+        for (Named& named : held.names) {
+            if (named.name == name || std::strcmp(named.name, name) == 0) return named.atoms;
+        }
+        held.names.push_back({name, residue.FindAtomsByName(name)});
+        return held.names.back().atoms;
+    }
+
+  private:
+    struct Named {
+        const char* name;
+        std::vector<Atom*> atoms;
+    };
+    struct Held {
+        const Residue* residue = nullptr;
+        std::vector<Named> names;
+    };
+    // The residue's entry; a new residue takes the one used less recently.
+    Held& For(const Residue& residue) {
+        for (int i = 0; i < 2; ++i) {
+            if (held_[i].residue == &residue) {
+                last_ = i;
+                return held_[i];
+            }
+        }
+        last_ = 1 - last_;
+        Held& held = held_[last_];
+        held.residue = &residue;
+        held.names.clear();
+        return held;
+    }
+    std::array<Held, 2> held_;
+    int last_ = 0;
+};
+
+double torsion_spans(ValidationEntry& entry, const std::array<AtomList, 4>& atoms, const char* name,
+                     const char* text, int chain_type, int model_number);
+
+double torsion(ValidationEntry& entry, AtomCache& cache, const TorsionDefinition& definition, Residue* previous,
+               Residue& current, int chain_type, int model_number) {
+    std::array<AtomList, 4> atoms;
     for (int i = 0; i < 4; ++i) {
         Residue* owner = definition.from_previous[i] ? previous : &current;
         if (owner == nullptr) return kNoTorsion;
-        atoms[i] = owner->FindAtomsByName(definition.atoms[i]);
+        atoms[static_cast<size_t>(i)] = cache.Find(*owner, definition.atoms[i]);
     }
-    return torsion_values(entry, atoms, definition.name, definition.text, chain_type, model_number);
+    return torsion_spans(entry, atoms, definition.name, definition.text, chain_type, model_number);
 }
 
 // The standard's value for an observation: the first, or with the rule the
@@ -79,17 +127,15 @@ void add_angle(ValidationEntry& entry, const Atom& chain_fields, const Atom& res
 
 bool named(const char* atom, const char* name) { return std::strcmp(atom, name) == 0; }
 
-}  // namespace
-
-double torsion_values(ValidationEntry& entry, const std::vector<Atom*> (&atoms)[4], const char* name,
-                      const char* text, int chain_type, int model_number) {
+double torsion_spans(ValidationEntry& entry, const std::array<AtomList, 4>& atoms, const char* name,
+                     const char* text, int chain_type, int model_number) {
     for (const auto& list : atoms) {
         if (list.empty()) return kNoTorsion;
     }
     const bool nucleic = chain_type == kind_ATOMN;
     double first = kNoTorsion;
     bool have_first = false;
-    for (const AtomTorsionRow& row : all_torsion_angles(atoms[0], atoms[1], atoms[2], atoms[3])) {
+    for_each_torsion_angle(atoms[0], atoms[1], atoms[2], atoms[3], [&](const AtomTorsionRow& row) {
         const double value = nucleic ? wrap_value(row.torsion, 0.0, 360.0) : wrap_value(row.torsion, -180.0, 180.0);
         const Atom& third = *row.atoms[2];
         entry.AddFourAtomValue(third.GetAuthAsymId(), third.GetAuthCompId(), third.GetAuthSeqId(), third.GetInsCode(),
@@ -99,74 +145,88 @@ double torsion_values(ValidationEntry& entry, const std::vector<Atom*> (&atoms)[
             first = value;
             have_first = true;
         }
-    }
+    });
     return first;
 }
 
-void within_residue_deviations(ValidationEntry& entry, int model_number, Residue& residue, int terminus) {
+void within_residue(ValidationEntry& entry, AtomCache& cache, int model_number, Residue& residue, int terminus) {
     const ResidueStandard* row =
         find_residue_standard(std::string(residue.GetName()) + std::to_string(residue.GetMonomerType()));
     if (row == nullptr) return;
     const bool amino = row->monomer_kind == kAminoAcid;
     for (const BondStandard& standard : row->block->bonds) {
-        const auto first = residue.FindAtomsByName(standard.atoms[0]);
-        const auto second = residue.FindAtomsByName(standard.atoms[1]);
+        const AtomList first = cache.Find(residue, standard.atoms[0]);
+        const AtomList second = cache.Find(residue, standard.atoms[1]);
         bool nearest = true;
         if (amino && named(standard.atoms[0], "N") && named(standard.atoms[1], "CA")) nearest = terminus == 1;
         if (amino && named(standard.atoms[0], "C") && named(standard.atoms[1], "O")) nearest = terminus == 2;
-        for (const AtomDistanceRow& measured : all_bond_distances(first, second)) {
+        for_each_bond_distance(first, second, [&](const AtomDistanceRow& measured) {
             const StandardValue& value = pick_value(standard.values, measured.distance, nearest);
             add_bond(entry, *measured.first, *measured.first, standard, measured.distance, value, model_number,
                      measured.first, measured.second);
-        }
+        });
     }
     for (const AngleStandard& standard : row->block->angles) {
-        const auto first = residue.FindAtomsByName(standard.atoms[0]);
-        const auto second = residue.FindAtomsByName(standard.atoms[1]);
-        const auto third = residue.FindAtomsByName(standard.atoms[2]);
+        const AtomList first = cache.Find(residue, standard.atoms[0]);
+        const AtomList second = cache.Find(residue, standard.atoms[1]);
+        const AtomList third = cache.Find(residue, standard.atoms[2]);
         bool nearest = true;
         if (amino && named(standard.atoms[0], "CA") && named(standard.atoms[1], "C") && named(standard.atoms[2], "O"))
             nearest = terminus == 2;
-        for (const AtomAngleRow& measured : all_bond_angles(first, second, third)) {
+        for_each_bond_angle(first, second, third, [&](const AtomAngleRow& measured) {
             const StandardValue& value = pick_value(standard.values, measured.angle, nearest);
             add_angle(entry, *measured.first, *measured.first, standard, measured, value, model_number);
-        }
+        });
     }
+}
+
+int between_residues(ValidationEntry& entry, AtomCache& cache, int model_number, int chain_type, Residue& previous,
+                     Residue& current) {
+    if (chain_type != kind_ATOMP && chain_type != kind_ATOMN) return 0;
+    const LinkStandards& link = link_standards(chain_type == kind_ATOMP, current.GetName());
+    int linked = 0;
+    const AtomList first = cache.Find(previous, link.bond.atoms[0]);
+    const AtomList second = cache.Find(current, link.bond.atoms[1]);
+    for_each_bond_distance(first, second, [&](const AtomDistanceRow& measured) {
+        if (measured.distance >= kLinkDistance) return;
+        linked = 1;
+        add_bond(entry, *measured.first, *measured.second, link.bond, measured.distance, link.bond.values.front(),
+                 model_number, measured.first, measured.second);
+    });
+    if (linked == 0) return 0;
+    for (const AngleStandard& standard : link.previous_two) {
+        for_each_bond_angle(cache.Find(previous, standard.atoms[0]), cache.Find(previous, standard.atoms[1]),
+                            cache.Find(current, standard.atoms[2]), [&](const AtomAngleRow& measured) {
+                                add_angle(entry, *measured.first, *measured.first, standard, measured,
+                                          pick_value(standard.values, measured.angle, true), model_number);
+                            });
+    }
+    for (const AngleStandard& standard : link.current_two) {
+        for_each_bond_angle(cache.Find(previous, standard.atoms[0]), cache.Find(current, standard.atoms[1]),
+                            cache.Find(current, standard.atoms[2]), [&](const AtomAngleRow& measured) {
+                                add_angle(entry, *measured.first, *measured.second, standard, measured,
+                                          pick_value(standard.values, measured.angle, true), model_number);
+                            });
+    }
+    return 1;
+}
+
+}  // namespace
+
+double torsion_values(ValidationEntry& entry, const std::vector<Atom*> (&atoms)[4], const char* name,
+                      const char* text, int chain_type, int model_number) {
+    return torsion_spans(entry, {atoms[0], atoms[1], atoms[2], atoms[3]}, name, text, chain_type, model_number);
+}
+
+void within_residue_deviations(ValidationEntry& entry, int model_number, Residue& residue, int terminus) {
+    AtomCache cache;
+    within_residue(entry, cache, model_number, residue, terminus);
 }
 
 int between_residue_deviations(ValidationEntry& entry, int model_number, int chain_type, Residue& previous,
                                Residue& current) {
-    if (chain_type != kind_ATOMP && chain_type != kind_ATOMN) return 0;
-    const LinkStandards& link = link_standards(chain_type == kind_ATOMP, current.GetName());
-    int linked = 0;
-    const auto first = previous.FindAtomsByName(link.bond.atoms[0]);
-    const auto second = current.FindAtomsByName(link.bond.atoms[1]);
-    for (const AtomDistanceRow& measured : all_bond_distances(first, second)) {
-        if (measured.distance >= kLinkDistance) continue;
-        linked = 1;
-        add_bond(entry, *measured.first, *measured.second, link.bond, measured.distance, link.bond.values.front(),
-                 model_number, measured.first, measured.second);
-    }
-    if (linked == 0) return 0;
-    for (const AngleStandard& standard : link.previous_two) {
-        const auto rows = all_bond_angles(previous.FindAtomsByName(standard.atoms[0]),
-                                          previous.FindAtomsByName(standard.atoms[1]),
-                                          current.FindAtomsByName(standard.atoms[2]));
-        for (const AtomAngleRow& measured : rows) {
-            add_angle(entry, *measured.first, *measured.first, standard, measured,
-                      pick_value(standard.values, measured.angle, true), model_number);
-        }
-    }
-    for (const AngleStandard& standard : link.current_two) {
-        const auto rows = all_bond_angles(previous.FindAtomsByName(standard.atoms[0]),
-                                          current.FindAtomsByName(standard.atoms[1]),
-                                          current.FindAtomsByName(standard.atoms[2]));
-        for (const AtomAngleRow& measured : rows) {
-            add_angle(entry, *measured.first, *measured.second, standard, measured,
-                      pick_value(standard.values, measured.angle, true), model_number);
-        }
-    }
-    return 1;
+    AtomCache cache;
+    return between_residues(entry, cache, model_number, chain_type, previous, current);
 }
 
 void ComputeBackboneGeometry(ValidationEntry& entry) {
@@ -175,6 +235,7 @@ void ComputeBackboneGeometry(ValidationEntry& entry) {
     // A record per bond, angle and torsion: their name-index keys are filed
     // in one pass at the end.
     entry.BeginGeometryBatch();
+    AtomCache cache;
     for (auto& model : entry.models) {
         const int model_number = model->model_number;
         for (Chain* chain = model->GetFirstChain(); chain != nullptr; chain = model->GetNextChain()) {
@@ -195,32 +256,32 @@ void ComputeBackboneGeometry(ValidationEntry& entry) {
                 if (protein) residue->SetMonomerType(kAminoAcid);
                 int terminus = protein && is_first ? 1 : 0;
                 if (chain->IsLastResidue() != 0) terminus = 2;
-                within_residue_deviations(entry, model_number, *residue, terminus);
+                within_residue(entry, cache, model_number, *residue, terminus);
                 int linked = 0;
                 if (previous != nullptr && std::strcmp(previous->GetName(), "ASI") != 0)
-                    linked = between_residue_deviations(entry, model_number, type, *previous, *residue);
+                    linked = between_residues(entry, cache, model_number, type, *previous, *residue);
 
                 if (protein) {
                     double phi = kNoTorsion;
                     if (linked != 0) {
-                        phi = torsion(entry, kPhi, previous, *residue, type, model_number);
-                        const double psi = torsion(entry, kPsi, previous, *residue, type, model_number);
+                        phi = torsion(entry, cache, kPhi, previous, *residue, type, model_number);
+                        const double psi = torsion(entry, cache, kPsi, previous, *residue, type, model_number);
                         if (previous_phi > kNoTorsion && psi > kNoTorsion) {
                             if (Atom* n = previous->FindAtom("N")) {
                                 entry.AddTorsion(n->GetAuthAsymId(), n->GetAuthCompId(), n->GetAuthSeqId(),
                                                  n->GetInsCode(), previous_phi, psi, model_number);
                             }
                         }
-                        torsion(entry, kOmega, previous, *residue, type, model_number);
+                        torsion(entry, cache, kOmega, previous, *residue, type, model_number);
                     }
                     previous_phi = phi;
                 } else {
-                    const double beta = torsion(entry, kBeta, previous, *residue, type, model_number);
-                    const double gamma = torsion(entry, kGamma, previous, *residue, type, model_number);
-                    const double delta = torsion(entry, kDelta, previous, *residue, type, model_number);
-                    const double chi_purine = torsion(entry, kChiPurine, previous, *residue, type, model_number);
+                    const double beta = torsion(entry, cache, kBeta, previous, *residue, type, model_number);
+                    const double gamma = torsion(entry, cache, kGamma, previous, *residue, type, model_number);
+                    const double delta = torsion(entry, cache, kDelta, previous, *residue, type, model_number);
+                    const double chi_purine = torsion(entry, cache, kChiPurine, previous, *residue, type, model_number);
                     const double chi_pyrimidine =
-                        torsion(entry, kChiPyrimidine, previous, *residue, type, model_number);
+                        torsion(entry, cache, kChiPyrimidine, previous, *residue, type, model_number);
                     double chi = kNoTorsion;
                     if (chi_purine > kNoTorsion)
                         chi = chi_purine;
@@ -228,9 +289,9 @@ void ComputeBackboneGeometry(ValidationEntry& entry) {
                         chi = chi_pyrimidine;
                     double alpha = kNoTorsion, epsilon = kNoTorsion, zeta = kNoTorsion;
                     if (linked != 0) {
-                        alpha = torsion(entry, kAlpha, previous, *residue, type, model_number);
-                        epsilon = torsion(entry, kEpsilon, previous, *residue, type, model_number);
-                        zeta = torsion(entry, kZeta, previous, *residue, type, model_number);
+                        alpha = torsion(entry, cache, kAlpha, previous, *residue, type, model_number);
+                        epsilon = torsion(entry, cache, kEpsilon, previous, *residue, type, model_number);
+                        zeta = torsion(entry, cache, kZeta, previous, *residue, type, model_number);
                     }
                     if (chain->nucleic_kind == kDna) {
                         const int number = residue->GetAuthNumber();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 
+#include "core/ErrorLog.h"
 #include "model/Chain.h"
 #include "model/CrystalInfo.h"
 #include "model/Model.h"
@@ -190,8 +191,9 @@ std::unique_ptr<CrystalAtomSet> BuildCrystalAtomSet(const CrystalInfo& crystal, 
     return set;
 }
 
-ContactRecords FindAtomPairs(CrystalAtomSet& set, double lower, double upper, const std::string& mode,
-                             const std::string& selection1, const std::string& selection2, int merge_duplicates) {
+ContactRecords FindAtomPairs(CrystalAtomSet& set, double lower, double upper,
+                             const std::string& mode, const std::string& selection1,
+                             const std::string& selection2, int merge_duplicates) {
     ContactRecords out;
     std::unique_ptr<AtomList> first = set.Select(selection1);
     std::unique_ptr<AtomList> second = set.Select(selection2);
@@ -201,49 +203,77 @@ ContactRecords FindAtomPairs(CrystalAtomSet& set, double lower, double upper, co
     if (asym) *second = keep_first_operator_atoms(*second);
 
     std::map<std::pair<int, int>, size_t> seen;
+    struct LimitReached {
+        const char* what;
+    };
+    size_t visits = 0;
     // Pairs are filtered as the search finds them: no list of every pair.
-    for_each_contact(*first, *second, lower, upper, [&](const ContactAtom& a, const ContactAtom& b, const int shift[3], double d) {
-        if (a.GetAltLoc() != 0 && b.GetAltLoc() != 0 && a.GetAltLoc() != b.GetAltLoc()) return;
-        const bool identity = b.GetSymmetryIndex() == 0 && shift[0] == 0 && shift[1] == 0 && shift[2] == 0;
-        if (asym && !identity) return;
-        if (sym && identity) return;
-        const char* name1 = a.GetAtomName();
-        const char* name2 = b.GetAtomName();
-        auto cysteine = [](const char* r) { return begins_with(r, "CYS") || begins_with(r, "DCY"); };
-        if (d <= kCovalentLimit && begins_with(name1, "SG") && begins_with(name2, "SG") &&
-            cysteine(a.GetResidueName()) && cysteine(b.GetResidueName()))
-            return;
-        if ((std::strcmp(a.GetElement(), "H") == 0 || std::strcmp(b.GetElement(), "H") == 0) && d >= 1.6) return;
-        int status = 0;
-        if (a.GetOccupancy() < 1.0f && b.GetOccupancy() < 1.0f) {
-            status = asym ? 0 : -1;
-        } else if (a.GetSerial() == b.GetSerial() && d < kOwnImageLimit) {
-            status = -1;
-        } else {
-            if ((is_metal_name(name1, a.GetKind()) || is_metal_name(name2, b.GetKind())) && d >= 1.7) return;
-            if (upper <= kCovalentLimit && d >= kCovalentCeiling) return;
-        }
-
-        if (merge_duplicates != 0) {
-            const auto key = a.GetSerial() < b.GetSerial() ? std::make_pair(a.GetSerial(), b.GetSerial())
-                                                            : std::make_pair(b.GetSerial(), a.GetSerial());
-            auto found = seen.find(key);
-            if (found != seen.end()) {
-                CloseContact& r = *out[found->second];
-                const bool r_shifted = r.shift_a != 0 || r.shift_b != 0 || r.shift_c != 0;
-                if ((identity && (r.operator_number > 1 || r_shifted)) || r.distance > d) {
-                    const int model = r.model_number;
-                    fill_record(r, a, b, shift, d, status);
-                    r.model_number = model;
+    try {
+        for_each_contact(
+            *first, *second, lower, upper,
+            [&](const ContactAtom& a, const ContactAtom& b, const int shift[3], double d) {
+                if (++visits > kContactPairLimit) throw LimitReached{"atom pairs"};
+                if (a.GetAltLoc() != 0 && b.GetAltLoc() != 0 && a.GetAltLoc() != b.GetAltLoc())
+                    return;
+                const bool identity =
+                    b.GetSymmetryIndex() == 0 && shift[0] == 0 && shift[1] == 0 && shift[2] == 0;
+                if (asym && !identity) return;
+                if (sym && identity) return;
+                const char* name1 = a.GetAtomName();
+                const char* name2 = b.GetAtomName();
+                auto cysteine = [](const char* r) {
+                    return begins_with(r, "CYS") || begins_with(r, "DCY");
+                };
+                if (d <= kCovalentLimit && begins_with(name1, "SG") && begins_with(name2, "SG") &&
+                    cysteine(a.GetResidueName()) && cysteine(b.GetResidueName()))
+                    return;
+                if ((std::strcmp(a.GetElement(), "H") == 0 ||
+                     std::strcmp(b.GetElement(), "H") == 0) &&
+                    d >= 1.6)
+                    return;
+                int status = 0;
+                if (a.GetOccupancy() < 1.0f && b.GetOccupancy() < 1.0f) {
+                    status = asym ? 0 : -1;
+                } else if (a.GetSerial() == b.GetSerial() && d < kOwnImageLimit) {
+                    status = -1;
+                } else {
+                    if ((is_metal_name(name1, a.GetKind()) || is_metal_name(name2, b.GetKind())) &&
+                        d >= 1.7)
+                        return;
+                    if (upper <= kCovalentLimit && d >= kCovalentCeiling) return;
                 }
-                return;
-            }
-            seen.emplace(key, out.size());
-        }
-        auto record = std::make_unique<CloseContact>();
-        fill_record(*record, a, b, shift, d, status);
-        out.push_back(std::move(record));
-    });
+
+                if (merge_duplicates != 0) {
+                    const auto key = a.GetSerial() < b.GetSerial()
+                                         ? std::make_pair(a.GetSerial(), b.GetSerial())
+                                         : std::make_pair(b.GetSerial(), a.GetSerial());
+                    auto found = seen.find(key);
+                    if (found != seen.end()) {
+                        CloseContact& r = *out[found->second];
+                        const bool r_shifted = r.shift_a != 0 || r.shift_b != 0 || r.shift_c != 0;
+                        if ((identity && (r.operator_number > 1 || r_shifted)) || r.distance > d) {
+                            const int model = r.model_number;
+                            fill_record(r, a, b, shift, d, status);
+                            r.model_number = model;
+                        }
+                        return;
+                    }
+                    seen.emplace(key, out.size());
+                }
+                if (out.size() >= kContactRecordLimit) throw LimitReached{"close contacts"};
+                auto record = std::make_unique<CloseContact>();
+                fill_record(*record, a, b, shift, d, status);
+                out.push_back(std::move(record));
+            });
+    } catch (const LimitReached& limit) {
+        const bool records = std::strcmp(limit.what, "close contacts") == 0;
+        error_log_printf(
+            1,
+            "More than %zu %s between \"%s\" and \"%s\" (%.1f to %.1f A); the search stopped "
+            "there and only the %zu contacts found by then are listed: are the coordinates right?",
+            records ? kContactRecordLimit : kContactPairLimit, limit.what, selection1.c_str(),
+            selection2.c_str(), lower, upper, out.size());
+    }
     return out;
 }
 

@@ -32,7 +32,13 @@ std::unique_ptr<CrystalAtomSet> BuildCrystalAtomSet(const CrystalInfo& crystal, 
 // two partly occupied atoms, and outside "asym" an atom near its own image,
 // come with status -1. With `merge_duplicates` one record per atom pair is
 // kept: the one within the asymmetric unit, else the shortest. Empty when a
-// selection does not parse or is empty.
+// selection does not parse or is empty. Past kContactRecordLimit records,
+// or kContactPairLimit pairs looked at, the search stops with a line in the
+// error log: only atoms piled on one spot (or coordinates read from the
+// wrong columns) come near either, and they would take the search quadratic
+// time and memory.
+inline constexpr size_t kContactRecordLimit = 100000;
+inline constexpr size_t kContactPairLimit = 50000000;
 ContactRecords FindAtomPairs(CrystalAtomSet& set, double lower, double upper, const std::string& mode,
                              const std::string& selection1, const std::string& selection2, int merge_duplicates);
 

@@ -85,7 +85,9 @@ int CrystalAtomSet::BuildFromModel(const CrystalInfo& crystal, Model& model, int
         for (Residue* residue = chain->GetFirstResidue(); residue != nullptr; residue = chain->GetNextResidue())
             for (Atom* atom = residue->GetFirstAtom(); atom != nullptr; atom = residue->GetNextAtom()) ++count;
     }
-    staged_.reserve(count);
+    // One slot more: with a single operator the staged atoms become the set
+    // itself, followed by its empty atom.
+    staged_.reserve(count + 1);
     for (Chain* chain = model.GetFirstChain(); chain != nullptr; chain = model.GetNextChain()) {
         if (chain->copy_number != 1) continue;
         const char* kind = chain->type > 0 && chain->type <= record_token_count
@@ -121,8 +123,15 @@ void CrystalAtomSet::AddSymmetryMates() {
     const size_t ops = operator_count_ > 0 ? static_cast<size_t>(operator_count_) : 0;
     // One copy per operator after the other, then an empty atom.
     atoms_.clear();
-    atoms_.reserve(m * ops + 1);
-    if (ops > 0) {
+    if (ops == 1) {
+        // The identity alone: no copy, so a large model is held once.
+        atoms_.swap(staged_);
+        for (ContactAtom& atom : atoms_) {
+            atom.SetOwner(this);
+            if (coordinate_kind_ == 'c') atom.Fractionalise();
+        }
+    } else if (ops > 1) {
+        atoms_.reserve(m * ops + 1);
         for (size_t i = 0; i < m; ++i) {
             atoms_.push_back(staged_[i]);
             atoms_.back().SetOwner(this);

@@ -224,6 +224,7 @@ int CifFileObjBase::CheckItemValues(CifFileObjBase* data, CifFileObjBase* dictio
                 const CifStringArray* cells = table->ColumnCells(col);
                 if (cells == nullptr) continue;
                 const int rowsHere = std::min(table->NumRows(), static_cast<int>(cells->Count()));
+                ItemDefinitions::ColumnMatcher matcher(def);
                 for (int r = 0; r < rowsHere; ++r) {
                     if (table->IsRowDeleted(r)) continue;
                     const CifString& cellValue = (*cells)[static_cast<uint32_t>(r)];
@@ -237,7 +238,7 @@ int CifFileObjBase::CheckItemValues(CifFileObjBase* data, CifFileObjBase* dictio
                     }
                     if (!hasType) continue;
 
-                    const ItemDefinitions::TypePattern::Verdict m = definitions.MatchValue(def, v);
+                    const ItemDefinitions::TypePattern::Verdict m = matcher.MatchText(v.c_str(), v.size());
                     if (m.kind == ItemDefinitions::kNone ||
                         (m.kind == ItemDefinitions::kPart && typeName != "text")) {
                         log_line(log, "ERROR - value " + v + " for " + n + " does not match the pattern (row " +

@@ -11,11 +11,11 @@
 
 namespace {
 
-// Item names in CIF do not depend on case.
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
+// Item names in CIF do not depend on case; names are ASCII, folded in place.
+std::string lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
 }
 
 std::string cell(const ISTable& table, int column, int row) {
@@ -65,6 +65,7 @@ ItemDefinitions::ItemDefinitions(CifFileObjBase* dictionary) : dictionary_(dicti
     if (ISTable* t = Table("item_type")) {
         const int name = t->GetColumnIndex("name");
         const int code = t->GetColumnIndex("code");
+        type_codes_.reserve(static_cast<std::size_t>(t->NumRows()));
         for (int r = 0; name >= 0 && code >= 0 && r < t->NumRows(); ++r) {
             if (t->IsRowDeleted(r)) continue;
             type_codes_.emplace(lower(cell(*t, name, r)), cell(*t, code, r));  // the first row counts
@@ -116,6 +117,7 @@ ItemDefinitions::TypePattern* ItemDefinitions::PatternOf(const std::string& code
         made->caseless = construct->second.caseless;
         const std::string text = UnescapeConstruct(construct->second.text);
         made->compiled = regcomp(&made->plain, text.c_str(), REG_EXTENDED) == 0;
+        made->Classify(text);
     }
     TypePattern* pattern = made.get();
     patterns_.emplace(code, std::move(made));
@@ -124,7 +126,7 @@ ItemDefinitions::TypePattern* ItemDefinitions::PatternOf(const std::string& code
 
 ItemDefinitions::Item ItemDefinitions::Lookup(std::string_view name) {
     Item item;
-    const std::string key = lower(name);
+    const std::string key = lower(std::string(name));
     auto type = type_codes_.find(key);
     if (type != type_codes_.end()) {
         item.typed = true;
@@ -138,20 +140,178 @@ ItemDefinitions::Item ItemDefinitions::Lookup(std::string_view name) {
     return item;
 }
 
+namespace {
+
+ItemDefinitions::TypePattern* usable_pattern(const ItemDefinitions::Item& item) {
+    ItemDefinitions::TypePattern* p = item.pattern;
+    return item.typed && p != nullptr && p->compiled ? p : nullptr;
+}
+
+const char* const kIntConstruct = "[+-]?[0-9]+";
+const char* const kFloatConstruct = "-?(([0-9]+)[.]?|([0-9]*[.][0-9]+))([(][0-9]+[)])?([eE][+-]?[0-9]+)?";
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t digits_from(const char* s, std::size_t at, std::size_t n) {
+    std::size_t end = at;
+    while (end < n && digit(s[end])) ++end;
+    return end - at;
+}
+
+// True for "[...]*": one bracket expression (classes, collating elements and
+// equivalence classes inside it included) followed by a star, and nothing
+// else.
+bool one_bracket_star(const std::string& c) {
+    if (c.size() < 3 || c[0] != '[') return false;
+    std::size_t i = 1;
+    if (i < c.size() && c[i] == '^') ++i;
+    if (i < c.size() && c[i] == ']') ++i;  // a leading ']' is literal
+    while (i < c.size() && c[i] != ']') {
+        if (c[i] == '[' && i + 1 < c.size() && (c[i + 1] == ':' || c[i + 1] == '.' || c[i + 1] == '=')) {
+            const char close[3] = {c[i + 1], ']', '\0'};
+            const std::size_t end = c.find(close, i + 2);
+            if (end == std::string::npos) return false;
+            i = end + 2;
+        } else {
+            ++i;
+        }
+    }
+    return i < c.size() && c.compare(i, std::string::npos, "]*") == 0;
+}
+
+// Leftmost-longest match of "[+-]?[0-9]+" in s[0, n), up to a zero.
+bool match_int(const char* s, std::size_t n, std::size_t& start, std::size_t& length) {
+    for (std::size_t i = 0; i < n && s[i] != '\0'; ++i) {
+        const bool sign = (s[i] == '+' || s[i] == '-') && i + 1 < n && digit(s[i + 1]);
+        if (!sign && !digit(s[i])) continue;
+        start = i;
+        const std::size_t at = sign ? i + 1 : i;
+        length = at - i + digits_from(s, at, n);
+        return true;
+    }
+    return false;
+}
+
+// The number part of the float construct can start at `at`: a digit, or a
+// dot before a digit.
+bool float_core_at(const char* s, std::size_t at, std::size_t n) {
+    return at < n && (digit(s[at]) || (s[at] == '.' && at + 1 < n && digit(s[at + 1])));
+}
+
+// Leftmost-longest match of the float construct in s[0, n), up to a zero.
+// Of the ways the number part can end, the last one leaves the longest whole
+// match: the shorter ones end before a dot or a digit, where the optional
+// "(digits)" and exponent cannot follow.
+bool match_float(const char* s, std::size_t n, std::size_t& start, std::size_t& length) {
+    for (std::size_t i = 0; i < n && s[i] != '\0'; ++i) {
+        const bool minus = s[i] == '-' && float_core_at(s, i + 1, n);
+        if (!minus && !float_core_at(s, i, n)) continue;
+        start = i;
+        std::size_t q = minus ? i + 1 : i;
+        q += digits_from(s, q, n);
+        if (q < n && s[q] == '.') {
+            ++q;
+            q += digits_from(s, q, n);
+        }
+        if (q < n && s[q] == '(') {
+            const std::size_t d = digits_from(s, q + 1, n);
+            if (d > 0 && q + 1 + d < n && s[q + 1 + d] == ')') q += d + 2;
+        }
+        if (q < n && (s[q] == 'e' || s[q] == 'E')) {
+            std::size_t e = q + 1;
+            if (e < n && (s[e] == '+' || s[e] == '-')) ++e;
+            const std::size_t d = digits_from(s, e, n);
+            if (d > 0) q = e + d;
+        }
+        length = q - i;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void ItemDefinitions::TypePattern::Classify(const std::string& construct) {
+    form = Form::kRegex;
+    if (!compiled) return;
+    if (construct == kIntConstruct) {
+        form = Form::kInt;
+    } else if (construct == kFloatConstruct) {
+        form = Form::kFloat;
+    } else if (one_bracket_star(construct)) {
+        // A byte is admitted when regexec takes it whole as a one-character
+        // value (a star always matches, if only the empty text).
+        for (int c = 1; c < 256; ++c) {
+            const char text[2] = {static_cast<char>(c), '\0'};
+            regmatch_t m[1];
+            admits[c] = regexec(&plain, text, 1, m, 0) == 0 && m[0].rm_so == 0 && m[0].rm_eo == 1;
+        }
+        form = Form::kCharRun;
+    }
+}
+
+ItemDefinitions::TypePattern::Verdict ItemDefinitions::TypePattern::Run(const char* text,
+                                                                          std::size_t length) const {
+    Verdict verdict{kNone, 0, 0};
+    if (form == Form::kRegex) {
+        regmatch_t m[1];
+        if (regexec(&plain, text, 1, m, 0) == 0) {
+            verdict.start = static_cast<std::size_t>(m[0].rm_so);
+            verdict.length = static_cast<std::size_t>(m[0].rm_eo - m[0].rm_so);
+            verdict.kind = verdict.length == length ? kWhole : kPart;
+        }
+        return verdict;
+    }
+    // regexec sees the text up to its first zero; no form admits a zero, so
+    // a match ends before it, and the searches for a start stop there.
+    bool found = true;
+    if (form == Form::kInt) {
+        found = match_int(text, length, verdict.start, verdict.length);
+    } else if (form == Form::kFloat) {
+        found = match_float(text, length, verdict.start, verdict.length);
+    } else {
+        std::size_t run = 0;
+        while (run < length && admits[static_cast<unsigned char>(text[run])]) ++run;
+        verdict.length = run;
+    }
+    if (found) verdict.kind = verdict.length == length ? kWhole : kPart;
+    return verdict;
+}
+
 ItemDefinitions::TypePattern::Verdict ItemDefinitions::MatchValue(const Item& item, std::string_view value) {
-    TypePattern* p = item.pattern;
-    if (!item.typed || p == nullptr || !p->compiled) return {kNoPattern, 0, 0};
+    TypePattern* p = usable_pattern(item);
+    if (p == nullptr) return {kNoPattern, 0, 0};
+    if (p->form != TypePattern::Form::kRegex) return p->Run(value.data(), value.size());  // a view: no zero needed
     auto known = p->verdicts.find(value);
     if (known != p->verdicts.end()) return known->second;
     std::string v(value);  // regexec wants the terminating zero
-    TypePattern::Verdict verdict{kNone, 0, 0};
-    regmatch_t m[1];
-    if (regexec(&p->plain, v.c_str(), 1, m, 0) == 0) {
-        verdict.start = static_cast<std::size_t>(m[0].rm_so);
-        verdict.length = static_cast<std::size_t>(m[0].rm_eo - m[0].rm_so);
-        verdict.kind = verdict.length == v.size() ? kWhole : kPart;
-    }
+    const TypePattern::Verdict verdict = p->Run(v.c_str(), v.size());
     if (p->verdicts.size() < kVerdictLimit) p->verdicts.emplace(std::move(v), verdict);
+    return verdict;
+}
+
+ItemDefinitions::ColumnMatcher::ColumnMatcher(const Item& item) : pattern_(usable_pattern(item)) {}
+
+ItemDefinitions::TypePattern::Verdict ItemDefinitions::ColumnMatcher::Match(std::string_view value) {
+    scratch_.assign(value);
+    return MatchText(scratch_.c_str(), scratch_.size());
+}
+
+ItemDefinitions::TypePattern::Verdict ItemDefinitions::ColumnMatcher::MatchText(const char* text,
+                                                                                 std::size_t length) {
+    if (pattern_ == nullptr) return {kNoPattern, 0, 0};
+    if (!remember_ || pattern_->form != TypePattern::Form::kRegex) return pattern_->Run(text, length);
+    const std::string_view value(text, length);
+    ++looked_;
+    auto known = pattern_->verdicts.find(value);
+    if (known != pattern_->verdicts.end()) {
+        if (looked_ == kSample) remember_ = missed_ * 4 <= kSample;
+        return known->second;
+    }
+    ++missed_;
+    const TypePattern::Verdict verdict = pattern_->Run(text, length);
+    if (pattern_->verdicts.size() < kVerdictLimit) pattern_->verdicts.emplace(std::string(value), verdict);
+    if (looked_ == kSample) remember_ = missed_ * 4 <= kSample;
     return verdict;
 }
 

@@ -25,6 +25,12 @@ class ItemDefinitions {
         bool compiled = false;
         bool caseless = false;  // the type's primitive code is uchar
         regex_t plain{};
+        // Patterns of the common forms are matched by hand, with the same
+        // verdicts as regexec: the dictionary's "int" and "float"
+        // constructs, and any one bracket expression with a star (a run of
+        // the characters it admits, found by asking regexec of each).
+        enum class Form { kRegex, kInt, kFloat, kCharRun } form = Form::kRegex;
+        bool admits[256] = {};  // kCharRun
         TypePattern() = default;
         TypePattern(const TypePattern&) = delete;
         TypePattern& operator=(const TypePattern&) = delete;
@@ -40,6 +46,12 @@ class ItemDefinitions {
             std::size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
         };
         std::unordered_map<std::string, Verdict, ViewHash, std::equal_to<>> verdicts;
+
+        // The first match in `text`, which ends with a zero at `length` or
+        // before it (a value with a zero inside is matched up to the zero).
+        Verdict Run(const char* text, std::size_t length) const;
+        // Sets `form` from the construct of a compiled pattern.
+        void Classify(const std::string& construct);
     };
 
     struct Range {
@@ -80,6 +92,33 @@ class ItemDefinitions {
     // The value against the item's type pattern (POSIX extended, the first
     // match); a verdict per distinct (type, value) is remembered.
     TypePattern::Verdict MatchValue(const Item& item, std::string_view value);
+
+    // MatchValue for the values of one column, one after another. Verdicts
+    // are remembered while the column repeats its values; a column whose
+    // first values are mostly new (ids, coordinates) has each value matched
+    // directly, as remembering it would cost more than matching it again.
+    class ColumnMatcher {
+      public:
+        explicit ColumnMatcher(const Item& item);
+        TypePattern::Verdict Match(std::string_view value);
+        // `text` is zero-terminated at `length` (a table cell's text), so
+        // that it is matched without a copy.
+        TypePattern::Verdict MatchText(const char* text, std::size_t length);
+        bool Remembers() const { return remember_; }
+        // Matched by hand: cheaper than comparing the value with the last.
+        bool ByHand() const { return pattern_ != nullptr && pattern_->form != TypePattern::Form::kRegex; }
+
+        // Values looked up before the column is judged; it stays remembered
+        // when at most a quarter of them were new.
+        static constexpr unsigned kSample = 128;
+
+      private:
+        TypePattern* pattern_;
+        unsigned looked_ = 0;
+        unsigned missed_ = 0;
+        bool remember_ = true;
+        std::string scratch_;
+    };
 
     // Ranges apply to the type codes "float" (doubles) and "int" (decimal
     // integers): a range with both bounds accepts values strictly between

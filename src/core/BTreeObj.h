@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "core/CifArray.h"
 #include "core/PCifArray.h"
@@ -85,6 +86,60 @@ class BTreeObj {
         (goLeft ? N(n).left : N(n).right) = p;
         FixHeights(p);
         Rebalance(n);
+    }
+
+    // Adds every record of `keys` (moved out) as one Insert per record in
+    // turn would: the same positions, the same order, equal records in
+    // position order, the cursor on the last one. See InsertEach.
+    template <class Vector>
+    void InsertAll(Vector& keys) {
+        InsertEach(keys.size(), [&keys](size_t i, T& record) { record = std::move(keys[i]); });
+    }
+
+    // InsertAll of `count` records that fill(i, record) makes in place,
+    // from a default record. An empty index is built in one pass as a
+    // balanced tree (T must be default-constructible and move-assignable);
+    // otherwise the records go in one by one.
+    template <class Fill>
+    void InsertEach(size_t count, Fill fill) {
+        if (count == 0) return;
+        if (root != -1 || data.Count() != 0 || count >= static_cast<size_t>(INT32_MAX) ||
+            !Reserve(static_cast<uint32_t>(count))) {
+            for (size_t i = 0; i < count; ++i) {
+                T record{};
+                fill(i, record);
+                Insert(record);
+            }
+            return;
+        }
+        const int n = static_cast<int>(count);
+        for (int p = 0; p < n; ++p) {
+            // The storage is reserved, so no record moves while they are added.
+            if (AppendSlot(T(), -1, 1) != p) {
+                for (size_t i = static_cast<size_t>(p); i < count; ++i) {
+                    T record{};
+                    fill(i, record);
+                    Insert(record);
+                }
+                return;
+            }
+            fill(static_cast<size_t>(p), data[static_cast<uint32_t>(p)]);
+        }
+        std::vector<int> order(count);
+        for (int p = 0; p < n; ++p) order[static_cast<size_t>(p)] = p;
+        std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+            return static_cast<bool>(data[static_cast<uint32_t>(a)] < data[static_cast<uint32_t>(b)]);
+        });
+        root = Link(order, 0, n, -1);
+        current = n - 1;
+    }
+
+    // Room for n records in all, so that inserting up to n grows nothing.
+    bool Reserve(uint32_t n) {
+        if (data.Capacity() < n && data.Grow(n - data.Capacity()) == 0) return false;
+        if (deleted.Capacity() < n && deleted.Grow(n - deleted.Capacity()) == 0) return false;
+        if (nodes.Capacity() < n && nodes.Grow(n - nodes.Capacity()) == 0) return false;
+        return true;
     }
 
     // Position of the first record in order that equals key, with the cursor
@@ -251,6 +306,20 @@ class BTreeObj {
             deleted.DeleteLast(1);
             return -1;
         }
+        return p;
+    }
+
+    // Roots order[lo, hi) at its middle under `parent`; the subtree's root.
+    int Link(const std::vector<int>& order, int lo, int hi, int parent) {
+        if (lo >= hi) return -1;
+        const int mid = lo + (hi - lo) / 2;
+        const int p = order[static_cast<size_t>(mid)];
+        N(p).parent = parent;
+        const int left = Link(order, lo, mid, p);
+        const int right = Link(order, mid + 1, hi, p);
+        N(p).left = left;
+        N(p).right = right;
+        N(p).height = 1 + std::max(H(left), H(right));
         return p;
     }
 

@@ -49,10 +49,9 @@ int ReplacementFile::Create(const std::string& target, mode_t newMode) {
         ::umask(mask);
         mode_ = newMode & ~mask & 07777;
     }
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    const int fd = make_temporary(name.data(), O_CLOEXEC);
     if (fd < 0) return errno;
     temp_ = name.data();
-    register_temporary(temp_.c_str());
     const int r = ::fchmod(fd, mode_) == 0 ? 0 : errno;
     ::close(fd);
     if (r != 0) Discard();

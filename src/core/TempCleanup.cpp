@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -64,6 +65,13 @@ void unregister_temporary(const char* path) {
             return;
         }
     }
+}
+
+int make_temporary(char* pattern, int flags) {
+    SignalsHeld held;
+    const int fd = mkostemp(pattern, flags);
+    if (fd >= 0) register_temporary(pattern);
+    return fd;
 }
 
 int install_temporary_cleanup() {

@@ -9,6 +9,11 @@
 void register_temporary(const char* path);
 void unregister_temporary(const char* path);
 
+// mkostemp with the name remembered at once: the three signals wait while
+// the file is made and its name registered, so a run stopped in between
+// cannot leave it behind. The descriptor, or -1 (errno set, nothing kept).
+int make_temporary(char* pattern, int flags);
+
 // Installs the handler of the three signals: it removes every remembered
 // temporary, then ends the process by the same signal. 1 when installed.
 int install_temporary_cleanup();

@@ -35,13 +35,12 @@ std::string last_line_of(const std::string& file) {
 bool convert_to_gif(const std::string& postscript_file) {
     const std::string program = data_root + "/bin/ps2gif.pl";
     char scratch[] = "./XXXXXX";
-    const int fd = mkstemp(scratch);
+    const int fd = make_temporary(scratch, 0);
     if (fd < 0) {
         error_log_printf(1, "GIF conversion of %s: no scratch file", postscript_file.c_str());
         return false;
     }
     close(fd);
-    register_temporary(scratch);
     int status = -1;
     // The picture's name comes from the safe output base name, never begins
     // with "-", and reaches the converter as one argument.

@@ -118,8 +118,7 @@ bool Structure::ReadDepositedCoordinates(const char* category, int text_format) 
     // A scratch file of our own (never a fixed name that a concurrent run or
     // a planted link could share), removed as soon as it is read.
     char scratch[] = "./special_cif_XXXXXX";
-    const int fd = mkstemp(scratch);
-    if (fd >= 0) register_temporary(scratch);
+    const int fd = make_temporary(scratch, 0);
     bool written = fd >= 0 && write_all(fd, std::string(text.View()) + "\n");
     if (fd >= 0 && close(fd) != 0) written = false;
     if (!written) {

@@ -6,10 +6,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/InternedText.h"
 #include "model/Coord.h"
 
 class Atom;
@@ -39,18 +41,24 @@ struct BasePairRecord {
 // A measured bond, angle or four-atom value against its standard. Bonds use
 // two atoms, angles three, four-atom values (torsions) four; the morphology
 // plot fills only the label and the value.
+// A large entry holds hundreds of thousands of these over a few distinct
+// names, so the texts are shared.
 struct GeometryDeviation {
     int model_number = 0;
-    std::string chain_id;      // author chain id
-    std::string residue_name;  // author residue name
-    int residue_number = 0;    // author residue number
-    std::string ins_code;
-    std::string label;         // class label, e.g. "P-O1P/O2P"; torsion name
-    std::string short_label;   // bond label, e.g. "O1P-P"; torsion text
+    int residue_number = 0;     // author residue number
+    InternedText chain_id;      // author chain id
+    InternedText residue_name;  // author residue name
+    InternedText ins_code;
+    InternedText label;         // class label, e.g. "P-O1P/O2P"; torsion name
+    InternedText short_label;   // bond label, e.g. "O1P-P"; torsion text
     double value = 0.0;        // observed
     double standard = 0.0;
     double sigma = 0.0;
     std::array<Atom*, 4> atoms{};  // not owned
+
+    // Records come from shared slabs rather than a heap block each.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 };
 using FourAtomValue = GeometryDeviation;
 

@@ -1,69 +1,75 @@
 #include "model/KeyIndex.h"
 
 #include <algorithm>
+#include <iterator>
 
-namespace {
-
-// The recent run stays this short at least, so small indexes rarely merge.
-constexpr size_t kMinRecent = 32;
-
-}  // namespace
-
-std::vector<KeyIndex::Entry>::const_iterator KeyIndex::LowerBound(const Text& text) const {
-    return std::lower_bound(sorted_.begin(), sorted_.end(), text,
+KeyIndex::Run::const_iterator KeyIndex::LowerBound(const Run& run, const Text& text) {
+    return std::lower_bound(run.begin(), run.end(), text,
                             [](const Entry& entry, const Text& t) { return entry.text < t; });
 }
 
 void KeyIndex::Add(const Text& text, int k) {
-    recent_.push_back({text, k});
-    if (recent_.size() > kMinRecent && recent_.size() * recent_.size() > sorted_.size()) MergeRecent();
+    // Texts mostly come in order: an entry not before the newest run's last
+    // one extends that run and keeps it sorted and stable.
+    if (!runs_.empty() && !(text < runs_.back().back().text)) {
+        runs_.back().push_back({text, k});
+    } else {
+        runs_.push_back(Run{{text, k}});
+    }
+    ++size_;
+    while (runs_.size() >= 2 && runs_[runs_.size() - 2].size() <= runs_.back().size()) MergeLastTwo();
+}
+
+void KeyIndex::MergeLastTwo() {
+    Run& older = runs_[runs_.size() - 2];
+    Run& newer = runs_.back();
+    // std::merge takes the first range's entry of two equal ones first:
+    // equal texts stay in the order they were added.
+    Run merged;
+    merged.reserve(older.size() + newer.size());
+    std::merge(older.begin(), older.end(), newer.begin(), newer.end(), std::back_inserter(merged), Before);
+    runs_.pop_back();
+    runs_.back() = std::move(merged);
+}
+
+void KeyIndex::DropRunIfEmpty(size_t r) {
+    if (runs_[r].empty()) runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(r));
 }
 
 int KeyIndex::First(const Text& text) const {
-    // Every sorted entry was added before every recent one.
-    auto at = LowerBound(text);
-    if (at != sorted_.end() && at->text == text) return at->k;
-    for (const Entry& entry : recent_) {
-        if (entry.text == text) return entry.k;
+    // Older runs hold the earlier entries.
+    for (const Run& run : runs_) {
+        auto at = LowerBound(run, text);
+        if (at != run.end() && at->text == text) return at->k;
     }
     return -1;
 }
 
 bool KeyIndex::Remove(const Text& text, int k) {
-    for (auto at = LowerBound(text); at != sorted_.end() && at->text == text; ++at) {
-        if (at->k == k) {
-            sorted_.erase(at);
-            return true;
-        }
-    }
-    for (auto at = recent_.begin(); at != recent_.end(); ++at) {
-        if (at->text == text && at->k == k) {
-            recent_.erase(at);
-            return true;
+    for (size_t r = 0; r < runs_.size(); ++r) {
+        Run& run = runs_[r];
+        for (auto at = LowerBound(run, text); at != run.end() && at->text == text; ++at) {
+            if (at->k == k) {
+                run.erase(at);
+                --size_;
+                DropRunIfEmpty(r);
+                return true;
+            }
         }
     }
     return false;
 }
 
 bool KeyIndex::Remove(int k) {
-    for (std::vector<Entry>* run : {&sorted_, &recent_}) {
-        auto at = std::find_if(run->begin(), run->end(), [k](const Entry& entry) { return entry.k == k; });
-        if (at != run->end()) {
-            run->erase(at);
+    for (size_t r = 0; r < runs_.size(); ++r) {
+        Run& run = runs_[r];
+        auto at = std::find_if(run.begin(), run.end(), [k](const Entry& entry) { return entry.k == k; });
+        if (at != run.end()) {
+            run.erase(at);
+            --size_;
+            DropRunIfEmpty(r);
             return true;
         }
     }
     return false;
-}
-
-void KeyIndex::MergeRecent() {
-    // Both steps are stable: equal texts stay in the order they were added.
-    std::stable_sort(recent_.begin(), recent_.end(), Before);
-    const auto middle = static_cast<std::ptrdiff_t>(sorted_.size());
-    // Exactly the room needed: a merge moves every entry anyway, and an index
-    // holds on to its room for as long as its chain lives.
-    sorted_.reserve(sorted_.size() + recent_.size());
-    sorted_.insert(sorted_.end(), recent_.begin(), recent_.end());
-    std::inplace_merge(sorted_.begin(), sorted_.begin() + middle, sorted_.end(), Before);
-    recent_.clear();
 }

@@ -2,11 +2,11 @@
 // packed bits of each), an ordered multimap in flat form.
 //
 // Entries of equal texts keep the order they were added in, and a lookup
-// gives the earliest. The entries live in one sorted run and a short run of
-// recent additions, which is merged into the sorted run once it outgrows
-// the square root of the index. A lookup is a binary search and a scan of
-// the recent run, an addition mostly an append: 32 bytes per entry where a
-// tree would take a node of its own.
+// gives the earliest. The entries live in sorted runs, oldest first, whose
+// sizes fall like the digits of a binary counter: an addition starts a run of
+// one and merges it with its elders while they are no larger, so each entry
+// moves about log n times, and a lookup is a binary search per run (about
+// log n runs). 32 bytes per entry where a tree would take a node of its own.
 #pragma once
 
 #include <array>
@@ -27,10 +27,10 @@ class KeyIndex {
     // Removes key k from under whatever text holds it; false when none.
     bool Remove(int k);
 
-    size_t size() const { return sorted_.size() + recent_.size(); }
+    size_t size() const { return size_; }
     void clear() {
-        sorted_.clear();
-        recent_.clear();
+        runs_.clear();
+        size_ = 0;
     }
 
   private:
@@ -38,11 +38,15 @@ class KeyIndex {
         Text text;
         int k;
     };
+    using Run = std::vector<Entry>;
     static bool Before(const Entry& a, const Entry& b) { return a.text < b.text; }
-    // The first sorted entry not before the text.
-    std::vector<Entry>::const_iterator LowerBound(const Text& text) const;
-    void MergeRecent();
+    // The first entry of the run not before the text.
+    static Run::const_iterator LowerBound(const Run& run, const Text& text);
+    void MergeLastTwo();
+    void DropRunIfEmpty(size_t r);
 
-    std::vector<Entry> sorted_;  // by text; equal texts in the order added
-    std::vector<Entry> recent_;  // in the order added, all after sorted_'s
+    // Each run sorted by text, equal texts in the order added; every entry
+    // of a run was added before every entry of the runs after it.
+    std::vector<Run> runs_;
+    size_t size_ = 0;
 };

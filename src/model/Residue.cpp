@@ -143,28 +143,22 @@ const std::vector<int>* Residue::IndexedSlots(const PackedText& residue, const P
     return found != lookup_->end() ? &found->second : &kNone;
 }
 
+template <typename Visit>
+void Residue::ForEachSlotNamed(const PackedText& residue, const PackedText& atom, Visit visit) const {
+    if (const std::vector<int>* slots = IndexedSlots(residue, atom)) {
+        for (const int slot : *slots) visit(slot);
+        return;
+    }
+    // Small residues are simply scanned.
+    for (int slot = 0; slot < AtomCount(); ++slot) {
+        const IndexedName& entry = indexed_[static_cast<size_t>(slot)];
+        if (!removed_[static_cast<size_t>(slot)] && entry.residue == residue && entry.atom == atom) visit(slot);
+    }
+}
+
 std::vector<int> Residue::SlotsNamed(const PackedText& residue, const PackedText& atom) const {
     std::vector<int> slots;
-    constexpr int kScanLimit = kSlotScanLimit;  // small residues are simply scanned
-    if (AtomCount() <= kScanLimit) {
-        for (int slot = 0; slot < AtomCount(); ++slot) {
-            const IndexedName& entry = indexed_[static_cast<size_t>(slot)];
-            if (!removed_[static_cast<size_t>(slot)] && entry.residue == residue && entry.atom == atom) {
-                slots.push_back(slot);
-            }
-        }
-        return slots;
-    }
-    if (!lookup_) {
-        lookup_ = std::make_unique<SlotMap>();
-        for (int slot = 0; slot < AtomCount(); ++slot) {
-            if (removed_[static_cast<size_t>(slot)]) continue;
-            const IndexedName& entry = indexed_[static_cast<size_t>(slot)];
-            (*lookup_)[{entry.residue.Bits(), entry.atom.Bits()}].push_back(slot);
-        }
-    }
-    auto found = lookup_->find({residue.Bits(), atom.Bits()});
-    if (found != lookup_->end()) slots = found->second;
+    ForEachSlotNamed(residue, atom, [&](int slot) { slots.push_back(slot); });
     return slots;
 }
 
@@ -358,7 +352,7 @@ Atom* Residue::FindAtom(const char* atom_name) {
 
 std::vector<Atom*> Residue::FindAtomsByName(const char* atom_name) {
     std::vector<Atom*> found;
-    for (const int slot : FindAtomSlots(atom_name)) found.push_back(GetAtom(slot));
+    ForEachSlotNamed(name_, PackedText(atom_name), [&](int slot) { found.push_back(GetAtom(slot)); });
     return found;
 }
 
@@ -510,8 +504,9 @@ struct ElementAtom {
     bool is_e2;
 };
 
-std::vector<ElementAtom> AtomsOfElements(const Residue& residue, const char* e1, const char* e2) {
-    std::vector<ElementAtom> found;
+// Fills found (emptied first) with the residue's atoms of either element.
+void AtomsOfElements(const Residue& residue, const char* e1, const char* e2, std::vector<ElementAtom>& found) {
+    found.clear();
     for (int slot = 0; slot < residue.AtomCount(); ++slot) {
         const Atom* atom = residue.GetAtom(slot);
         if (atom == nullptr || residue.IsRemoved(slot)) continue;
@@ -520,15 +515,16 @@ std::vector<ElementAtom> AtomsOfElements(const Residue& residue, const char* e1,
         const bool is_e2 = element == e2;
         if (is_e1 || is_e2) found.push_back({atom, is_e1, is_e2});
     }
-    return found;
 }
 
 }  // namespace
 
 int Residue::LinkedByElements(const Residue& other, const char* e1, const char* e2) const {
-    const std::vector<ElementAtom> mine = AtomsOfElements(*this, e1, e2);
+    // Asked for every residue as it is read: the lists keep their room.
+    thread_local std::vector<ElementAtom> mine, theirs;
+    AtomsOfElements(*this, e1, e2, mine);
     if (mine.empty()) return 0;
-    const std::vector<ElementAtom> theirs = AtomsOfElements(other, e1, e2);
+    AtomsOfElements(other, e1, e2, theirs);
     for (const ElementAtom& a : mine) {
         for (const ElementAtom& b : theirs) {
             if (!((a.is_e1 && b.is_e2) || (a.is_e2 && b.is_e1))) continue;

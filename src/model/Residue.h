@@ -210,6 +210,10 @@ class Residue {
     void NoteAltId(const char* alt);
     // Slots indexed under that pair (removed ones left out), ascending.
     std::vector<int> SlotsNamed(const PackedText& residue, const PackedText& atom) const;
+    // Calls visit(slot) for each of those slots, in the same order, without
+    // making a list: lookups by name run for every atom of an entry.
+    template <typename Visit>
+    void ForEachSlotNamed(const PackedText& residue, const PackedText& atom, Visit visit) const;
     // The kept slots of a name (empty when none); null for a residue small
     // enough to be scanned instead.
     const std::vector<int>* IndexedSlots(const PackedText& residue, const PackedText& atom) const;

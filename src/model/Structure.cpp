@@ -105,10 +105,9 @@ void Structure::ClearSequences() {
 void Structure::MakeTempFile() {
     if (!temp_file.empty()) return;
     char pattern[] = "./XXXXXX";
-    const int fd = mkstemp(pattern);
+    const int fd = make_temporary(pattern, 0);
     if (fd >= 0) close(fd);
     temp_file = pattern;
-    if (fd >= 0) register_temporary(temp_file.c_str());
 }
 
 RecordList* Structure::Records(int token_index) {

@@ -1,13 +1,177 @@
 #include "model/ValidationEntry.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <unordered_map>
 #include <unordered_set>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define RECORD_POOL_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define RECORD_POOL_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define RECORD_POOL_POISON(address, size) ((void)(address), (void)(size))
+#define RECORD_POOL_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
+
 namespace {
 
+// Fixed-size blocks cut from large slabs: a large entry makes hundreds of
+// thousands of geometry records at once and frees them all together, so a
+// heap block each costs a header and a trip through the allocator apiece.
+// The first slab is small, for the usual entry; the later ones are large,
+// and on Linux mapped so that the kernel may back them with huge pages:
+// a fault per 2 MB instead of one per 4 kB. Freed blocks are reused; when
+// the last one goes, the slabs go back. Records hold no
+// pointer to memory they own (the leak checker does not look into mapped
+// slabs). Not for use from several threads.
+class BlockPool {
+  public:
+    explicit BlockPool(std::size_t block_size) : block_(RoundUp(block_size)) {}
+
+    void* Allocate() {
+        ++live_;
+        if (free_ != nullptr) {
+            FreeBlock* block = free_;
+            RECORD_POOL_UNPOISON(block, block_);
+            free_ = block->next;
+            return block;
+        }
+        if (slab_ == nullptr || used_ == capacity_) NewSlab();
+        void* block = reinterpret_cast<unsigned char*>(slab_) + kHeader + used_ * block_;
+        ++used_;
+        RECORD_POOL_UNPOISON(block, block_);
+        return block;
+    }
+
+    void Release(void* address) noexcept {
+        auto* block = static_cast<FreeBlock*>(address);
+        block->next = free_;
+        free_ = block;
+        RECORD_POOL_POISON(block, block_);
+        if (--live_ == 0) Reset();
+    }
+
+  private:
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    struct Slab {
+        Slab* next;
+        std::size_t bytes;
+        bool mapped;
+    };
+    static constexpr std::size_t kFirstSlabBytes = 64 * 1024;
+    static constexpr std::size_t kSlabBytes = 2 * 1024 * 1024;
+    static constexpr std::size_t kHeader = 32;
+    static_assert(sizeof(Slab) <= kHeader && kHeader % alignof(std::max_align_t) == 0);
+    // Blocks on 8-byte boundaries: the records hold nothing wider.
+    static constexpr std::size_t kBlockAlign = 8;
+    static std::size_t RoundUp(std::size_t size) {
+        const std::size_t at_least = size < sizeof(FreeBlock) ? sizeof(FreeBlock) : size;
+        return (at_least + kBlockAlign - 1) / kBlockAlign * kBlockAlign;
+    }
+
+    // A large slab on a huge-page boundary, or null.
+    static void* MapLarge() noexcept {
+#if defined(__linux__)
+        const std::size_t span = 2 * kSlabBytes;
+        void* area = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (area == MAP_FAILED) return nullptr;
+        const auto start = reinterpret_cast<uintptr_t>(area);
+        const uintptr_t aligned = (start + kSlabBytes - 1) / kSlabBytes * kSlabBytes;
+        if (aligned > start) munmap(area, aligned - start);
+        const uintptr_t tail = start + span - (aligned + kSlabBytes);
+        if (tail > 0) munmap(reinterpret_cast<void*>(aligned + kSlabBytes), tail);
+        madvise(reinterpret_cast<void*>(aligned), kSlabBytes, MADV_HUGEPAGE);
+        return reinterpret_cast<void*>(aligned);
+#else
+        return nullptr;
+#endif
+    }
+
+    void NewSlab() {
+        const bool first = slab_ == nullptr;  // the entry's first records
+        const std::size_t bytes = first ? kFirstSlabBytes : kSlabBytes;
+        void* area = first ? nullptr : MapLarge();
+        const bool mapped = area != nullptr;
+        if (!mapped) area = ::operator new(bytes);
+        auto* slab = static_cast<Slab*>(area);
+        slab->next = slab_;
+        slab->bytes = bytes;
+        slab->mapped = mapped;
+        slab_ = slab;
+        used_ = 0;
+        capacity_ = (bytes - kHeader) / block_;
+        RECORD_POOL_POISON(reinterpret_cast<unsigned char*>(slab) + kHeader, bytes - kHeader);
+    }
+
+    static void FreeSlab(Slab* slab) noexcept {
+        RECORD_POOL_UNPOISON(slab, slab->bytes);
+#if defined(__linux__)
+        if (slab->mapped) {
+            munmap(slab, slab->bytes);
+            return;
+        }
+#endif
+        ::operator delete(slab);
+    }
+
+    // Every block is free: every slab goes back.
+    void Reset() noexcept {
+        free_ = nullptr;
+        while (slab_ != nullptr) {
+            Slab* next = slab_->next;
+            FreeSlab(slab_);
+            slab_ = next;
+        }
+        used_ = 0;
+        capacity_ = 0;
+    }
+
+    const std::size_t block_;
+    Slab* slab_ = nullptr;  // newest first
+    std::size_t used_ = 0;  // blocks cut from the newest slab
+    std::size_t capacity_ = 0;
+    FreeBlock* free_ = nullptr;
+    std::size_t live_ = 0;
+};
+
+// Made once and never destroyed: records of static entries may outlive
+// every other static.
+BlockPool& DeviationPool() {
+    static_assert(alignof(GeometryDeviation) <= 8);
+    static BlockPool* pool = new BlockPool(sizeof(GeometryDeviation));
+    return *pool;
+}
+
 std::string Text(const char* text) { return text != nullptr ? text : ""; }
+
+// The texts last interned, by the address they were read from: the adders
+// are handed the same few names from the same atoms and standards over and
+// over. A remembered text counts only while the address still reads the
+// same, so the result is always what interning the text gives.
+InternedText Interned(const char* text) {
+    struct Seen {
+        const char* from = nullptr;
+        InternedText text;
+    };
+    static std::array<Seen, 64> seen;
+    if (text == nullptr) return InternedText(text);
+    Seen& last = seen[(reinterpret_cast<uintptr_t>(text) >> 3) % seen.size()];
+    if (last.from != text || std::strcmp(last.text.c_str(), text) != 0) last = {text, InternedText(text)};
+    return last.text;
+}
 
 std::unique_ptr<GeometryDeviation> MakeDeviation(const char* chain_id, const char* residue_name,
                                                  int residue_number, const char* ins_code,
@@ -15,17 +179,31 @@ std::unique_ptr<GeometryDeviation> MakeDeviation(const char* chain_id, const cha
                                                  double value, int model_number) {
     auto record = std::make_unique<GeometryDeviation>();
     record->model_number = model_number;
-    record->chain_id = Text(chain_id);
-    record->residue_name = Text(residue_name);
+    record->chain_id = Interned(chain_id);
+    record->residue_name = Interned(residue_name);
     record->residue_number = residue_number;
-    record->ins_code = Text(ins_code);
-    record->label = Text(label);
-    record->short_label = Text(short_label);
+    record->ins_code = Interned(ins_code);
+    record->label = Interned(label);
+    record->short_label = Interned(short_label);
     record->value = value;
     return record;
 }
 
 }  // namespace
+
+void* GeometryDeviation::operator new(std::size_t size) {
+    if (size != sizeof(GeometryDeviation)) return ::operator new(size);
+    return DeviationPool().Allocate();
+}
+
+void GeometryDeviation::operator delete(void* block, std::size_t size) noexcept {
+    if (block == nullptr) return;
+    if (size != sizeof(GeometryDeviation)) {
+        ::operator delete(block);
+        return;
+    }
+    DeviationPool().Release(block);
+}
 
 ValidationEntry::ValidationEntry(int templates, int jrnl_templates)
     : Structure(templates, jrnl_templates) {}
@@ -84,28 +262,81 @@ void ValidationEntry::AddBasePair(const char* first_id, int first_chain, int fir
     base_pairs.push_back(std::make_unique<BasePairRecord>(wanted));
 }
 
-// The keys of an open geometry batch, per index, each text made once and
-// shared by its copies.
+// The keys of an open geometry batch: each distinct text once, numbered,
+// and per index the number of every key in filing order. The record texts
+// are interned, so a text is found by its address; its words are put
+// together and hashed only the first time a pair is met.
 struct ValidationEntry::KeyBatch {
     struct Hash {
         using is_transparent = void;
         size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
-    std::array<std::vector<CifString>, kNameIndexCount> keys;
-    std::unordered_map<std::string, CifString, Hash, std::equal_to<>> texts;
-    std::array<std::unordered_set<std::string, Hash, std::equal_to<>>, kNameIndexCount> unique;
+    struct PairHash {
+        size_t operator()(const std::pair<const char*, const char*>& key) const noexcept {
+            const auto a = reinterpret_cast<uintptr_t>(key.first);
+            const auto b = reinterpret_cast<uintptr_t>(key.second);
+            return static_cast<size_t>((a * 0x9E3779B97F4A7C15ULL) ^ (b + 0x632BE59BD9B4E019ULL + (a << 6)));
+        }
+    };
+    std::vector<CifString> texts;
+    std::unordered_map<std::string, int32_t, Hash, std::equal_to<>> numbers;
+    std::unordered_map<const char*, int32_t> by_address;
+    std::unordered_map<std::pair<const char*, const char*>, int32_t, PairHash> joined;
+    std::array<std::vector<int32_t>, kNameIndexCount> keys;
+    std::array<std::vector<bool>, kNameIndexCount> filed;
     std::string scratch;
 
-    const CifString& Intern(std::string_view text) {
-        auto found = texts.find(text);
-        if (found == texts.end()) found = texts.emplace(std::string(text), CifString(std::string(text).c_str())).first;
+    int32_t TextNumber(std::string_view text) {
+        auto found = numbers.find(text);
+        if (found == numbers.end()) {
+            const std::string copy(text);
+            texts.emplace_back(copy.c_str());
+            found = numbers.emplace(copy, static_cast<int32_t>(texts.size() - 1)).first;
+        }
         return found->second;
     }
+    // The last numbers found, by address: most lookups end here.
+    struct Recent {
+        const char* first = nullptr;
+        const char* second = nullptr;
+        int32_t number = 0;
+    };
+    static constexpr size_t kRecent = 256;
+    std::array<Recent, kRecent> recent{};
+    static size_t Slot(const char* first, const char* second) {
+        const auto a = reinterpret_cast<uintptr_t>(first);
+        const auto b = reinterpret_cast<uintptr_t>(second);
+        return static_cast<size_t>(((a >> 4) ^ (b >> 4) * 31) % kRecent);
+    }
+
+    int32_t Number(const InternedText& text) {
+        Recent& last = recent[Slot(text.c_str(), nullptr)];
+        if (last.first == text.c_str() && last.second == nullptr) return last.number;
+        auto [it, added] = by_address.try_emplace(text.c_str(), 0);
+        if (added) it->second = TextNumber(std::string_view(text));
+        last = {text.c_str(), nullptr, it->second};
+        return it->second;
+    }
+    // The residue name and class label as one text.
+    int32_t Joined(const InternedText& first, const InternedText& second) {
+        Recent& last = recent[Slot(first.c_str(), second.c_str())];
+        if (last.first == first.c_str() && last.second == second.c_str()) return last.number;
+        auto [it, added] = joined.try_emplace({first.c_str(), second.c_str()}, 0);
+        if (added) {
+            scratch.assign(first.str()).append(second.str());
+            it->second = TextNumber(scratch);
+        }
+        last = {first.c_str(), second.c_str(), it->second};
+        return it->second;
+    }
+    void Add(NameIndex index, int32_t number) { keys[index].push_back(number); }
     // Filed once per text (the residue indexes), first sight first.
-    void AddUnique(NameIndex index, std::string_view text) {
-        if (unique[index].find(text) != unique[index].end()) return;
-        unique[index].emplace(text);
-        keys[index].push_back(Intern(text));
+    void AddUnique(NameIndex index, int32_t number) {
+        std::vector<bool>& seen = filed[index];
+        if (seen.size() <= static_cast<size_t>(number)) seen.resize(texts.size(), false);
+        if (seen[static_cast<size_t>(number)]) return;
+        seen[static_cast<size_t>(number)] = true;
+        keys[index].push_back(number);
     }
 };
 
@@ -118,14 +349,17 @@ void ValidationEntry::EndGeometryBatch() {
     const std::unique_ptr<KeyBatch> batch = std::move(key_batch_);
     for (int i = 0; i < kNameIndexCount; ++i) {
         TblIndexObj& index = name_indexes[static_cast<size_t>(i)];
-        const std::vector<CifString>& keys = batch->keys[static_cast<size_t>(i)];
+        std::vector<int32_t>& keys = batch->keys[static_cast<size_t>(i)];
         const bool residues = i == kBondResidues || i == kAngleResidues;
         if (residues && index.NodeCount() > 0) {
-            for (const CifString& key : keys)
+            for (const int32_t number : keys) {
+                const CifString& key = batch->texts[static_cast<size_t>(number)];
                 if (index.Search(key) < 0) index.Insert(key);
+            }
         } else {
-            index.InsertAll(keys);
+            index.InsertAllNumbered(batch->texts, keys);
         }
+        std::vector<int32_t>().swap(keys);
     }
 }
 
@@ -134,17 +368,16 @@ void ValidationEntry::AddGeometry(List<GeometryDeviation>& list, NameIndex resid
                                   std::unique_ptr<GeometryDeviation> record) {
     if (key_batch_) {
         KeyBatch& batch = *key_batch_;
-        batch.AddUnique(residues, record->residue_name);
-        batch.scratch.assign(record->residue_name).append(record->label);
-        batch.keys[residue_classes].push_back(batch.Intern(batch.scratch));
-        batch.keys[classes].push_back(batch.Intern(record->label));
+        batch.AddUnique(residues, batch.Number(record->residue_name));
+        batch.Add(residue_classes, batch.Joined(record->residue_name, record->label));
+        batch.Add(classes, batch.Number(record->label));
         list.push_back(std::move(record));
         return;
     }
     const CifString residue(record->residue_name.c_str());
     TblIndexObj& residue_index = name_indexes[residues];
     if (residue_index.Search(residue) < 0) residue_index.Insert(residue);
-    name_indexes[residue_classes].Insert(CifString((record->residue_name + record->label).c_str()));
+    name_indexes[residue_classes].Insert(CifString((record->residue_name.str() + record->label.str()).c_str()));
     name_indexes[classes].Insert(CifString(record->label.c_str()));
     list.push_back(std::move(record));
 }
@@ -183,7 +416,7 @@ void ValidationEntry::AddFourAtomValue(const char* chain_id, const char* residue
                                 value, model_number);
     record->atoms = {a1, a2, a3, a4};
     if (key_batch_)
-        key_batch_->keys[kFourAtomLabels].push_back(key_batch_->Intern(record->label));
+        key_batch_->Add(kFourAtomLabels, key_batch_->Number(record->label));
     else
         name_indexes[kFourAtomLabels].Insert(CifString(record->label.c_str()));
     four_atom_values.push_back(std::move(record));

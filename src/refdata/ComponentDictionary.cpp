@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "cif/CifFileObj.h"
 #include "core/ErrorLog.h"
@@ -230,21 +231,21 @@ int ComponentDictionary::OpenTableFile(const std::string& dictionary) {
                          StatusText(file_->OpenStatus()).c_str());
         return -1;
     }
-    int count = 0;
-    char** names = file_->GetBlockNames(count);
-    for (int i = 0; i < count; ++i) {
+    // The block names straight from the file's directory, in block order.
+    const auto& blocks = file_->BlockDirectory().GetData();
+    const uint32_t count = std::min<uint32_t>(blocks.Count(), static_cast<uint32_t>(std::max(0, file_->GetNumBlocks())));
+    std::vector<const char*> ids;
+    ids.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const char* name = blocks[i].name != nullptr ? blocks[i].name : "";
         // The listing block is no component, wherever it stands.
-        if (std::strcmp(names[i], "INDEX") != 0) {
-            if (std::strlen(names[i]) <= kMaxIdLength) {
-                DrugInfo key(names[i]);
-                key.cacheIndex = -1;
-                index_.Insert(key);
-                ++indexEntryCount_;
-            }
-        }
-        delete[] names[i];
+        if (std::strcmp(name, "INDEX") != 0 && std::strlen(name) <= kMaxIdLength) ids.push_back(name);
     }
-    delete[] names;
+    index_.InsertEach(ids.size(), [&ids](size_t i, DrugInfo& key) {
+        key.SetName(ids[i]);
+        key.cacheIndex = -1;
+    });
+    indexEntryCount_ += static_cast<int>(ids.size());
     return 0;
 }
 

@@ -56,9 +56,22 @@ bool KnownType(unsigned t) {
            t == FN_UWORDS;
 }
 
+// An entry must describe an item inside the data area, which ends where the
+// index begins.
+bool SoundEntry(const IndexEntry& e, uint64_t dataEnd) {
+    const unsigned b = AbsBlock(e.blockNumber);
+    const uint64_t start = (static_cast<uint64_t>(b) - 1) * BLKSIZE + e.offset;
+    bool ok = b >= 1 && b <= static_cast<unsigned>(INT_MAX) && e.offset <= BLKSIZE - 4 && e.offset % 4 == 0 &&
+              KnownType(e.dataType) && e.length >= 4 && e.vLength >= e.length && start + e.vLength <= dataEnd;
+    if (ok && (e.dataType == FN_WORD || e.dataType == FN_UWORD)) ok = e.length == 4;
+    return ok;
+}
+
 constexpr unsigned kInitialEntries = 1000;
 constexpr unsigned kEntriesPerBlock = BLKSIZE / 32;
 constexpr unsigned kMaxUWord = 0x7fffffffu;
+// Index blocks checked per read while a header is read.
+constexpr int kIndexBlocksPerRead = 8;
 
 }  // namespace
 
@@ -246,6 +259,31 @@ int BlockFile::WriteBlockFrom(int n, const char* data) {
     return WriteAt(n, data);
 }
 
+long BlockFile::ReadBlocksInto(int first, int count, char* dst) {
+    if (fd < 0) return FN_NOT_OPEN;
+    if (first < 0 || count < 0 || first > numBlocks - count) return FN_READ_BEYOND_BLOCK;
+    if (dirty && cachedBlock >= first && cachedBlock < first + count) {
+        int r = Flush();
+        if (r < 0) return r;
+    }
+    const size_t want = static_cast<size_t>(count) * BLKSIZE;
+    size_t got = 0;
+    const off_t base = static_cast<off_t>(first) * BLKSIZE;
+    while (got < want) {
+        ssize_t r = ::pread(fd, dst + got, want - got, base + static_cast<off_t>(got));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            sysError = errno;
+            std::memset(dst, 0, want);
+            return -1;
+        }
+        if (r == 0) break;
+        got += static_cast<size_t>(r);
+    }
+    if (got < want) std::memset(dst + got, 0, want - got);
+    return static_cast<long>(got);
+}
+
 void BlockFile::SetDirty(int n) {
     cachedBlock = n;
     dirty = true;
@@ -302,6 +340,10 @@ void FileNavigator::Init() {
     _currentOffset = 0;
     _nextDataItemIndex = 0;
     _keepFirst = _keepEnd = 0;
+    _indexOnDisk = false;
+    _indexBlockHeld = -1;
+    _indexBlock.clear();
+    _indexBlock.shrink_to_fit();
 }
 
 void FileNavigator::FreeIndex() { Init(); }
@@ -346,9 +388,34 @@ void FileNavigator::Close() {
     FreeIndex();
 }
 
-const IndexEntry* FileNavigator::Entry(int index) const {
-    if (_indices == nullptr || index < 0 || index >= _nextDataItemIndex) return nullptr;
-    return &_indices[index];
+std::optional<IndexEntry> FileNavigator::Entry(int index) const {
+    if (!HasIndex() || index < 0 || index >= _nextDataItemIndex) return std::nullopt;
+    IndexEntry e{};
+    if (LoadEntry(index, e) != 0) return std::nullopt;
+    return e;
+}
+
+int FileNavigator::LoadEntry(int index, IndexEntry& e) const {
+    if (!_indexOnDisk) {
+        e = _indices[index];
+        return 0;
+    }
+    const int block = static_cast<int>(static_cast<unsigned>(index) / kEntriesPerBlock);
+    if (block != _indexBlockHeld) {
+        _indexBlockHeld = -1;
+        _indexBlock.resize(BLKSIZE);
+        // const: the read changes nothing the navigator answers.
+        auto& file = const_cast<BlockFile&>(_blockFile);
+        const long got = file.ReadBlocksInto(static_cast<int>(_indexInfo.fileIndexBlock) + block, 1, _indexBlock.data());
+        const unsigned first = static_cast<unsigned>(block) * kEntriesPerBlock;
+        const unsigned k = std::min<unsigned>(kEntriesPerBlock, _indexInfo.numIndices - first);
+        if (got < static_cast<long>(32 * k)) return FN_BYTES_SHORT;
+        _indexBlockHeld = block;
+    }
+    DecodeEntry(_indexBlock.data() + 32 * (static_cast<unsigned>(index) % kEntriesPerBlock), e);
+    // The file is locked, but the index was checked when opened: check again.
+    if (!SoundEntry(e, static_cast<uint64_t>(_indexInfo.fileIndexBlock - 1) * BLKSIZE)) return FN_HEADER_INCONSISTENT;
+    return 0;
 }
 
 int FileNavigator::ReadFileHeader() {
@@ -398,44 +465,52 @@ int FileNavigator::ReadFileHeader() {
         Init();
         return FN_HEADER_INCONSISTENT;
     }
-    auto* entries = static_cast<IndexEntry*>(std::calloc(n, sizeof(IndexEntry)));
-    if (entries == nullptr) {
-        Init();
-        return FN_ALLOC_ERROR;
+    // Read mode keeps the index on disk; the other modes hold it in memory.
+    const bool onDisk = _mode == 1;
+    IndexEntry* entries = nullptr;
+    if (!onDisk) {
+        entries = static_cast<IndexEntry*>(std::calloc(n, sizeof(IndexEntry)));
+        if (entries == nullptr) {
+            Init();
+            return FN_ALLOC_ERROR;
+        }
     }
     const uint64_t dataEnd = static_cast<uint64_t>(h.fileIndexBlock - 1) * BLKSIZE;
-    for (unsigned i = 0; i < h.fileIndexNumBlocks; ++i) {
-        const uint64_t first = static_cast<uint64_t>(i) * kEntriesPerBlock;
-        const unsigned k = static_cast<unsigned>(std::min<uint64_t>(kEntriesPerBlock, n - first));
-        int r = _blockFile.ReadBlock(static_cast<int>(h.fileIndexBlock + i));
-        if (t) *t << "Block [" << h.fileIndexBlock + i << "] \n";
-        if (r < static_cast<int>(32 * k)) {
-            std::free(entries);
-            Init();
-            return FN_HEADER_INCONSISTENT;
-        }
-        for (unsigned j = 0; j < k; ++j) {
-            IndexEntry& e = entries[first + j];
-            DecodeEntry(_buffer + 32 * j, e);
-            // Every entry must describe an item inside the data area.
-            const unsigned b = AbsBlock(e.blockNumber);
-            const uint64_t start = (static_cast<uint64_t>(b) - 1) * BLKSIZE + e.offset;
-            bool ok = b >= 1 && b <= static_cast<unsigned>(INT_MAX) && e.offset <= BLKSIZE - 4 &&
-                      e.offset % 4 == 0 && KnownType(e.dataType) && e.length >= 4 &&
-                      e.vLength >= e.length && start + e.vLength <= dataEnd;
-            if (ok && (e.dataType == FN_WORD || e.dataType == FN_UWORD)) ok = e.length == 4;
-            if (!ok) {
+    std::vector<char> chunk(static_cast<size_t>(kIndexBlocksPerRead) * BLKSIZE);
+    IndexEntry last{};
+    for (unsigned i0 = 0; i0 < h.fileIndexNumBlocks; i0 += kIndexBlocksPerRead) {
+        const unsigned blocks = std::min<unsigned>(kIndexBlocksPerRead, h.fileIndexNumBlocks - i0);
+        const long have =
+            _blockFile.ReadBlocksInto(static_cast<int>(h.fileIndexBlock + i0), static_cast<int>(blocks), chunk.data());
+        for (unsigned i = i0; i < i0 + blocks; ++i) {
+            const uint64_t first = static_cast<uint64_t>(i) * kEntriesPerBlock;
+            const unsigned k = static_cast<unsigned>(std::min<uint64_t>(kEntriesPerBlock, n - first));
+            const char* bytes = chunk.data() + static_cast<size_t>(i - i0) * BLKSIZE;
+            const long inBlock = have - static_cast<long>(i - i0) * BLKSIZE;
+            if (t) *t << "Block [" << h.fileIndexBlock + i << "] \n";
+            if (have < 0 || inBlock < static_cast<long>(32 * k)) {
                 std::free(entries);
                 Init();
                 return FN_HEADER_INCONSISTENT;
+            }
+            for (unsigned j = 0; j < k; ++j) {
+                IndexEntry e;
+                DecodeEntry(bytes + 32 * j, e);
+                if (!SoundEntry(e, dataEnd)) {
+                    std::free(entries);
+                    Init();
+                    return FN_HEADER_INCONSISTENT;
+                }
+                if (entries != nullptr) entries[first + j] = e;
+                last = e;
             }
         }
     }
     _indexInfo = h;
     _indices = entries;
+    _indexOnDisk = onDisk;
     _indicesAllocated = h.numIndices;
     _nextDataItemIndex = static_cast<int>(h.numIndices);
-    const IndexEntry& last = _indices[n - 1];
     uint64_t off = Round4(static_cast<uint64_t>(last.offset) + last.vLength);
     _currentBlock = AbsBlock(last.blockNumber) + static_cast<unsigned>(off / BLKSIZE);
     _currentOffset = static_cast<unsigned>(off % BLKSIZE);
@@ -789,13 +864,14 @@ int FileNavigator::WriteUWords(const unsigned* values, unsigned count, int& newI
 
 // ------------------------------------------------------------------ reading
 
-int FileNavigator::CheckRead(int index, unsigned type, int wrongType) const {
+int FileNavigator::CheckRead(int index, unsigned type, int wrongType, IndexEntry& e) const {
     if (!IsOpen()) return FN_NOT_OPEN;
     if (_mode != 1 && _mode != 3) return FN_NOT_READ_MODE;
-    if (_indices == nullptr) return FN_NO_HEADER;
+    if (!HasIndex()) return FN_NO_HEADER;
     if (index < 0 || index >= _nextDataItemIndex) return FN_INDEX_RANGE;
-    if (_indices[index].blockNumber < 0) return FN_DELETED;
-    if (_indices[index].dataType != type) return wrongType;
+    if (int r = LoadEntry(index, e)) return r;
+    if (e.blockNumber < 0) return FN_DELETED;
+    if (e.dataType != type) return wrongType;
     return 0;
 }
 
@@ -832,12 +908,13 @@ int FileNavigator::ReadItemBytes(const IndexEntry& e, std::vector<char>& out, in
 
 char* FileNavigator::GetString(int index, int& err) {
     if (auto* t = Trace()) *t << "GetString() index = " << index << "\n";
-    err = CheckRead(index, FN_STRING, FN_EXPECT_STRING);
+    IndexEntry e;
+    err = CheckRead(index, FN_STRING, FN_EXPECT_STRING, e);
     if (err) return nullptr;
-    err = ReadItemBytes(_indices[index], _scratch, FN_STRING_INTEGRITY);
+    err = ReadItemBytes(e, _scratch, FN_STRING_INTEGRITY);
     if (err) return nullptr;
     const uint32_t count = Get32(_scratch.data());
-    if (uint64_t{count} + 4 != _indices[index].length) {
+    if (uint64_t{count} + 4 != e.length) {
         err = FN_STRING_INTEGRITY;
         return nullptr;
     }
@@ -850,36 +927,36 @@ char* FileNavigator::GetString(int index, int& err) {
     return text;
 }
 
+int FileNavigator::ReadStringsItem(int index, std::vector<char>& bytes, uint32_t& n) {
+    n = 0;
+    IndexEntry e;
+    int err = CheckRead(index, FN_STRINGS, FN_EXPECT_STRINGS, e);
+    if (err) return err;
+    err = ReadItemBytes(e, bytes, FN_STRINGS_INTEGRITY);
+    if (err) return err;
+    const uint32_t count = Get32(bytes.data());
+    if (count == 0) return e.length != 4 ? FN_STRINGS_INTEGRITY : 0;
+    const uint64_t head = 4 + 4 * uint64_t{count};
+    if (head > e.length) return FN_STRINGS_INTEGRITY;
+    uint64_t sum = 0;
+    for (uint32_t i = 0; i < count; ++i) sum += Get32(bytes.data() + 4 + 4 * i);
+    if (head + sum != e.length) return FN_STRINGS_INTEGRITY;
+    n = count;
+    return 0;
+}
+
 char** FileNavigator::GetStrings(int index, unsigned& count, int& err) {
     if (auto* t = Trace()) *t << "GetStrings() index = " << index << "\n";
     count = 0;
-    err = CheckRead(index, FN_STRINGS, FN_EXPECT_STRINGS);
-    if (err) return nullptr;
-    const IndexEntry& e = _indices[index];
-    err = ReadItemBytes(e, _scratch, FN_STRINGS_INTEGRITY);
-    if (err) return nullptr;
-    const uint32_t n = Get32(_scratch.data());
-    if (n == 0) {
-        if (e.length != 4) err = FN_STRINGS_INTEGRITY;
-        return nullptr;
-    }
-    const uint64_t head = 4 + 4 * uint64_t{n};
-    if (head > e.length) {
-        err = FN_STRINGS_INTEGRITY;
-        return nullptr;
-    }
-    uint64_t sum = 0;
-    for (uint32_t i = 0; i < n; ++i) sum += Get32(_scratch.data() + 4 + 4 * i);
-    if (head + sum != e.length) {
-        err = FN_STRINGS_INTEGRITY;
-        return nullptr;
-    }
+    uint32_t n = 0;
+    err = ReadStringsItem(index, _scratch, n);
+    if (err || n == 0) return nullptr;
     char** texts = static_cast<char**>(std::calloc(n, sizeof(char*)));
     if (texts == nullptr) {
         err = FN_ALLOC_ERROR;
         return nullptr;
     }
-    const char* p = _scratch.data() + head;
+    const char* p = _scratch.data() + 4 + 4 * uint64_t{n};
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t l = Get32(_scratch.data() + 4 + 4 * i);
         texts[i] = static_cast<char*>(std::calloc(uint64_t{l} + 1, 1));
@@ -896,10 +973,36 @@ char** FileNavigator::GetStrings(int index, unsigned& count, int& err) {
     return texts;
 }
 
+int FileNavigator::GetStringsPacked(int index, std::vector<char>& texts, std::vector<uint32_t>& starts) {
+    if (auto* t = Trace()) *t << "GetStrings() index = " << index << "\n";
+    starts.clear();
+    uint32_t n = 0;
+    const int err = ReadStringsItem(index, texts, n);
+    if (err || n == 0) {
+        texts.clear();
+        return err;
+    }
+    // In place: text i moves down to just after text i-1 and its zero byte,
+    // never past where it stood (the head of lengths is longer than i bytes).
+    starts.resize(n);
+    for (uint32_t i = 0; i < n; ++i) starts[i] = Get32(texts.data() + 4 + 4 * i);
+    size_t from = 4 + 4 * size_t{n}, to = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t l = starts[i];
+        std::memmove(texts.data() + to, texts.data() + from, l);
+        starts[i] = static_cast<uint32_t>(to);
+        from += l;
+        to += l;
+        texts[to++] = '\0';
+    }
+    texts.resize(to);
+    return 0;
+}
+
 uint32_t FileNavigator::ReadWordItem(int index, unsigned type, int wrongType, int integrityCode, int& err) {
-    err = CheckRead(index, type, wrongType);
+    IndexEntry e;
+    err = CheckRead(index, type, wrongType, e);
     if (err) return 0;
-    const IndexEntry& e = _indices[index];
     int got = _blockFile.ReadBlock(static_cast<int>(AbsBlock(e.blockNumber)));
     if (got < 0 || static_cast<unsigned>(got) < uint64_t{e.offset} + 4) {
         err = FN_BYTES_SHORT;
@@ -926,9 +1029,9 @@ template <typename T>
 T* FileNavigator::ReadWordsItem(int index, unsigned type, int wrongType, int integrityCode, unsigned& count,
                                 int& err) {
     count = 0;
-    err = CheckRead(index, type, wrongType);
+    IndexEntry e;
+    err = CheckRead(index, type, wrongType, e);
     if (err) return nullptr;
-    const IndexEntry& e = _indices[index];
     err = ReadItemBytes(e, _scratch, integrityCode);
     if (err) return nullptr;
     const uint32_t n = Get32(_scratch.data());

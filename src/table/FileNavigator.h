@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 constexpr int BLKSIZE = 8192;
@@ -102,6 +103,10 @@ public:
     int ReadBlock(int n);
     int WriteBlock(int n);
     int WriteBlockFrom(int n, const char* data);
+    // Reads `count` whole blocks from block `first` into dst, past the block
+    // buffer (which is only written out first when held back). The bytes the
+    // file holds there (the rest of dst zeroed), or -1 on a failed read.
+    long ReadBlocksInto(int first, int count, char* dst);
     char* GetBuffer() { return buffer; }
 
     // The buffer now holds block n with changes not yet written.
@@ -169,6 +174,9 @@ public:
     // Reading; results come from the malloc heap, the caller frees them.
     char* GetString(int index, int& err);
     char** GetStrings(int index, unsigned& count, int& err);
+    // The texts of a strings item packed into `texts`, each ended by a zero
+    // byte, text i at texts[starts[i]]; the status GetStrings would give.
+    int GetStringsPacked(int index, std::vector<char>& texts, std::vector<uint32_t>& starts);
     int GetWord(int index, int& err);
     int* GetWords(int index, unsigned& count, int& err);
     unsigned GetUWord(int index, int& err);
@@ -201,9 +209,10 @@ public:
     int NumItems() const { return _nextDataItemIndex; }
     int GetMode() const { return _mode; }
     bool IsOpen() const { return _blockFile.IsOpen(); }
-    bool HasIndex() const { return _indices != nullptr; }
+    bool HasIndex() const { return _indices != nullptr || _indexOnDisk; }
     const IndexInfo& Header() const { return _indexInfo; }
-    const IndexEntry* Entry(int index) const;
+    // A copy of entry `index`; none when out of range or unreadable.
+    std::optional<IndexEntry> Entry(int index) const;
     // First failure of a write since the file was opened (0 when none).
     int FirstError() const { return _firstError; }
     // Why the last failing system call failed (errno), 0 when none did.
@@ -211,12 +220,17 @@ public:
 
 private:
     int CheckWrite(int index) const;
-    int CheckRead(int index, unsigned type, int wrongType) const;
+    int CheckRead(int index, unsigned type, int wrongType, IndexEntry& e) const;
+    // Entry `index` (in range) into e: from memory, or from the index on
+    // disk of a file opened for reading.
+    int LoadEntry(int index, IndexEntry& e) const;
     int CheckUpdate(int index, unsigned type, int wrongType) const;
     int GrowIndex(int index);
     int WriteEncoding(int index, unsigned dataType, const char* bytes, unsigned length);
     int LoadBlock(int n, bool zeroFresh);
     int ReadItemBytes(const IndexEntry& e, std::vector<char>& out, int shortCode);
+    // A strings item's bytes into `bytes`, its layout checked; n its count.
+    int ReadStringsItem(int index, std::vector<char>& bytes, uint32_t& n);
     int Note(int status);
     void AppendPosition(unsigned length, unsigned& block, unsigned& offset) const;
     int EncodeStrings(const char* const* texts, unsigned count, const unsigned* lengths,
@@ -249,4 +263,11 @@ private:
     unsigned _keepEnd = 0;
     int _firstError = 0;
     std::vector<char> _scratch;
+
+    // A file opened for reading keeps its index on disk (checked whole by
+    // ReadFileHeader) and decodes entries as they are asked for, through a
+    // copy of one index block: a large file's index is never held whole.
+    bool _indexOnDisk = false;
+    mutable int _indexBlockHeld = -1;
+    mutable std::vector<char> _indexBlock;
 };

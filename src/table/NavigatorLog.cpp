@@ -23,8 +23,9 @@ void FileNavigator::PrintError(int code) {
 
 void FileNavigator::PrintIndexEntry(int entry) {
     auto* t = Trace();
-    if (t == nullptr || _indices == nullptr || entry < 0 || entry >= _nextDataItemIndex) return;
-    const IndexEntry& e = _indices[entry];
+    if (t == nullptr || !HasIndex() || entry < 0 || entry >= _nextDataItemIndex) return;
+    IndexEntry e{};
+    if (LoadEntry(entry, e) != 0) return;
     *t << "FileNavigator Position " << entry << " blockNumber " << e.blockNumber << " offset      " << e.offset
        << " length      " << e.length << " vLength     " << e.vLength << " dataType    " << e.dataType << "\n";
 }
@@ -55,9 +56,10 @@ void FileNavigator::PrintIndex() {
 
 void FileNavigator::PrintItems() {
     auto* t = Trace();
-    if (t == nullptr || _indices == nullptr) return;
+    if (t == nullptr || !HasIndex()) return;
     for (int i = 0; i < _nextDataItemIndex; ++i) {
-        const IndexEntry& e = _indices[i];
+        IndexEntry e{};
+        if (LoadEntry(i, e) != 0) continue;
         *t << std::string(65, '+') << "\n"
            << "File Position [" << i << "] blockNumber " << e.blockNumber << " dataType    " << e.dataType
            << " offset      " << e.offset << " length      " << e.length << " vLength     " << e.vLength << "\n";

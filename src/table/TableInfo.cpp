@@ -24,9 +24,28 @@ void Replace(char*& field, const char* text) {
 // Byte-wise order; a missing text sorts as the empty text.
 int Cmp(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : ""); }
 
+// Bits of the texts a record borrows.
+constexpr unsigned kKey = 1, kTableName = 2, kBlockId = 4;
+
 }  // namespace
 
 TableInfo::TableInfo(const char* lookupKey) : key(Dup(lookupKey)) {}
+
+void TableInfo::Release(char*& field, unsigned bit) {
+    if ((borrowed_ & bit) == 0) std::free(field);
+    borrowed_ = static_cast<unsigned char>(borrowed_ & ~bit);
+    field = nullptr;
+}
+
+void TableInfo::BorrowTexts(char* keyText, char* tableNameText, char* blockIdText) {
+    Release(key, kKey);
+    Release(tableName, kTableName);
+    Release(blockId, kBlockId);
+    key = keyText;
+    tableName = tableNameText;
+    blockId = blockIdText;
+    borrowed_ = kKey | kTableName | kBlockId;
+}
 
 TableInfo::TableInfo(const TableInfo& other)
     : blockId(Dup(other.blockId)),
@@ -44,13 +63,14 @@ TableInfo::TableInfo(TableInfo&& other) noexcept
       objectId(other.objectId),
       memId(other.memId),
       numItems(other.numItems),
-      modified(other.modified) {}
+      modified(other.modified),
+      borrowed_(std::exchange(other.borrowed_, 0)) {}
 
 TableInfo& TableInfo::operator=(const TableInfo& other) {
     if (this != &other) {
-        Replace(blockId, other.blockId);
-        Replace(tableName, other.tableName);
-        Replace(key, other.key);
+        SetBlockId(other.blockId);
+        SetTableName(other.tableName);
+        SetKey(other.key);
         objectId = other.objectId;
         memId = other.memId;
         numItems = other.numItems;
@@ -64,6 +84,7 @@ TableInfo& TableInfo::operator=(TableInfo&& other) noexcept {
         std::swap(blockId, other.blockId);
         std::swap(tableName, other.tableName);
         std::swap(key, other.key);
+        std::swap(borrowed_, other.borrowed_);
         objectId = other.objectId;
         memId = other.memId;
         numItems = other.numItems;
@@ -73,17 +94,31 @@ TableInfo& TableInfo::operator=(TableInfo&& other) noexcept {
 }
 
 TableInfo::~TableInfo() {
-    std::free(blockId);
-    std::free(tableName);
-    std::free(key);
+    Release(blockId, kBlockId);
+    Release(tableName, kTableName);
+    Release(key, kKey);
 }
 
 int TableInfo::operator<(const TableInfo& other) const { return Cmp(key, other.key) < 0 ? 1 : 0; }
 int TableInfo::operator==(const TableInfo& other) const { return Cmp(key, other.key) == 0 ? 1 : 0; }
 void TableInfo::Print() const { std::printf("%s\n", key ? key : ""); }
-void TableInfo::SetBlockId(const char* text) { Replace(blockId, text); }
-void TableInfo::SetTableName(const char* text) { Replace(tableName, text); }
-void TableInfo::SetKey(const char* text) { Replace(key, text); }
+void TableInfo::SetBlockId(const char* text) {
+    char* copy = Dup(text);
+    Release(blockId, kBlockId);
+    blockId = copy;
+}
+
+void TableInfo::SetTableName(const char* text) {
+    char* copy = Dup(text);
+    Release(tableName, kTableName);
+    tableName = copy;
+}
+
+void TableInfo::SetKey(const char* text) {
+    char* copy = Dup(text);
+    Release(key, kKey);
+    key = copy;
+}
 
 BlockInfo::BlockInfo(const char* blockName) : name(Dup(blockName)) {}
 BlockInfo::BlockInfo(const BlockInfo& other) : name(Dup(other.name)) {}

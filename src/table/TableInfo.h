@@ -21,6 +21,9 @@ public:
     void SetBlockId(const char* text);
     void SetTableName(const char* text);
     void SetKey(const char* text);
+    // Points the three texts at ones the caller keeps alive as long as the
+    // record (and its moved-to records) exist; copies own theirs again.
+    void BorrowTexts(char* keyText, char* tableNameText, char* blockIdText);
 
     char* blockId = nullptr;    // decimal index of the table's block; "" without block
     char* tableName = nullptr;
@@ -29,6 +32,10 @@ public:
     int memId = 0;              // slot among the loaded tables, -1 when not loaded
     int numItems = 0;           // items of the stored form, -1 while unknown
     int modified = 0;           // 1: replaced in memory, to be written at close
+
+private:
+    void Release(char*& field, unsigned bit);
+    unsigned char borrowed_ = 0;  // kKey | kTableName | kBlockId: texts not owned
 };
 
 class BlockInfo {

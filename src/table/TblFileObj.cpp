@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "table/FileNavigator.h"
 #include "table/ISTable.h"
@@ -34,6 +35,7 @@ char** NewList(const std::vector<const char*>& texts, int& count) {
 }
 
 void FreeTexts(char** texts, unsigned n) {
+    if (texts == nullptr) return;
     for (unsigned i = 0; i < n; ++i) std::free(texts[i]);
     std::free(texts);
 }
@@ -149,11 +151,18 @@ int TblFileObj::ReadTrailer() {
             for (int i = 0; i < 3; ++i) std::free(w[i]);
         }
     } l;
+    // Keys, table names and block ids stay packed; the block names are
+    // handed out one by one.
+    std::vector<char> texts[3];
+    std::vector<uint32_t> starts[3];
     int err = 0;
-    for (int i = 0; i < 4; ++i) {
-        l.t[i] = fileNav_->GetStrings(n - 7 + i, l.c[i], err);
+    for (int i = 0; i < 3; ++i) {
+        err = fileNav_->GetStringsPacked(n - 7 + i, texts[i], starts[i]);
         if (err) return err;
+        l.c[i] = static_cast<unsigned>(starts[i].size());
     }
+    l.t[3] = fileNav_->GetStrings(n - 4, l.c[3], err);
+    if (err) return err;
     for (int i = 0; i < 3; ++i) {
         l.w[i] = fileNav_->GetWords(n - 3 + i, l.wc[i], err);
         if (err) return err;
@@ -171,22 +180,30 @@ int TblFileObj::ReadTrailer() {
     numTables_ = static_cast<int>(count);
     std::vector<unsigned> order(count);
     for (unsigned k = 0; k < count; ++k) order[l.wc[0] ? static_cast<unsigned>(l.w[0][k]) : k] = k;
-    for (unsigned k : order) {
-        TableInfo info;
-        info.SetKey(l.t[0][k]);
-        info.SetTableName(l.t[1][k]);
-        info.SetBlockId(l.t[2][k]);
+    // The records borrow the texts read, kept for the object's life, and go
+    // into the directory together.
+    char* field[3];
+    for (int i = 0; i < 3; ++i) {
+        trailerTexts_.push_back(std::move(texts[i]));
+        field[i] = trailerTexts_.back().data();
+    }
+    const uint32_t firstPosition = tables_.GetData().Count();
+    tables_.InsertEach(count, [&](size_t j, TableInfo& info) {
+        const unsigned k = order[j];
+        info.BorrowTexts(field[0] + starts[0][k], field[1] + starts[1][k], field[2] + starts[2][k]);
         info.objectId = l.w[2][k];
         info.memId = -1;
         info.numItems = -1;
         info.modified = 0;
-        tables_.Insert(info);
-        AddToBlockList(tables_.GetData().Count() - 1);
-    }
+    });
+    AddAllToBlockLists(firstPosition);
     numBlocks_ = static_cast<int>(l.c[3]);
-    std::vector<unsigned> blockOrder(l.c[3]);
-    for (unsigned k = 0; k < l.c[3]; ++k) blockOrder[l.wc[1] ? static_cast<unsigned>(l.w[1][k]) : k] = k;
-    for (unsigned k : blockOrder) blocks_.Insert(BlockInfo(l.t[3][k]));
+    std::vector<BlockInfo> blocks(l.c[3]);
+    for (unsigned k = 0; k < l.c[3]; ++k) {
+        const unsigned at = l.wc[1] ? static_cast<unsigned>(l.w[1][k]) : k;
+        blocks[at].name = std::exchange(l.t[3][k], nullptr);
+    }
+    blocks_.InsertAll(blocks);
     return 0;
 }
 
@@ -419,6 +436,21 @@ void TblFileObj::AddToBlockList(uint32_t position) {
     if (block < 0) return;
     if (static_cast<size_t>(block) >= blockTables_.size()) blockTables_.resize(static_cast<size_t>(block) + 1);
     blockTables_[static_cast<size_t>(block)].push_back(position);
+}
+
+void TblFileObj::AddAllToBlockLists(uint32_t first) {
+    const auto& data = tables_.GetData();
+    std::vector<uint32_t> adding;
+    for (uint32_t p = first; p < data.Count(); ++p) {
+        const long block = BlockOfRecord(data[p]);
+        if (block < 0) continue;
+        if (static_cast<size_t>(block) >= adding.size()) adding.resize(static_cast<size_t>(block) + 1, 0);
+        ++adding[static_cast<size_t>(block)];
+    }
+    if (blockTables_.size() < adding.size()) blockTables_.resize(adding.size());
+    for (size_t b = 0; b < adding.size(); ++b)
+        if (adding[b] != 0) blockTables_[b].reserve(blockTables_[b].size() + adding[b]);
+    for (uint32_t p = first; p < data.Count(); ++p) AddToBlockList(p);
 }
 
 void TblFileObj::RemoveFromBlockList(uint32_t position) {

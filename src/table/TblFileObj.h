@@ -112,6 +112,8 @@ protected:
     char** ListLive(char* TableInfo::*field, int& count) const;
     // Files the directory record at `position` under its block.
     void AddToBlockList(uint32_t position);
+    // The same for every record from position `first` on, each list grown once.
+    void AddAllToBlockLists(uint32_t first);
     void RemoveFromBlockList(uint32_t position);
 
     FileNavigator* fileNav_ = nullptr;
@@ -121,6 +123,9 @@ protected:
     int numBlocks_ = 0;
     int numTables_ = 0;
     int numTablesAllocated_ = 0;
+    // Texts of the directory as read from the trailer, which the records
+    // read with it borrow: declared before tables_, so they outlive it.
+    std::vector<std::vector<char>> trailerTexts_;
     BTreeObj<TableInfo> tables_;
     BTreeObj<BlockInfo> blocks_;
     std::vector<ISTable*> loaded_;  // numTablesAllocated_ slots

@@ -351,34 +351,52 @@ void TblIndexObj::Insert(const CifString& key) {
 
 void TblIndexObj::InsertAll(const std::vector<CifString>& keys) {
     if (keys.empty()) return;
-    // A case-folded index finds a key by a descent that depends on the
-    // shape, so only exact indexes are built in one pass.
     if (root != -1 || nodes.Count() != 0 || caseFlag != 0 || keys.size() >= static_cast<size_t>(INT32_MAX)) {
         for (const CifString& key : keys) Insert(key);
         return;
     }
-    const auto n = static_cast<int32_t>(keys.size());
-    // Each text numbered at its first sight; the texts put in key order;
-    // then the slots by their text's rank, equal texts in slot order (a
-    // stable counting sort). Texts the comparison holds equal though they
-    // differ (bytes past a zero) share a rank.
+    // Each text numbered at its first sight.
     std::unordered_map<std::string_view, int32_t> text_of;
-    std::vector<int32_t> text(keys.size());
-    std::vector<int32_t> first_slot;
-    for (int32_t i = 0; i < n; ++i) {
-        auto [it, added] = text_of.try_emplace(keys[static_cast<size_t>(i)].View(), static_cast<int32_t>(first_slot.size()));
-        if (added) first_slot.push_back(i);
-        text[static_cast<size_t>(i)] = it->second;
+    std::vector<int32_t> numbers(keys.size());
+    std::vector<CifString> texts;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        auto [it, added] = text_of.try_emplace(keys[i].View(), static_cast<int32_t>(texts.size()));
+        if (added) texts.push_back(keys[i]);
+        numbers[i] = it->second;
     }
-    auto key_of = [&](int32_t t) -> const CifString& { return keys[static_cast<size_t>(first_slot[static_cast<size_t>(t)])]; };
-    std::vector<int32_t> by_key(first_slot.size());
+    BuildBalanced(texts, numbers);
+}
+
+void TblIndexObj::InsertAllNumbered(const std::vector<CifString>& texts, const std::vector<int32_t>& numbers) {
+    if (numbers.empty()) return;
+    for (const int32_t number : numbers) {
+        if (number < 0 || static_cast<size_t>(number) >= texts.size()) return;
+    }
+    if (root != -1 || nodes.Count() != 0 || caseFlag != 0 || numbers.size() >= static_cast<size_t>(INT32_MAX) ||
+        texts.size() >= static_cast<size_t>(INT32_MAX)) {
+        for (const int32_t number : numbers) Insert(texts[static_cast<size_t>(number)]);
+        return;
+    }
+    BuildBalanced(texts, numbers);
+}
+
+void TblIndexObj::BuildBalanced(const std::vector<CifString>& texts, const std::vector<int32_t>& numbers) {
+    // A case-folded index finds a key by a descent that depends on the
+    // shape, so only exact indexes are built in one pass.
+    const auto n = static_cast<int32_t>(numbers.size());
+    // The texts put in key order; then the slots by their text's rank,
+    // equal texts in slot order (a stable counting sort). Texts the
+    // comparison holds equal though they differ (bytes past a zero, or the
+    // same text under two numbers) share a rank.
+    std::vector<int32_t> by_key(texts.size());
     for (size_t t = 0; t < by_key.size(); ++t) by_key[t] = static_cast<int32_t>(t);
+    auto key_of = [&](int32_t t) -> const CifString& { return texts[static_cast<size_t>(t)]; };
     std::sort(by_key.begin(), by_key.end(), [&](int32_t a, int32_t b) {
         if (CompareKeys(key_of(a), key_of(b)) != 0) return true;
         if (CompareKeys(key_of(b), key_of(a)) != 0) return false;
         return a < b;
     });
-    std::vector<int32_t> rank(first_slot.size());
+    std::vector<int32_t> rank(texts.size());
     int32_t ranks = 0;
     for (size_t r = 0; r < by_key.size(); ++r) {
         if (r > 0 && CompareKeys(key_of(by_key[r - 1]), key_of(by_key[r])) != 0) ++ranks;
@@ -386,21 +404,21 @@ void TblIndexObj::InsertAll(const std::vector<CifString>& keys) {
     }
     ++ranks;
     std::vector<int32_t> start(static_cast<size_t>(ranks) + 1, 0);
-    for (int32_t i = 0; i < n; ++i) ++start[static_cast<size_t>(rank[static_cast<size_t>(text[static_cast<size_t>(i)])]) + 1];
+    for (int32_t i = 0; i < n; ++i) ++start[static_cast<size_t>(rank[static_cast<size_t>(numbers[static_cast<size_t>(i)])]) + 1];
     for (size_t r = 0; r + 1 < start.size(); ++r) start[r + 1] += start[r];
-    std::vector<int32_t> order(keys.size());
+    std::vector<int32_t> order(numbers.size());
     for (int32_t i = 0; i < n; ++i)
-        order[static_cast<size_t>(start[static_cast<size_t>(rank[static_cast<size_t>(text[static_cast<size_t>(i)])])]++)] = i;
+        order[static_cast<size_t>(start[static_cast<size_t>(rank[static_cast<size_t>(numbers[static_cast<size_t>(i)])])]++)] = i;
 
     // The nodes in their slots, then linked: the middle of each range of
     // the order roots that range.
     if (nodes.Grow(static_cast<uint32_t>(n)) == 0) {
-        for (const CifString& key : keys) Insert(key);
+        for (const int32_t number : numbers) Insert(texts[static_cast<size_t>(number)]);
         return;
     }
     for (int32_t i = 0; i < n; ++i) {
         NodeWithData node;
-        node.data = keys[static_cast<size_t>(i)];
+        node.data = texts[static_cast<size_t>(numbers[static_cast<size_t>(i)])];
         node.index = i;
         nodes.Add(node);
     }
@@ -410,7 +428,7 @@ void TblIndexObj::InsertAll(const std::vector<CifString>& keys) {
     };
     std::vector<Range> todo{{0, n - 1, -1, false}};
     std::vector<int32_t> made;  // in the order made: parents before children
-    made.reserve(keys.size());
+    made.reserve(numbers.size());
     while (!todo.empty()) {
         const Range r = todo.back();
         todo.pop_back();
@@ -429,6 +447,8 @@ void TblIndexObj::InsertAll(const std::vector<CifString>& keys) {
         if (mid + 1 <= r.hi) todo.push_back({mid + 1, r.hi, slot, false});
     }
     for (auto it = made.rbegin(); it != made.rend(); ++it) nodes[static_cast<uint32_t>(*it)].height = Computed(*it);
+    // The last huge page's room past the nodes goes back.
+    nodes.ReleaseSpareRoom();
     nodeCount = n;
     current = n - 1;
     stale_.clear();

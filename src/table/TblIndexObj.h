@@ -49,6 +49,11 @@ public:
     // node current. An empty index is built balanced in one pass, without a
     // descent per key; otherwise the keys go in one at a time.
     void InsertAll(const std::vector<CifString>& keys);
+    // InsertAll for keys given as texts and, per new slot, the number of its
+    // text (slot i's key is texts[numbers[i]]), so that owners that already
+    // know which keys repeat spare the hashing and the copies of the keys.
+    // Texts no number names are allowed; a number out of range adds nothing.
+    void InsertAllNumbered(const std::vector<CifString>& texts, const std::vector<int32_t>& numbers);
     // Slot of the first node in key order whose key equals the key exactly,
     // made current; -1 when absent (the cursor is left on the last node
     // where the descent turned left, if any).
@@ -107,6 +112,8 @@ public:
     int ReadObject(int& item, FileNavigator* nav, int format);
 
 private:
+    // The one-pass build of an empty exact index (see InsertAll).
+    void BuildBalanced(const std::vector<CifString>& texts, const std::vector<int32_t>& numbers);
     int H(int slot) const { return slot < 0 ? 0 : nodes[static_cast<uint32_t>(slot)].height; }
     int Computed(int slot) const;
     int Successor(int slot) const;
@@ -144,3 +151,9 @@ private:
     std::vector<int32_t> stale_;
     bool staleKnown_;
 };
+
+// Node arrays may move as raw bytes (a relocatable key and plain numbers):
+// large ones then grow in place and are backed by huge pages, as a bulk
+// build touches the whole array at once.
+template <>
+struct array_storage::Relocatable<TblIndexObj::NodeWithData> : std::true_type {};

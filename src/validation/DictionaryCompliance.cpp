@@ -159,6 +159,8 @@ void CheckItemsAgainstDictionary(TblFileObj& input, CifFileObjBase& dictionary, 
                 const CifStringArray* cells = table->ColumnCells(col);
                 if (cells == nullptr) continue;
                 const int rows = std::min(table->NumRows(), static_cast<int>(cells->Count()));
+                ItemDefinitions::ColumnMatcher matcher(def);
+                const bool by_hand = matcher.ByHand();
                 // Runs of one value (record names, chain ids) need one look-up.
                 std::string_view last;
                 ItemDefinitions::TypePattern::Verdict m{ItemDefinitions::kNoPattern, 0, 0};
@@ -169,8 +171,8 @@ void CheckItemsAgainstDictionary(TblFileObj& input, CifFileObjBase& dictionary, 
                     const std::string_view v(cell.Text(), cell.Length());
                     if (is_absent(v)) continue;
 
-                    if (!have_last || v != last) {
-                        m = definitions.MatchValue(def, v);
+                    if (by_hand || !have_last || v != last) {
+                        m = matcher.MatchText(cell.Text(), v.size());
                         last = v;
                         have_last = true;
                     }

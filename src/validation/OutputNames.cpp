@@ -75,13 +75,12 @@ WholeOutputFile::~WholeOutputFile() {
 
 FILE* WholeOutputFile::Open() {
     std::string pattern = "./" + name_ + ".XXXXXX";
-    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    const int fd = make_temporary(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         report_output_failure(name_);
         return nullptr;
     }
     temp_ = pattern;
-    register_temporary(temp_.c_str());
     // The permissions a file made by fopen would get.
     const mode_t mask = umask(0);
     umask(mask);

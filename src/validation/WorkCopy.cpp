@@ -16,10 +16,9 @@
 bool TempFile::Create() {
     Remove();
     char pattern[] = "./XXXXXX";
-    fd_ = mkostemp(pattern, O_CLOEXEC);
+    fd_ = make_temporary(pattern, O_CLOEXEC);
     if (fd_ < 0) return false;
     name_ = pattern + 2;
-    register_temporary(name_.c_str());
     return true;
 }
 
@@ -36,7 +35,7 @@ void TempFile::Remove() {
     fd_ = -1;
     if (!name_.empty()) {
         unlink(name_.c_str());
-        unregister_temporary(name_.c_str());
+        unregister_temporary(("./" + name_).c_str());
     }
     name_.clear();
 }

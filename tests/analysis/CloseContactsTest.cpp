@@ -13,6 +13,7 @@
 
 #include "../input/InputTestSupport.h"
 #include "analysis/CloseContacts.h"
+#include "core/ErrorLog.h"
 #include "model/CrystalInfo.h"
 #include "model/Model.h"
 
@@ -405,3 +406,38 @@ INSTANTIATE_TEST_SUITE_P(Entries, GemmiOracle,
                                            std::make_pair("2XHE.pdb.gz", 0), std::make_pair("2XHE.cif.gz", 2)));
 
 }  // namespace
+
+TEST_F(Contacts, AtomsPiledOnOneSpotStopTheSearchAtItsLimitWithALogLine) {
+    // 500 atoms at one point make 124,750 pairs: more than the search keeps.
+    // (A file read with the wrong format can put every atom at the origin.)
+    std::vector<PdbAtom> atoms;
+    for (int i = 1; i <= 500; ++i) atoms.push_back({"ATOM", "CA", "ALA", 'A', i, 10.0, 10.0, 10.0});
+    input_test::ReadResult read = input_test::read_structure_text(pdb_text(kP1, atoms));
+    ASSERT_TRUE(read.entry);
+    input_test::TempDir dir;
+    open_error_log("test", dir.file("validation.err").c_str());
+    FindCloseContacts(*read.entry, 3.5, 1);
+    close_error_log();
+    const std::string log = input_test::read_file(dir.file("validation.err"));
+    EXPECT_EQ(read.entry->contacts[ValidationEntry::kAsymContacts].size(), kContactRecordLimit);
+    EXPECT_NE(log.find("More than 100000 close contacts"), std::string::npos) << log;
+    // The pairs kept are distinct pairs at distance 0.
+    std::set<std::pair<int, int>> pairs;
+    for (const auto& [a, b] : read_pairs(*read.entry)) pairs.insert({a, b});
+    EXPECT_EQ(pairs.size(), kContactRecordLimit);
+    EXPECT_EQ(read.entry->contacts[ValidationEntry::kAsymContacts].front()->distance, 0.0);
+
+    // Fewer pairs than the limit: all of them, and no log line.
+    atoms.resize(400);  // 79,800 pairs
+    read = input_test::read_structure_text(pdb_text(kP1, atoms));
+    ASSERT_TRUE(read.entry);
+    open_error_log("test", dir.file("second.err").c_str());
+    FindCloseContacts(*read.entry, 3.5, 1);
+    close_error_log();
+    // Every pair but the 399 of neighbouring residues, which are taken as
+    // linked.
+    const auto& kept = read.entry->contacts[ValidationEntry::kAsymContacts];
+    EXPECT_EQ(kept.size(), 79800u - 399u);
+    for (const auto& c : kept) ASSERT_GT(std::abs(c->residue_number1 - c->residue_number2), 1) << describe(*c);
+    EXPECT_EQ(input_test::read_file(dir.file("second.err")).find("close contacts"), std::string::npos);
+}

@@ -50,6 +50,50 @@ TEST(TempCleanup, EachStopSignalRemovesTheRegisteredFilesOnly) {
     }
 }
 
+TEST(TempCleanup, AMadeTemporaryIsRegisteredBeforeASignalCanLandAndGoesWithIt) {
+    // The stop signals wait while make_temporary makes and registers the
+    // file, so a signal at any moment after it finds the name held.
+    int names[2];
+    ASSERT_EQ(pipe(names), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(names[0]);
+        install_temporary_cleanup();
+        char pattern[] = "/tmp/tempcleanup-made-XXXXXX";
+        const int fd = make_temporary(pattern, 0);
+        if (fd < 0) _exit(2);
+        if (write(names[1], pattern, sizeof pattern) != static_cast<ssize_t>(sizeof pattern)) _exit(3);
+        raise(SIGTERM);
+        _exit(0);  // not reached
+    }
+    close(names[1]);
+    char made[64] = {};
+    const ssize_t got = read(names[0], made, sizeof made - 1);
+    close(names[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    ASSERT_GT(got, 0);
+    EXPECT_EQ(std::string(made).rfind("/tmp/tempcleanup-made-", 0), 0u) << made;
+    EXPECT_FALSE(exists(made)) << made;
+
+    // In this process: made, registered once, and the pattern filled in.
+    const int before = registered_temporary_count();
+    char pattern[] = "/tmp/tempcleanup-made-XXXXXX";
+    const int fd = make_temporary(pattern, 0);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_TRUE(exists(pattern));
+    EXPECT_EQ(registered_temporary_count(), before + 1);
+    unlink(pattern);
+    unregister_temporary(pattern);
+    EXPECT_EQ(registered_temporary_count(), before);
+    char bad[] = "/no/such/folder/XXXXXX";
+    EXPECT_EQ(make_temporary(bad, 0), -1);
+    EXPECT_EQ(registered_temporary_count(), before);
+}
+
 TEST(TempCleanup, RegistrationsAreCountedAndFreedAgain) {
     const int before = registered_temporary_count();
     register_temporary("a");

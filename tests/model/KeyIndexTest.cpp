@@ -71,7 +71,15 @@ TEST(KeyIndex, RandomOperationsAnswerAsAnOrderedMultimap) {
         Reference reference;
         // Few distinct texts, so that many keys share one.
         const uint64_t texts = 1 + rng() % 64;
-        auto random_text = [&] { return Text{rng() % texts, rng() % 2, 0}; };
+        // Odd rounds add texts mostly in order, as a chain's residues come.
+        uint64_t rising = 0;
+        auto random_text = [&] {
+            if (round % 2 == 1 && rng() % 10 != 0) {
+                rising += rng() % 2;
+                return Text{rising % texts, 0, 0};
+            }
+            return Text{rng() % texts, rng() % 2, 0};
+        };
         int next_key = 0;
         const int steps = 200 + static_cast<int>(rng() % 3000);
         for (int step = 0; step < steps; ++step) {

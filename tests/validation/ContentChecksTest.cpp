@@ -7,7 +7,9 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,48 @@ TEST_F(ContentChecks, DuplicateResidues) {
                   c.letter);
         EXPECT_EQ(count, c.count) << c.letter;
     }
+}
+
+// Many chains (some sharing an id) with numbers and insertion codes drawn at
+// random: the groups reported are those of a plain map from (chain id,
+// number text) to the names in the order they came, in the map's order.
+TEST_F(ContentChecks, DuplicateResiduesOnGeneratedChains) {
+    const char* const ids[] = {"B", "A", "AA", "b", "A", "C", "B", "1"};
+    const char* const names[] = {"ALA", "GLY", "SER", "HOH", "LONGNAME"};
+    const char* const codes[] = {"", "", "", "A", "B", "Z"};
+    std::mt19937 random(7);
+    std::map<std::pair<std::string, std::string>, std::vector<std::string>> places;
+    for (const char* id : ids) {
+        Chain& chain = add_chain(id, {});
+        for (int i = 0; i < 80; ++i) {
+            const char* name = names[random() % 5];
+            const int number = static_cast<int>(random() % 60) - 10;
+            const char* code = codes[random() % 6];
+            auto residue = std::make_unique<Residue>();
+            residue->SetName(name);
+            auto atom = MakeAtom("CA", name, id, number, x_, 0, 0, "", "C");
+            x_ += 3.8;
+            atom->SetInsCode(code);
+            std::string report;
+            residue->AddAtom(std::move(atom), report);
+            chain.AddResidue(std::move(residue));
+            places[{id, std::to_string(number) + code}].push_back(name);
+        }
+    }
+    std::string expected;
+    int groups = 0;
+    for (const auto& [place, found] : places) {
+        if (found.size() < 2) continue;
+        expected += "TEST: Error: Residues ( ";
+        for (const std::string& n : found) expected += n + " ";
+        expected += ") have same chain_ID '" + place.first + "' and residue number '" + place.second + "'\n";
+        ++groups;
+    }
+    ASSERT_GT(groups, 50);
+    int count = 0;
+    EXPECT_EQ(letter_of([&](FILE* letter) { CheckDuplicateResidues(*entry_->models.front(), *entry_, letter, &count); }),
+              expected);
+    EXPECT_EQ(count, groups);
 }
 
 // Models are checked each by itself; skipped positions and gaps take no
