@@ -4,8 +4,8 @@
 # wall time, peak RSS and minor page faults of the same runs.
 #
 #   start-up  an input that does not exist, and the small mmCIF entry 1A8O;
-#   large     the given entries (default: the 20,000-residue bench inputs,
-#             when present) with -o 2 -l.
+#   large     the given entries with -o 2 -l (e.g. the 20,000-residue chains
+#             that bench/alignment.sh writes; none given, none run).
 #
 # Usage: bench/startup.sh PROGRAM DATAROOT [RUNS] [ENTRY...]
 #   e.g. bench/startup.sh build-rel/bin/validation build-rel/dataroot 5
@@ -18,11 +18,6 @@ dataroot=$(realpath "$2")
 runs=${3:-5}
 shift $(($# < 3 ? $# : 3))
 entries=("$@")
-if [ ${#entries[@]} -eq 0 ]; then
-    for f in /work/bench-inputs/noseq-20000.cif /work/bench-inputs/gaps-20000.cif; do
-        [ -f "$f" ] && entries+=("$f")
-    done
-fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
