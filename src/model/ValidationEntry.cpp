@@ -241,10 +241,6 @@ void ValidationEntry::AddBasePair(const char* first_id, int first_chain, int fir
 // are interned, so a text is found by its address; its words are put
 // together and hashed only the first time a pair is met.
 struct ValidationEntry::KeyBatch {
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
     struct PairHash {
         size_t operator()(const std::pair<const char*, const char*>& key) const noexcept {
             const auto a = reinterpret_cast<uintptr_t>(key.first);
@@ -253,21 +249,21 @@ struct ValidationEntry::KeyBatch {
         }
     };
     std::vector<CifString> texts;
-    std::unordered_map<std::string, int32_t, Hash, std::equal_to<>> numbers;
+    // Interned texts are equal exactly when their addresses are, so a text's
+    // number is found by its address.
     std::unordered_map<const char*, int32_t> by_address;
     std::unordered_map<std::pair<const char*, const char*>, int32_t, PairHash> joined;
     std::array<std::vector<int32_t>, kNameIndexCount> keys;
     std::array<std::vector<bool>, kNameIndexCount> filed;
     std::string scratch;
 
-    int32_t TextNumber(std::string_view text) {
-        auto found = numbers.find(text);
-        if (found == numbers.end()) {
-            const std::string copy(text);
-            texts.emplace_back(copy.c_str());
-            found = numbers.emplace(copy, static_cast<int32_t>(texts.size() - 1)).first;
+    int32_t TextNumber(const InternedText& text) {
+        auto [it, added] = by_address.try_emplace(text.c_str(), 0);
+        if (added) {
+            texts.emplace_back(text.c_str());
+            it->second = static_cast<int32_t>(texts.size() - 1);
         }
-        return found->second;
+        return it->second;
     }
     // The last numbers found, by address: most lookups end here.
     struct Recent {
@@ -286,10 +282,9 @@ struct ValidationEntry::KeyBatch {
     int32_t Number(const InternedText& text) {
         Recent& last = recent[Slot(text.c_str(), nullptr)];
         if (last.first == text.c_str() && last.second == nullptr) return last.number;
-        auto [it, added] = by_address.try_emplace(text.c_str(), 0);
-        if (added) it->second = TextNumber(std::string_view(text));
-        last = {text.c_str(), nullptr, it->second};
-        return it->second;
+        const int32_t number = TextNumber(text);
+        last = {text.c_str(), nullptr, number};
+        return number;
     }
     // The residue name and class label as one text.
     int32_t Joined(const InternedText& first, const InternedText& second) {
@@ -298,7 +293,7 @@ struct ValidationEntry::KeyBatch {
         auto [it, added] = joined.try_emplace({first.c_str(), second.c_str()}, 0);
         if (added) {
             scratch.assign(first.str()).append(second.str());
-            it->second = TextNumber(scratch);
+            it->second = TextNumber(InternedText(scratch));
         }
         last = {first.c_str(), second.c_str(), it->second};
         return it->second;
