@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/BackboneGeometryCombine.h"
 #include "analysis/ResidueStandards.h"
 #include "model/AtomGeometry.h"
 #include "model/ValidationEntry.h"

@@ -205,6 +205,7 @@ ContactRecords FindAtomPairs(CrystalAtomSet& set, double lower, double upper,
     std::map<std::pair<int, int>, size_t> seen;
     struct LimitReached {
         const char* what;
+        size_t limit;
     };
     size_t visits = 0;
     // Pairs are filtered as the search finds them: no list of every pair.
@@ -212,7 +213,8 @@ ContactRecords FindAtomPairs(CrystalAtomSet& set, double lower, double upper,
         for_each_contact(
             *first, *second, lower, upper,
             [&](const ContactAtom& a, const ContactAtom& b, const int shift[3], double d) {
-                if (++visits > kContactPairLimit) throw LimitReached{"atom pairs"};
+                if (++visits > kContactPairLimit)
+                    throw LimitReached{"atom pairs", kContactPairLimit};
                 if (a.GetAltLoc() != 0 && b.GetAltLoc() != 0 && a.GetAltLoc() != b.GetAltLoc())
                     return;
                 const bool identity =
@@ -260,19 +262,19 @@ ContactRecords FindAtomPairs(CrystalAtomSet& set, double lower, double upper,
                     }
                     seen.emplace(key, out.size());
                 }
-                if (out.size() >= kContactRecordLimit) throw LimitReached{"close contacts"};
+                if (out.size() >= kContactRecordLimit)
+                    throw LimitReached{"close contacts", kContactRecordLimit};
                 auto record = std::make_unique<CloseContact>();
                 fill_record(*record, a, b, shift, d, status);
                 out.push_back(std::move(record));
             });
     } catch (const LimitReached& limit) {
-        const bool records = std::strcmp(limit.what, "close contacts") == 0;
         error_log_printf(
             1,
             "More than %zu %s between \"%s\" and \"%s\" (%.1f to %.1f A); the search stopped "
             "there and only the %zu contacts found by then are listed: are the coordinates right?",
-            records ? kContactRecordLimit : kContactPairLimit, limit.what, selection1.c_str(),
-            selection2.c_str(), lower, upper, out.size());
+            limit.limit, limit.what, selection1.c_str(), selection2.c_str(), lower, upper,
+            out.size());
     }
     return out;
 }

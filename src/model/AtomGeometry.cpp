@@ -29,30 +29,6 @@ Vec2 project_on_bond_plane(const COORD& u, const COORD& b, double e, double o, d
     return {t * u.x - v * u.y, e * (v * u.x + t * u.y) - g * u.z};
 }
 
-template <typename Row, typename Fill>
-std::vector<Row> combine(std::span<const AtomList> lists, Fill fill) {
-    std::vector<Row> rows;
-    size_t total = 1;
-    for (const AtomList& list : lists) {
-        if (list.empty()) return rows;
-        total *= list.size();
-    }
-    rows.reserve(total);
-    const size_t n = lists.size();
-    std::vector<size_t> at(n, 0);
-    std::vector<const Atom*> atoms(n);
-    for (size_t done = 0; done < total; ++done) {
-        for (size_t i = 0; i < n; ++i) atoms[i] = lists[i][at[i]];
-        if (alt_locations_combine(atoms)) rows.push_back(fill(atoms.data()));
-        // Odometer, last list fastest: the first list is the outer loop.
-        for (size_t i = n; i-- > 0;) {
-            if (++at[i] < lists[i].size()) break;
-            at[i] = 0;
-        }
-    }
-    return rows;
-}
-
 }  // namespace
 
 bool alt_locations_combine(std::span<const Atom* const> atoms) {
@@ -123,30 +99,41 @@ double chiral_volume(const Atom& a1, const Atom& a2, const Atom& a3, const Atom&
     return volume;
 }
 
+namespace {
+
+// The rows a visiting form gives, as one list.
+template <typename Row, std::size_t N, typename Visit>
+std::vector<Row> collect(const std::array<AtomList, N>& lists, Visit&& each) {
+    std::vector<Row> rows;
+    size_t total = 1;
+    for (const AtomList& list : lists) total *= list.size();
+    rows.reserve(total);
+    each([&](const Row& row) { rows.push_back(row); });
+    return rows;
+}
+
+}  // namespace
+
 std::vector<AtomDistanceRow> all_bond_distances(AtomList first, AtomList second) {
-    const AtomList lists[] = {first, second};
-    return combine<AtomDistanceRow>(lists, [](const Atom* const* a) {
-        return AtomDistanceRow{Atom::Distance(*a[0], *a[1]), a[0], a[1]};
-    });
+    return collect<AtomDistanceRow>(std::array<AtomList, 2>{first, second},
+                                    [&](auto add) { for_each_bond_distance(first, second, add); });
 }
 
 std::vector<AtomAngleRow> all_bond_angles(AtomList first, AtomList second, AtomList third) {
-    const AtomList lists[] = {first, second, third};
-    return combine<AtomAngleRow>(lists, [](const Atom* const* a) {
-        return AtomAngleRow{bond_angle(*a[0], *a[1], *a[2]), a[0], a[1], a[2]};
-    });
+    return collect<AtomAngleRow>(std::array<AtomList, 3>{first, second, third},
+                                 [&](auto add) { for_each_bond_angle(first, second, third, add); });
 }
 
 std::vector<AtomQuadrupleRow> atom_quadruples(AtomList first, AtomList second, AtomList third, AtomList fourth) {
-    const AtomList lists[] = {first, second, third, fourth};
-    return combine<AtomQuadrupleRow>(lists, [](const Atom* const* a) {
-        return AtomQuadrupleRow{{a[0], a[1], a[2], a[3]}};
+    const std::array<AtomList, 4> lists{first, second, third, fourth};
+    return collect<AtomQuadrupleRow>(lists, [&](auto add) {
+        for_each_atom_combination<4>(lists, [&](const std::array<const Atom*, 4>& a) {
+            add(AtomQuadrupleRow{{a[0], a[1], a[2], a[3]}});
+        });
     });
 }
 
 std::vector<AtomTorsionRow> all_torsion_angles(AtomList first, AtomList second, AtomList third, AtomList fourth) {
-    const AtomList lists[] = {first, second, third, fourth};
-    return combine<AtomTorsionRow>(lists, [](const Atom* const* a) {
-        return AtomTorsionRow{torsion_angle(*a[0], *a[1], *a[2], *a[3]), {a[0], a[1], a[2], a[3]}};
-    });
+    return collect<AtomTorsionRow>(std::array<AtomList, 4>{first, second, third, fourth},
+                                   [&](auto add) { for_each_torsion_angle(first, second, third, fourth, add); });
 }

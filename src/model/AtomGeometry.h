@@ -6,10 +6,12 @@
 // equal (exact text); an atom without an id combines with any.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <span>
 #include <vector>
 
-class Atom;
+#include "model/Atom.h"
 
 // One measured combination. Atoms are the caller's (owned by their residues).
 struct AtomDistanceRow {
@@ -55,6 +57,54 @@ double chiral_volume(const Atom& a1, const Atom& a2, const Atom& a3, const Atom&
 double signed_angle_2d(double a, double b, double c, double d);
 void cross_product_xyz(double ux, double uy, double uz, double vx, double vy, double vz, double& x, double& y,
                        double& z);
+
+// Calls visit(atoms) for every combinable tuple of the lists (one atom from
+// each, non-empty alternate-location ids all equal), first list outermost,
+// last list fastest; nothing when a list is empty. The visiting forms below
+// make no list, for callers that ask many times per residue.
+template <std::size_t N, class Visit>
+void for_each_atom_combination(const std::array<AtomList, N>& lists, Visit&& visit) {
+    std::size_t total = 1;
+    for (const AtomList& list : lists) {
+        if (list.empty()) return;
+        total *= list.size();
+    }
+    std::array<std::size_t, N> at{};
+    std::array<const Atom*, N> atoms{};
+    for (std::size_t done = 0; done < total; ++done) {
+        for (std::size_t i = 0; i < N; ++i) atoms[i] = lists[i][at[i]];
+        if (alt_locations_combine(atoms)) visit(atoms);
+        // Odometer, last list fastest: the first list is the outer loop.
+        for (std::size_t i = N; i-- > 0;) {
+            if (++at[i] < lists[i].size()) break;
+            at[i] = 0;
+        }
+    }
+}
+
+// Each row of all_bond_distances, in its order.
+template <class Visit>
+void for_each_bond_distance(AtomList first, AtomList second, Visit&& visit) {
+    for_each_atom_combination<2>({first, second}, [&](const std::array<const Atom*, 2>& a) {
+        visit(AtomDistanceRow{Atom::Distance(*a[0], *a[1]), a[0], a[1]});
+    });
+}
+
+// Each row of all_bond_angles, in its order.
+template <class Visit>
+void for_each_bond_angle(AtomList first, AtomList second, AtomList third, Visit&& visit) {
+    for_each_atom_combination<3>({first, second, third}, [&](const std::array<const Atom*, 3>& a) {
+        visit(AtomAngleRow{bond_angle(*a[0], *a[1], *a[2]), a[0], a[1], a[2]});
+    });
+}
+
+// Each row of all_torsion_angles, in its order.
+template <class Visit>
+void for_each_torsion_angle(AtomList first, AtomList second, AtomList third, AtomList fourth, Visit&& visit) {
+    for_each_atom_combination<4>({first, second, third, fourth}, [&](const std::array<const Atom*, 4>& a) {
+        visit(AtomTorsionRow{torsion_angle(*a[0], *a[1], *a[2], *a[3]), {a[0], a[1], a[2], a[3]}});
+    });
+}
 
 // Every combinable pair, first list in the outer loop; empty when a list is
 // empty.

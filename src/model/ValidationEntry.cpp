@@ -11,9 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "core/ArrayStorage.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -30,26 +28,27 @@ namespace {
 // thousands of geometry records at once and frees them all together, so a
 // heap block each costs a header and a trip through the allocator apiece.
 // The first slab is small, for the usual entry; the later ones are large,
-// and on Linux mapped so that the kernel may back them with huge pages:
-// a fault per 2 MB instead of one per 4 kB. Freed blocks are reused; when
-// the last one goes, the slabs go back. Records hold no
-// pointer to memory they own (the leak checker does not look into mapped
-// slabs). Not for use from several threads.
+// and the shared array storage maps them on huge pages: a fault per 2 MB
+// instead of one per 4 kB. Freed blocks are reused; when the last one goes,
+// the slabs go back. Records hold no pointer to memory they own (the leak
+// checker does not look into mapped slabs). Not for use from several
+// threads.
 class BlockPool {
   public:
     explicit BlockPool(std::size_t block_size) : block_(RoundUp(block_size)) {}
 
     void* Allocate() {
-        ++live_;
         if (free_ != nullptr) {
             FreeBlock* block = free_;
             RECORD_POOL_UNPOISON(block, block_);
             free_ = block->next;
+            ++live_;
             return block;
         }
         if (slab_ == nullptr || used_ == capacity_) NewSlab();
         void* block = reinterpret_cast<unsigned char*>(slab_) + kHeader + used_ * block_;
         ++used_;
+        ++live_;
         RECORD_POOL_UNPOISON(block, block_);
         return block;
     }
@@ -69,10 +68,11 @@ class BlockPool {
     struct Slab {
         Slab* next;
         std::size_t bytes;
-        bool mapped;
     };
     static constexpr std::size_t kFirstSlabBytes = 64 * 1024;
-    static constexpr std::size_t kSlabBytes = 2 * 1024 * 1024;
+    // A little under 2 MB, so that a slab with the storage's own header fills
+    // one huge page.
+    static constexpr std::size_t kSlabBytes = 2 * 1024 * 1024 - 4096;
     static constexpr std::size_t kHeader = 32;
     static_assert(sizeof(Slab) <= kHeader && kHeader % alignof(std::max_align_t) == 0);
     // Blocks on 8-byte boundaries: the records hold nothing wider.
@@ -82,34 +82,14 @@ class BlockPool {
         return (at_least + kBlockAlign - 1) / kBlockAlign * kBlockAlign;
     }
 
-    // A large slab on a huge-page boundary, or null.
-    static void* MapLarge() noexcept {
-#if defined(__linux__)
-        const std::size_t span = 2 * kSlabBytes;
-        void* area = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (area == MAP_FAILED) return nullptr;
-        const auto start = reinterpret_cast<uintptr_t>(area);
-        const uintptr_t aligned = (start + kSlabBytes - 1) / kSlabBytes * kSlabBytes;
-        if (aligned > start) munmap(area, aligned - start);
-        const uintptr_t tail = start + span - (aligned + kSlabBytes);
-        if (tail > 0) munmap(reinterpret_cast<void*>(aligned + kSlabBytes), tail);
-        madvise(reinterpret_cast<void*>(aligned), kSlabBytes, MADV_HUGEPAGE);
-        return reinterpret_cast<void*>(aligned);
-#else
-        return nullptr;
-#endif
-    }
-
     void NewSlab() {
-        const bool first = slab_ == nullptr;  // the entry's first records
-        const std::size_t bytes = first ? kFirstSlabBytes : kSlabBytes;
-        void* area = first ? nullptr : MapLarge();
-        const bool mapped = area != nullptr;
-        if (!mapped) area = ::operator new(bytes);
-        auto* slab = static_cast<Slab*>(area);
+        // The entry's first records take a small slab; later ones take large
+        // slabs, which the shared array storage maps on huge pages.
+        const std::size_t bytes = slab_ == nullptr ? kFirstSlabBytes : kSlabBytes;
+        auto* slab = static_cast<Slab*>(array_storage::RawAllocate(bytes));
+        if (slab == nullptr) throw std::bad_alloc();
         slab->next = slab_;
         slab->bytes = bytes;
-        slab->mapped = mapped;
         slab_ = slab;
         used_ = 0;
         capacity_ = (bytes - kHeader) / block_;
@@ -118,13 +98,7 @@ class BlockPool {
 
     static void FreeSlab(Slab* slab) noexcept {
         RECORD_POOL_UNPOISON(slab, slab->bytes);
-#if defined(__linux__)
-        if (slab->mapped) {
-            munmap(slab, slab->bytes);
-            return;
-        }
-#endif
-        ::operator delete(slab);
+        array_storage::RawRelease(slab);
     }
 
     // Every block is free: every slab goes back.
@@ -267,10 +241,6 @@ void ValidationEntry::AddBasePair(const char* first_id, int first_chain, int fir
 // are interned, so a text is found by its address; its words are put
 // together and hashed only the first time a pair is met.
 struct ValidationEntry::KeyBatch {
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
     struct PairHash {
         size_t operator()(const std::pair<const char*, const char*>& key) const noexcept {
             const auto a = reinterpret_cast<uintptr_t>(key.first);
@@ -279,21 +249,21 @@ struct ValidationEntry::KeyBatch {
         }
     };
     std::vector<CifString> texts;
-    std::unordered_map<std::string, int32_t, Hash, std::equal_to<>> numbers;
+    // Interned texts are equal exactly when their addresses are, so a text's
+    // number is found by its address.
     std::unordered_map<const char*, int32_t> by_address;
     std::unordered_map<std::pair<const char*, const char*>, int32_t, PairHash> joined;
     std::array<std::vector<int32_t>, kNameIndexCount> keys;
     std::array<std::vector<bool>, kNameIndexCount> filed;
     std::string scratch;
 
-    int32_t TextNumber(std::string_view text) {
-        auto found = numbers.find(text);
-        if (found == numbers.end()) {
-            const std::string copy(text);
-            texts.emplace_back(copy.c_str());
-            found = numbers.emplace(copy, static_cast<int32_t>(texts.size() - 1)).first;
+    int32_t TextNumber(const InternedText& text) {
+        auto [it, added] = by_address.try_emplace(text.c_str(), 0);
+        if (added) {
+            texts.emplace_back(text.c_str());
+            it->second = static_cast<int32_t>(texts.size() - 1);
         }
-        return found->second;
+        return it->second;
     }
     // The last numbers found, by address: most lookups end here.
     struct Recent {
@@ -312,10 +282,9 @@ struct ValidationEntry::KeyBatch {
     int32_t Number(const InternedText& text) {
         Recent& last = recent[Slot(text.c_str(), nullptr)];
         if (last.first == text.c_str() && last.second == nullptr) return last.number;
-        auto [it, added] = by_address.try_emplace(text.c_str(), 0);
-        if (added) it->second = TextNumber(std::string_view(text));
-        last = {text.c_str(), nullptr, it->second};
-        return it->second;
+        const int32_t number = TextNumber(text);
+        last = {text.c_str(), nullptr, number};
+        return number;
     }
     // The residue name and class label as one text.
     int32_t Joined(const InternedText& first, const InternedText& second) {
@@ -324,7 +293,7 @@ struct ValidationEntry::KeyBatch {
         auto [it, added] = joined.try_emplace({first.c_str(), second.c_str()}, 0);
         if (added) {
             scratch.assign(first.str()).append(second.str());
-            it->second = TextNumber(scratch);
+            it->second = TextNumber(InternedText(scratch));
         }
         last = {first.c_str(), second.c_str(), it->second};
         return it->second;

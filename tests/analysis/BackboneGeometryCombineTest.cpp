@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/BackboneGeometryCombine.h"
 #include "model/Atom.h"
 #include "model/AtomGeometry.h"
 
