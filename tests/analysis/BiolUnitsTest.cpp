@@ -2,6 +2,7 @@
 // chains and copies.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 #include <string>
 #include <vector>
@@ -340,14 +341,75 @@ TEST_F(BiolUnits, LaterModelsArePairedWithTheIdentityRowsInTurn) {
     EXPECT_EQ(label_ids(*e->models[1]), (std::vector<std::string>{"A", "B", "R", "A"}));
 }
 
+// P 21 21 21 in the order of the International Tables, on fractional
+// coordinates.
+std::array<double, 3> p212121(int op, const std::array<double, 3>& f) {
+    switch (op) {
+        case 1: return {f[0], f[1], f[2]};
+        case 2: return {-f[0] + 0.5, -f[1], f[2] + 0.5};
+        case 3: return {-f[0], f[1] + 0.5, -f[2] + 0.5};
+        default: return {f[0] + 0.5, -f[1] + 0.5, -f[2]};
+    }
+}
+
+// Where a symmetry code such as "3_646" puts an atom of the builder's
+// P 21 21 21 cell (50 x 60 x 70 A, right angles): the operator, then one
+// whole cell per digit step from 5 along a, b and c.
+COORD placed_by_code(const COORD& p, const std::string& code) {
+    const double cell[3] = {50.0, 60.0, 70.0};
+    const int op = code[0] - '0';
+    const std::array<double, 3> moved = p212121(op, {p.x / cell[0], p.y / cell[1], p.z / cell[2]});
+    double out[3];
+    for (int k = 0; k < 3; ++k) out[k] = (moved[static_cast<size_t>(k)] + (code[static_cast<size_t>(2 + k)] - '5')) * cell[k];
+    return COORD(out[0], out[1], out[2]);
+}
+
+// Moves every atom of the first model off the builder's x axis, each by
+// its own amount, so that no coordinate is 0 and none repeats.
+void spread_atoms(ValidationEntry& e) {
+    Model& model = *e.models[0];
+    double step = 0.0;
+    for (int c = 0; c < model.OrderedChainCount(); ++c) {
+        Chain& chain = *model.ChainAtOrder(c);
+        for (int r = 0; r < chain.OrderedResidueCount(); ++r) {
+            Residue& residue = *chain.ResidueAtOrder(r);
+            for (int slot = 0; slot < residue.AtomCount(); ++slot) {
+                Atom* atom = residue.GetAtom(slot);
+                if (atom == nullptr) continue;
+                const COORD p = atom->GetCoord();
+                step += 1.0;
+                atom->SetCoord(p.x + 3.5 + 0.25 * step, p.y + 11.0 + 0.5 * step, p.z + 17.0 + 0.75 * step);
+            }
+        }
+    }
+}
+
+// The atoms of a chain in order, with their coordinates.
+std::vector<COORD> chain_coordinates(const Chain& chain) {
+    std::vector<COORD> out;
+    for (int r = 0; r < chain.OrderedResidueCount(); ++r) {
+        const Residue& residue = *chain.ResidueAtOrder(r);
+        for (int slot = 0; slot < residue.AtomCount(); ++slot)
+            if (const Atom* atom = residue.GetAtom(slot)) out.push_back(atom->GetCoord());
+    }
+    return out;
+}
+
+const Chain* chain_labelled(const Model& model, const std::string& label) {
+    for (int i = 0; i < model.OrderedChainCount(); ++i)
+        if (model.ChainAtOrder(i)->label_asym_id == label) return model.ChainAtOrder(i);
+    return nullptr;
+}
+
 TEST_F(BiolUnits, SymmetryCopiesExpandIntoChainsOfTheFirstModel) {
     auto e = EntryBuilder().Protein("A", {{"ALA", 1}, {"GLY", 2}}).Crystal("P 21 21 21", 4).Build();
     ASSERT_GE(e->crystal->OperatorCount(), 2);
+    spread_atoms(*e);
     e->biol_gen.push_back(row("A", "1_555", "A"));
-    e->biol_gen.push_back(row("A", "2_655", "B"));
+    e->biol_gen.push_back(row("A", "2_654", "B"));
     e->biol_gen[1]->new_auth_chain_id = "b";
     e->biol_gen.push_back(row("Q", "3_555", "C"));  // names no chain
-    const COORD before = e->models[0]->ChainAtOrder(0)->ResidueAtOrder(0)->FrontAtom()->GetCoord();
+    const std::vector<COORD> before = chain_coordinates(*e->models[0]->ChainAtOrder(0));
     e->ExpandSymmetryCopies(1);
     const Model& model = *e->models[0];
     ASSERT_EQ(model.ChainCount(), 2);
@@ -357,17 +419,58 @@ TEST_F(BiolUnits, SymmetryCopiesExpandIntoChainsOfTheFirstModel) {
     EXPECT_EQ(copy.copy_number, 2);
     EXPECT_EQ(e->biol_gen[1]->symmetry_code, "1_555");
     EXPECT_EQ(e->biol_gen[2]->symmetry_code, "3_555");
-    // The copy's atom is operator 2 with a shift of +1 along a; the source
-    // is back in orthogonal coordinates.
-    COORD want = before;
-    ASSERT_TRUE(crystal_symmetry_point(want, e->crystal.get(), 1, 1, 0, 0));
-    const COORD got = copy.ResidueAtOrder(0)->FrontAtom()->GetCoord();
-    EXPECT_NEAR(got.x, want.x, 1e-6);
-    EXPECT_NEAR(got.y, want.y, 1e-6);
-    EXPECT_NEAR(got.z, want.z, 1e-6);
-    const COORD source = model.ChainAtOrder(0)->ResidueAtOrder(0)->FrontAtom()->GetCoord();
-    EXPECT_NEAR(source.x, before.x, 1e-9);
-    EXPECT_NEAR(source.z, before.z, 1e-9);
+    // The copy's atoms are operator 2 (-x+1/2, -y, z+1/2) with one cell
+    // up along a and one down along c; the source is back in orthogonal
+    // coordinates.
+    const std::vector<COORD> got = chain_coordinates(copy);
+    const std::vector<COORD> source = chain_coordinates(*model.ChainAtOrder(0));
+    ASSERT_EQ(got.size(), before.size());
+    ASSERT_EQ(source.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        const COORD want = placed_by_code(before[i], "2_654");
+        EXPECT_NEAR(got[i].x, want.x, 1e-6) << i;
+        EXPECT_NEAR(got[i].y, want.y, 1e-6) << i;
+        EXPECT_NEAR(got[i].z, want.z, 1e-6) << i;
+        EXPECT_NEAR(source[i].x, before[i].x, 1e-9) << i;
+        EXPECT_NEAR(source[i].y, before[i].y, 1e-9) << i;
+        EXPECT_NEAR(source[i].z, before[i].z, 1e-9) << i;
+    }
+    // By hand for the first atom, N of ALA 1 at (3.75, 11.5, 17.75):
+    // (-3.75/50 + 1/2 + 1) * 50, -11.5, (17.75/70 + 1/2 - 1) * 70.
+    EXPECT_NEAR(got[0].x, 71.25, 1e-6);
+    EXPECT_NEAR(got[0].y, -11.5, 1e-6);
+    EXPECT_NEAR(got[0].z, -17.25, 1e-6);
+}
+
+// Lattice shifts of every digit, one copy per code: each atom of each copy
+// sits where its operator and its three shifts put the source atom.
+TEST_F(BiolUnits, SymmetryCopiesTakeEachLatticeShiftFromItsOwnDigit) {
+    const char* const codes[] = {"2_556", "1_554", "3_646", "4_465", "2_575", "1_356"};
+    auto e = EntryBuilder().Protein("A", {{"ALA", 1}, {"GLY", 2}, {"SER", 3}}).Crystal("P 21 21 21", 4).Build();
+    ASSERT_EQ(e->crystal->OperatorCount(), 4);
+    spread_atoms(*e);
+    const std::vector<COORD> before = chain_coordinates(*e->models[0]->ChainAtOrder(0));
+    e->biol_gen.push_back(row("A", "1_555", "A"));
+    std::vector<std::string> labels;
+    for (const char* code : codes) {
+        labels.push_back(std::string(1, static_cast<char>('B' + labels.size())));
+        e->biol_gen.push_back(row("A", code, labels.back().c_str()));
+    }
+    e->ExpandSymmetryCopies(1);
+    const Model& model = *e->models[0];
+    ASSERT_EQ(model.ChainCount(), 1 + static_cast<int>(labels.size()));
+    for (size_t k = 0; k < labels.size(); ++k) {
+        const Chain* copy = chain_labelled(model, labels[k]);
+        ASSERT_NE(copy, nullptr) << codes[k];
+        const std::vector<COORD> got = chain_coordinates(*copy);
+        ASSERT_EQ(got.size(), before.size()) << codes[k];
+        for (size_t i = 0; i < before.size(); ++i) {
+            const COORD want = placed_by_code(before[i], codes[k]);
+            EXPECT_NEAR(got[i].x, want.x, 1e-6) << codes[k] << " atom " << i;
+            EXPECT_NEAR(got[i].y, want.y, 1e-6) << codes[k] << " atom " << i;
+            EXPECT_NEAR(got[i].z, want.z, 1e-6) << codes[k] << " atom " << i;
+        }
+    }
 }
 
 // Many one-residue chains under distinct labels, in one model.

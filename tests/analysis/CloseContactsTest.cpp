@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -274,16 +276,18 @@ struct AtomInfo {
     int number = 0;
 };
 
-std::map<int, AtomInfo> atoms_by_serial(ValidationEntry& e) {
-    std::map<int, AtomInfo> out;
+// Every atom of the first model; serial numbers are no key (1A8O numbers
+// its MSE atoms 10, 20, ... beside ATOM records of the same numbers).
+std::vector<AtomInfo> atom_infos(ValidationEntry& e) {
+    std::vector<AtomInfo> out;
     Model& model = *e.models.front();
     for (Chain* chain = model.GetFirstChain(); chain != nullptr; chain = model.GetNextChain()) {
         for (Residue* r = chain->GetFirstResidue(); r != nullptr; r = chain->GetNextResidue()) {
             for (Atom* a = r->GetFirstAtom(); a != nullptr; a = r->GetNextAtom()) {
                 std::string number = std::to_string(a->GetAuthSeqId()) + a->GetInsCode();
-                out[a->GetId()] = {atom_key(a->GetAuthAsymId(), number, a->GetAuthAtomId(), a->GetLabelAltId()[0]),
+                out.push_back({atom_key(a->GetAuthAsymId(), number, a->GetAuthAtomId(), a->GetLabelAltId()[0]),
                                    a->GetLabelAsymId(), record_tokens[static_cast<size_t>(chain->type - 1)].name,
-                                   a->GetLabelSeqId()};
+                                   a->GetLabelSeqId()});
             }
         }
     }
@@ -322,17 +326,71 @@ std::string atom_name_of(const std::string& key) {
     return key.substr(a, key.find('/', a) - a);
 }
 
-class GemmiOracle : public ::testing::TestWithParam<std::pair<const char*, int>> {};
+// Another cell and space group for a real entry: its CRYST1 record or
+// _cell and _symmetry items rewritten, its SCALE records or fractional
+// matrix dropped so that both programs derive the matrix from the cell.
+struct CellChange {
+    double a, b, c, alpha, beta, gamma;
+    const char* space_group;
+    int z;
+};
+
+std::string with_cell(const std::string& text, int format, const CellChange& cell) {
+    std::istringstream in(text);
+    std::string out;
+    char buffer[128];
+    const std::pair<const char*, double> items[] = {{"_cell.length_a", cell.a},         {"_cell.length_b", cell.b},
+                                                    {"_cell.length_c", cell.c},         {"_cell.angle_alpha", cell.alpha},
+                                                    {"_cell.angle_beta", cell.beta},    {"_cell.angle_gamma", cell.gamma}};
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        if (format == 0) {
+            if (first == "SCALE1" || first == "SCALE2" || first == "SCALE3") continue;
+            if (first == "CRYST1") {
+                std::snprintf(buffer, sizeof buffer, "CRYST1%9.3f%9.3f%9.3f%7.2f%7.2f%7.2f %-11s%4d          ", cell.a,
+                              cell.b, cell.c, cell.alpha, cell.beta, cell.gamma, cell.space_group, cell.z);
+                line = buffer;
+            }
+        } else {
+            if (first.rfind("_atom_sites.fract_transf_", 0) == 0) continue;
+            for (const auto& [item, value] : items) {
+                if (first != item) continue;
+                std::snprintf(buffer, sizeof buffer, "%s %.3f", item, value);
+                line = buffer;
+            }
+            if (first == "_cell.Z_PDB") line = first + " " + std::to_string(cell.z);
+            if (first == "_symmetry.space_group_name_H-M") line = first + " '" + cell.space_group + "'";
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+struct OracleCase {
+    const char* entry;
+    int format;                     // 0 PDB, 2 mmCIF
+    std::optional<CellChange> cell;  // the entry's own cell when empty
+};
+
+void PrintTo(const OracleCase& c, std::ostream* out) {
+    *out << c.entry << (c.cell ? std::string(" in ") + c.cell->space_group : std::string());
+}
+
+class GemmiOracle : public ::testing::TestWithParam<OracleCase> {};
 
 // For the entries' own atoms: every pair gemmi finds within the window
 // (after the exclusions) is found by FindAtomPairs, and nothing else,
 // inside the asymmetric unit and (shortest image) through symmetry.
 TEST_P(GemmiOracle, PairsEqualGemmiAfterTheExclusions) {
     input_test::load_library();
-    const auto [entry, format] = GetParam();
+    const auto& [entry, format, cell] = GetParam();
     input_test::TempDir dir;
     const std::string path = std::string(input_test::kEntryDir) + "/" + entry;
-    const std::string plain = dir.write(format == 0 ? "entry.pdb" : "entry.cif", input_test::read_entry_text(path));
+    std::string text = input_test::read_entry_text(path);
+    if (cell) text = with_cell(text, format, *cell);
+    const std::string plain = dir.write(format == 0 ? "entry.pdb" : "entry.cif", text);
     auto e = std::make_unique<ValidationEntry>(record_token_count, jrnl_token_count);
     e->SetName("entry");
     e->SetInputFile(plain.c_str());
@@ -340,7 +398,7 @@ TEST_P(GemmiOracle, PairsEqualGemmiAfterTheExclusions) {
     const int read = format == 0 ? e->ReadTextFile(2, 0) : e->ReadMmcifFile(&coordinates, 0, 0, 0, 0, 1);
     ASSERT_NE(read, 0);
     ASSERT_GT(e->ModelCount(), 0);
-    auto info = atoms_by_serial(*e);
+    const std::vector<AtomInfo> info = atom_infos(*e);
     const double upper = 3.4;
     const Found gemmi = run_gemmi(plain, upper + 0.1, dir);
     auto set = BuildCrystalAtomSet(*e->crystal, *e->models.front(), 1);
@@ -355,7 +413,7 @@ TEST_P(GemmiOracle, PairsEqualGemmiAfterTheExclusions) {
             const std::string k1 = key.substr(0, key.find('|')), k2 = key.substr(key.find('|') + 1);
             const AtomInfo* a = nullptr;
             const AtomInfo* b = nullptr;
-            for (const auto& [serial, i] : info) {
+            for (const AtomInfo& i : info) {
                 if (i.key == k1) a = &i;
                 if (i.key == k2) b = &i;
             }
@@ -376,34 +434,49 @@ TEST_P(GemmiOracle, PairsEqualGemmiAfterTheExclusions) {
         EXPECT_GT(compared, 10) << mode;
     }
     // The letter's lists below 2.2 A hold what gemmi finds there after the
-    // exclusions (these entries have no contact but their disulfides).
+    // exclusions, disulfides aside; gemmi prints two decimals, so a pair
+    // it puts within 0.01 A of the limit may fall either side.
     FindCloseContacts(*e, 3.5, 1);
     std::set<std::string> listed;
     for (int list : {ValidationEntry::kAsymContacts, ValidationEntry::kSymmetryContacts})
         for (const auto& c : e->contacts[static_cast<size_t>(list)]) listed.insert(contact_name(*e, *c));
-    std::set<std::string> expected;
-    const Found close = run_gemmi(plain, 2.2, dir);
+    std::set<std::string> expected, edge;
+    const Found close = run_gemmi(plain, 2.25, dir);
     for (const auto* found : {&close.asym, &close.sym}) {
         for (const auto& [key, d] : *found) {
             const std::string k1 = key.substr(0, key.find('|')), k2 = key.substr(key.find('|') + 1);
             const AtomInfo* a = nullptr;
             const AtomInfo* b = nullptr;
-            for (const auto& [serial, i] : info) {
+            for (const AtomInfo& i : info) {
                 if (i.key == k1) a = &i;
                 if (i.key == k2) b = &i;
             }
-            if (a == nullptr || b == nullptr || d >= 2.19) continue;
+            if (a == nullptr || b == nullptr || d > 2.21) continue;
             if (excluded(*a, *b, atom_name_of(k1), atom_name_of(k2), found == &close.asym)) continue;
             if (atom_name_of(k1) == "SG" && atom_name_of(k2) == "SG") continue;
-            expected.insert(key);
+            (d < 2.19 ? expected : edge).insert(key);
         }
     }
+    for (const std::string& key : edge)
+        if (expected.count(key) == 0) listed.erase(key);
     EXPECT_EQ(listed, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, GemmiOracle,
-                         ::testing::Values(std::make_pair("1A8O.pdb.gz", 0), std::make_pair("1A8O.cif.gz", 2),
-                                           std::make_pair("2XHE.pdb.gz", 0), std::make_pair("2XHE.cif.gz", 2)));
+                         ::testing::Values(OracleCase{"1A8O.pdb.gz", 0, {}}, OracleCase{"1A8O.cif.gz", 2, {}},
+                                           OracleCase{"2XHE.pdb.gz", 0, {}}, OracleCase{"2XHE.cif.gz", 2, {}}));
+
+// Every real entry at hand has alpha = beta = 90; monoclinic cells are
+// among the most common. 1A8O's atoms in cells skewed in beta (P 21 and
+// C 2) and in all three angles (P 1), packed so that neighbouring copies
+// touch.
+constexpr CellChange kP21{62.0, 38.0, 55.0, 90.0, 107.0, 90.0, "P 1 21 1", 2};
+constexpr CellChange kC2{120.0, 38.0, 55.0, 90.0, 107.0, 90.0, "C 1 2 1", 4};
+constexpr CellChange kTriclinic{33.0, 35.0, 32.0, 75.0, 80.0, 95.0, "P 1", 1};
+INSTANTIATE_TEST_SUITE_P(SkewedCells, GemmiOracle,
+                         ::testing::Values(OracleCase{"1A8O.pdb.gz", 0, kP21}, OracleCase{"1A8O.cif.gz", 2, kP21},
+                                           OracleCase{"1A8O.pdb.gz", 0, kC2}, OracleCase{"1A8O.pdb.gz", 0, kTriclinic},
+                                           OracleCase{"1A8O.cif.gz", 2, kTriclinic}));
 
 }  // namespace
 

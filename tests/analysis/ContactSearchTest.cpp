@@ -3,7 +3,10 @@
 // against the walk.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <tuple>
@@ -28,18 +31,40 @@ struct AtomAt {
     const char* element = "C";
 };
 
-// A set in an orthogonal (or given) cell with the identity operator and
-// optionally a two-fold about c (x, y, z) -> (-x, -y, z).
-std::unique_ptr<CrystalAtomSet> make_set(const std::vector<AtomAt>& atoms, double a, double b, double c,
-                                         double gamma = 90.0, bool twofold = false) {
+struct Cell {
+    double a, b, c, alpha, beta, gamma;  // Angstrom, degrees
+};
+
+// The orthogonalisation of a cell by its definition: a along x, b in the
+// x-y plane, c completing a right-handed set.
+void orthogonalisation(const Cell& cell, double m[3][3]) {
+    const double rad = 0.017453292519943295;
+    const double ca = std::cos(cell.alpha * rad), cb = std::cos(cell.beta * rad);
+    const double cg = std::cos(cell.gamma * rad), sg = std::sin(cell.gamma * rad);
+    const double cy = (ca - cb * cg) / sg;
+    const double rows[3][3] = {{cell.a, cell.b * cg, cell.c * cb},
+                               {0.0, cell.b * sg, cell.c * cy},
+                               {0.0, 0.0, cell.c * std::sqrt(1.0 - cb * cb - cy * cy)}};
+    std::memcpy(m, rows, sizeof rows);
+}
+
+// A set in a cell with the identity operator and optionally a two-fold
+// about c (x, y, z) -> (-x, -y, z).
+std::unique_ptr<CrystalAtomSet> make_cell_set(const std::vector<AtomAt>& atoms, const Cell& cell,
+                                              bool twofold = false) {
     auto set = std::make_unique<CrystalAtomSet>();
     set->SetCoordinateKind('c');
-    set->SetCell(a, b, c, 90.0, 90.0, gamma);
-    // Fractionalisation of a cell with alpha = beta = 90.
-    const double g = gamma * 0.017453292519943295;
-    const float frac[3][4] = {{static_cast<float>(1.0 / a), static_cast<float>(-std::cos(g) / (a * std::sin(g))), 0, 0},
-                              {0, static_cast<float>(1.0 / (b * std::sin(g))), 0, 0},
-                              {0, 0, static_cast<float>(1.0 / c), 0}};
+    set->SetCell(cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma);
+    // The inverse of the upper-triangular orthogonalisation.
+    double m[3][3];
+    orthogonalisation(cell, m);
+    const double i00 = 1.0 / m[0][0], i11 = 1.0 / m[1][1], i22 = 1.0 / m[2][2];
+    const double i01 = -m[0][1] * i00 * i11;
+    const double i12 = -m[1][2] * i11 * i22;
+    const double i02 = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) * i00 * i11 * i22;
+    const float frac[3][4] = {{static_cast<float>(i00), static_cast<float>(i01), static_cast<float>(i02), 0},
+                              {0, static_cast<float>(i11), static_cast<float>(i12), 0},
+                              {0, 0, static_cast<float>(i22), 0}};
     set->SetFractionalisation(frac);
     set->AddOperator(kIdentity);
     if (twofold) {
@@ -65,6 +90,12 @@ std::unique_ptr<CrystalAtomSet> make_set(const std::vector<AtomAt>& atoms, doubl
     set->WrapAtomsIntoCell();
     set->AssignAtomsToGrid();
     return set;
+}
+
+// A set in an orthogonal cell, or one oblique in gamma only.
+std::unique_ptr<CrystalAtomSet> make_set(const std::vector<AtomAt>& atoms, double a, double b, double c,
+                                         double gamma = 90.0, bool twofold = false) {
+    return make_cell_set(atoms, {a, b, c, 90.0, 90.0, gamma}, twofold);
 }
 
 using PairKey = std::tuple<int, int, int, int, int, int, long>;  // serials, op, shifts, distance (1e-4 A)
@@ -125,6 +156,54 @@ TEST(ContactAtom, DistanceInObliqueCells) {
     p.SetCoord(0, 0, 0);
     q.SetCoord(0.1, 0.05, 0);
     EXPECT_NEAR(p.Distance(q), std::sqrt(3.0), 1e-5);
+}
+
+// Orthogonal coordinates of a fractional point.
+std::array<double, 3> orthogonal(const Cell& cell, const double f[3]) {
+    double m[3][3];
+    orthogonalisation(cell, m);
+    std::array<double, 3> out{};
+    for (int r = 0; r < 3; ++r) out[static_cast<size_t>(r)] = m[r][0] * f[0] + m[r][1] * f[1] + m[r][2] * f[2];
+    return out;
+}
+
+double length(const std::array<double, 3>& p, const std::array<double, 3>& q) {
+    return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
+}
+
+// The distance of two fractional points is the length of their difference
+// carried into orthogonal space, in cells skewed in each angle: every
+// fractional difference here moves along all three axes, so a cosine taken
+// for the wrong pair of axes shows.
+TEST(ContactAtom, DistanceInCellsSkewedInEveryAngle) {
+    const struct Case {
+        const char* name;
+        Cell cell;
+    } cases[] = {
+        {"monoclinic, beta", {62.0, 38.0, 55.0, 90.0, 107.0, 90.0}},
+        {"skewed in alpha", {40.0, 38.0, 36.0, 108.0, 90.0, 90.0}},
+        {"triclinic", {33.0, 35.0, 32.0, 75.0, 80.0, 95.0}},
+        {"triclinic, obtuse", {21.0, 29.0, 47.0, 101.0, 117.0, 64.0}},
+    };
+    const double points[][2][3] = {
+        {{0.10, 0.20, 0.30}, {0.15, 0.27, 0.21}},
+        {{0.90, 0.05, 0.40}, {0.82, 0.11, 0.47}},
+        {{0.00, 0.00, 0.00}, {0.06, -0.04, 0.05}},
+        {{0.50, 0.50, 0.50}, {0.45, 0.44, 0.58}},
+    };
+    for (const Case& c : cases) {
+        auto set = make_cell_set({{0, 0, 0}}, c.cell);
+        for (const auto& pq : points) {
+            ContactAtom p, q;
+            p.SetOwner(set.get());
+            q.SetOwner(set.get());
+            p.SetCoord(pq[0][0], pq[0][1], pq[0][2]);
+            q.SetCoord(pq[1][0], pq[1][1], pq[1][2]);
+            const double want = length(orthogonal(c.cell, pq[0]), orthogonal(c.cell, pq[1]));
+            EXPECT_NEAR(p.Distance(q), want, 1e-4 * want) << c.name;
+            EXPECT_NEAR(q.Distance(p), want, 1e-4 * want) << c.name;
+        }
+    }
 }
 
 TEST(CrystalAtomSet, GridSizeIsOneMoreThanTheCubeRoot) {
@@ -282,6 +361,67 @@ TEST(FindContacts, BinSearchEqualsTheWalk) {
                              });
             EXPECT_EQ(visited, walk) << c.name << " " << upper;
         }
+    }
+}
+
+
+// In cells skewed in alpha, in beta and in all three angles, the pairs the
+// search finds are those of a brute-force walk over the lattice in
+// orthogonal space: every atom against every translate of every other (and
+// against its own translates), with the translation as the pair's shift.
+TEST(FindContacts, SkewedCellsGiveThePairsOfTheLatticeInOrthogonalSpace) {
+    const struct Case {
+        const char* name;
+        Cell cell;
+    } cases[] = {
+        {"monoclinic, beta", {16.0, 12.0, 14.0, 90.0, 112.0, 90.0}},
+        {"skewed in alpha", {13.0, 15.0, 12.0, 118.0, 90.0, 90.0}},
+        {"triclinic", {12.0, 14.0, 13.0, 75.0, 82.0, 97.0}},
+        {"triclinic, obtuse", {11.0, 13.0, 16.0, 101.0, 117.0, 64.0}},
+    };
+    const double upper = 3.5;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> fraction(-0.3, 1.3);
+    for (const Case& c : cases) {
+        std::vector<AtomAt> atoms;
+        std::vector<std::array<double, 3>> at;
+        for (int i = 0; i < 60; ++i) {
+            const double f[3] = {fraction(random), fraction(random), fraction(random)};
+            at.push_back(orthogonal(c.cell, f));
+            atoms.push_back({at.back()[0], at.back()[1], at.back()[2], "C", "LIG", i + 1, "A", "HETAIN"});
+        }
+        std::map<std::tuple<int, int, int, int, int>, double> want;  // serials, translation -> distance
+        for (int i = 0; i < 60; ++i) {
+            for (int j = 0; j < 60; ++j) {
+                for (int u = -3; u <= 3; ++u) {
+                    for (int v = -3; v <= 3; ++v) {
+                        for (int w = -3; w <= 3; ++w) {
+                            if (i == j && u == 0 && v == 0 && w == 0) continue;
+                            const double t[3] = {static_cast<double>(u), static_cast<double>(v), static_cast<double>(w)};
+                            std::array<double, 3> image = orthogonal(c.cell, t);
+                            for (size_t k = 0; k < 3; ++k) image[k] += at[static_cast<size_t>(j)][k];
+                            const double d = length(at[static_cast<size_t>(i)], image);
+                            if (d <= upper + 1e-3) want[{i + 1, j + 1, u, v, w}] = d;
+                        }
+                    }
+                }
+            }
+        }
+        ASSERT_GT(want.size(), 20u) << c.name;
+        auto set = make_cell_set(atoms, c.cell);
+        std::map<std::tuple<int, int, int, int, int>, double> got;
+        for (const PairKey& k : search(*set, 0.0, upper, false))
+            got[{std::get<0>(k), std::get<1>(k), std::get<3>(k), std::get<4>(k), std::get<5>(k)}] =
+                static_cast<double>(std::get<6>(k)) * 1e-4;
+        for (const auto& [key, d] : want) {
+            if (d > upper - 1e-3) continue;  // float cosines may place it either side of the edge
+            const auto found = got.find(key);
+            ASSERT_NE(found, got.end()) << c.name << " " << ::testing::PrintToString(key) << " at " << d;
+            EXPECT_NEAR(found->second, d, 1e-3) << c.name << " " << ::testing::PrintToString(key);
+        }
+        for (const auto& [key, d] : got)
+            EXPECT_TRUE(want.count(key)) << c.name << " only found: " << ::testing::PrintToString(key) << " at " << d;
+        EXPECT_EQ(search(*set, 0.0, upper, true), search(*set, 0.0, upper, false)) << c.name;
     }
 }
 

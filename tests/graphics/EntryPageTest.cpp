@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -344,6 +345,157 @@ TEST_F(EntryPage, UnformattableCompoundLeavesTheRestOfThePage) {
     const std::string html = page(e, 0);
     EXPECT_EQ(html.find("Compound name"), std::string::npos);
     EXPECT_NE(html.find("Space group"), std::string::npos);
+}
+
+// Input text with "<", ">", "&" and quotes, put into one field of the
+// entry at a time: the page shows it escaped in that field's place, and
+// nowhere raw. Quotes are plain text outside attributes and stay.
+const char kMarkup[] = "1<2>&3\"4'";
+const char kEscaped[] = "1&lt;2&gt;&amp;3\"4'";
+
+// The first record of a kind gets the text in a field; a record is added
+// when there is none.
+void set_field(PageEntry& e, const char* kind, int field, const std::string& text) {
+    RecordList* list = e->Records(get_token_index(kind));
+    TextRecord* record = list->First() != nullptr ? list->First() : e.Add(kind, {});
+    record_set_field(record, text.c_str(), field);
+}
+
+// A primary citation whose fields are plain but the one given.
+void citation_with(PageEntry& e, int jrnl_field, const char* which, const std::string& text) {
+    auto value = [&](const char* name, int field, const char* plain) {
+        return std::string(name) == which && field == jrnl_field ? text : std::string(plain);
+    };
+    e.Jrnl("TITL", {{1, "1"}, {4, value("TITL", 4, "TITLE").c_str()}});
+    e.Jrnl("AUTH", {{1, "1"}, {4, value("AUTH", 4, "A.SMITH").c_str()}});
+    e.Jrnl("REF", {{1, "1"},
+                   {4, value("REF", 4, "NATURE").c_str()},
+                   {6, value("REF", 6, "7").c_str()},
+                   {7, value("REF", 7, "10").c_str()},
+                   {8, value("REF", 8, "2001").c_str()},
+                   {9, value("REF", 9, "12").c_str()}});
+}
+
+// tidy's report on a page; empty when it finds no error.
+std::string tidy_errors(const std::string& html) {
+    ScopedWorkDir dir("tidy");
+    { std::ofstream("page.html") << html; }
+    int status = -1;
+    run_csh_command({"tidy", "-q", "-e", "page.html"}, ChildOutput{"tidy.txt", true}, &status);
+    const std::string report = read("tidy.txt");
+    return status < 2 && report.find("Error:") == std::string::npos ? std::string() : report;
+}
+
+TEST_F(EntryPage, EveryTextFieldIsEscapedInItsPlace) {
+    const std::string m = kMarkup, x = kEscaped;
+    const struct Case {
+        const char* field;
+        std::function<void(PageEntry&)> set;
+        std::string shown;
+    } cases[] = {
+        {"identifier (title)", [&](PageEntry& e) { e->SetEntryId(m.c_str()); },
+         "<title> VORN Tessary Entry for Structure " + x + " </title>"},
+        {"identifier (heading)", [&](PageEntry& e) { e->SetEntryId(m.c_str()); },
+         "<h1> VORN ID: " + x + "    PDB ID: 9XYZ </h1>"},
+        {"PDB identifier", [&](PageEntry& e) { set_field(e, "PDBFIL", 1, m); }, "<h1> VORN ID: 1TST    PDB ID: " + x + " </h1>"},
+        {"conformation", [&](PageEntry& e) { set_field(e, "STRUCT", 1, "B" + m); },
+         "<h2> Features </h2>\n<p>\nB" + x + "-DNA"},
+        {"strand", [&](PageEntry& e) { set_field(e, "STRUCT", 2, m); }, "B-DNA " + x},
+        {"special feature", [&](PageEntry& e) { set_field(e, "STRKEY", 2, m); }, "B-DNA, " + x},
+        {"compound", [&](PageEntry& e) { set_field(e, "COMPND", 2, m); }, "<h2> Compound name </h2>\n" + x + "\n<p>\n"},
+        {"compound modifier",
+         [&](PageEntry& e) {
+             set_field(e, "COMPND", 2, "5'-D(*CP*(1<2>&3)GP)-3'");
+             e.Add("MODIFB", {});
+         },
+         "<br>\nModifier:  + = 1&lt;2&gt;&amp;3\n"},
+        {"sequence chain", [&](PageEntry& e) { e->seqres.front()->chain_id = m; }, "<li>  Chain " + x + ": MD(HOH)\n"},
+        {"sequence residue", [&](PageEntry& e) { e->seqres.front()->Append(m.c_str()); }, "Chain A: MD(HOH)(" + x + ")\n"},
+        {"citation title", [&](PageEntry& e) { citation_with(e, 4, "TITL", m); }, "A. SMITH<br>" + x + "<br><i>NATURE,</i>"},
+        {"citation authors", [&](PageEntry& e) { citation_with(e, 4, "AUTH", m); }, "<h2> Citation </h2>\n" + x + "<br>"},
+        {"journal", [&](PageEntry& e) { citation_with(e, 4, "REF", m); }, "<i>" + x + ",</i>"},
+        {"volume", [&](PageEntry& e) { citation_with(e, 6, "REF", m); }, "<b>" + x + "</b>, pp. 10-12"},
+        {"first page", [&](PageEntry& e) { citation_with(e, 7, "REF", m); }, "pp. " + x + "-12, 2001."},
+        {"last page", [&](PageEntry& e) { citation_with(e, 9, "REF", m); }, "pp. 10-" + x + ", 2001."},
+        {"year", [&](PageEntry& e) { citation_with(e, 8, "REF", m); }, "pp. 10-12, " + x + ".<p>"},
+        {"space group", [&](PageEntry& e) { e->crystal->space_group = m; }, "<h2> Space group </h2>\n\n" + x + "\n<p>"},
+        {"crystallization method", [&](PageEntry& e) { set_field(e, "CRMETH", 2, m); }, "<li>  Method: " + x + "\n"},
+        {"drop", [&](PageEntry& e) { e.Add("CRSOLU", {{3, "1"}, {4, m.c_str()}}); }, "<li>  Drop: " + x + "\n"},
+        {"reservoir", [&](PageEntry& e) { e.Add("CRSOLU", {{3, "2"}, {4, m.c_str()}}); }, "<li>  Reservoir: " + x + "\n"},
+        {"soaking solution", [&](PageEntry& e) { e.Add("CRSOLU", {{3, "3"}, {4, m.c_str()}}); },
+         "<li>  Soaking solution: " + x + "\n"},
+        {"refinement program", [&](PageEntry& e) { set_field(e, "REFMET", 3, m); },
+         "refined using the " + x + " program. "},
+        {"R value", [&](PageEntry& e) { set_field(e, "RFACTR", 7, m); }, "The R value is " + x},
+        {"reflections", [&](PageEntry& e) { set_field(e, "RFACTR", 2, m); }, " for " + x + " reflections"},
+        {"low resolution", [&](PageEntry& e) { set_field(e, "RFACTR", 5, m), set_field(e, "RFACTR", 6, "1.7"); },
+         "resolution range " + x + " to 1.7 &Aring;"},
+        {"high resolution", [&](PageEntry& e) { set_field(e, "RFACTR", 6, m); }, "to a resolution of " + x + " &Aring;"},
+        {"sigma cutoff", [&](PageEntry& e) { set_field(e, "RFACTR", 4, m); }, "with Fobs > " + x + " sigma (Fobs)"},
+    };
+    for (const Case& c : cases) {
+        PageEntry e;
+        fill(e);
+        c.set(e);
+        const std::string html = page(e, 0);
+        EXPECT_NE(html.find(c.shown), std::string::npos) << c.field << ": no\n" << c.shown << "\nin\n" << html;
+        EXPECT_EQ(html.find("<2>"), std::string::npos) << c.field << ": raw text in\n" << html;
+        EXPECT_EQ(html.find("&3"), std::string::npos) << c.field << ": raw text in\n" << html;
+        EXPECT_EQ(tidy_errors(html), "") << c.field;
+    }
+}
+
+// The same from mmCIF tables (text without the single quote, which the
+// CIF value is quoted with).
+TEST_F(EntryPage, EveryMmcifTextFieldIsEscapedInItsPlace) {
+    const std::string m = "1<2>&3\"4", x = "1&lt;2&gt;&amp;3\"4";
+    const std::string q = "'" + m + "'";
+    const struct Case {
+        const char* field;
+        std::string cif;
+        std::string shown;
+    } cases[] = {
+        {"citation title", "_citation.id primary\n_citation.title " + q + "\n", "\n" + x + "<br>"},
+        {"citation author", "_citation.id primary\n_citation.title T\nloop_\n_citation_author.citation_id\n"
+                            "_citation_author.name\nprimary " + q + "\n",
+         "<h2> Citation </h2>\n" + x + "<br>"},
+        {"journal", "_citation.id primary\n_citation.journal_abbrev " + q + "\n", "<i>" + x + ",</i>"},
+        {"volume", "_citation.id primary\n_citation.journal_abbrev J\n_citation.journal_volume " + q + "\n",
+         "<b>" + x + "</b>, "},
+        {"first page", "_citation.id primary\n_citation.journal_abbrev J\n_citation.page_first " + q + "\n",
+         "p. " + x},
+        {"last page", "_citation.id primary\n_citation.journal_abbrev J\n_citation.page_first 1\n_citation.page_last " + q + "\n",
+         "pp. 1-" + x},
+        {"year", "_citation.id primary\n_citation.journal_abbrev J\n_citation.year " + q + "\n", ", " + x + "."},
+        {"crystallization method", "_exptl_crystal_grow.crystal_id 1\n_exptl_crystal_grow.method " + q + "\n",
+         "<li>  Method: " + x + "\n"},
+        {"drop", "loop_\n_exptl_crystal_grow_comp.sol_id\n_exptl_crystal_grow_comp.name\n1 " + q + "\n",
+         "<li>  Drop: " + x + "\n"},
+        {"refinement program", "_computing.entry_id 1TST\n_computing.structure_refinement " + q + "\n",
+         "refined using the " + x + " program. "},
+        {"reflections", "_refine.entry_id 1TST\n_refine.ls_number_reflns_obs " + q + "\n", " for " + x + " reflections"},
+        {"resolution", "_refine.entry_id 1TST\n_refine.ls_d_res_low " + q + "\n_refine.ls_d_res_high 1.7\n",
+         "resolution range " + x + " to 1.7 &Aring;"},
+        {"sigma cutoff", "_refine.entry_id 1TST\n_refine.zeb_ls_sigma_F " + q + "\n", "with Fobs > " + x + " sigma (Fobs)"},
+        {"conformation", "_zeb_na_struct_keywds.entry_id 1TST\n_zeb_na_struct_keywds.conformation_type 'B" + m + "'\n",
+         "<p>\nB" + x + "-"},
+        {"strand", "_zeb_na_struct_keywds.entry_id 1TST\n_zeb_na_struct_keywds.strand_description " + q + "\n",
+         "<p>\n " + x},
+        {"special feature", "_zeb_na_struct_keywds.entry_id 1TST\n_zeb_na_struct_keywds.special_feature " + q + "\n",
+         ", " + x},
+    };
+    for (const Case& c : cases) {
+        PageEntry e(kInputMmcif);
+        e.Cif(c.cif);
+        e->crystal = std::make_unique<CrystalInfo>();
+        e->crystal->space_group = "P 1";
+        e->crystal->a = e->crystal->b = e->crystal->c = 40;
+        e->crystal->alpha = e->crystal->beta = e->crystal->gamma = 90;
+        const std::string html = page(e, 0);
+        EXPECT_NE(html.find(c.shown), std::string::npos) << c.field << ": no\n" << c.shown << "\nin\n" << html;
+        EXPECT_EQ(html.find("<2>"), std::string::npos) << c.field << ": raw text in\n" << html;
+        EXPECT_EQ(html.find("&3"), std::string::npos) << c.field << ": raw text in\n" << html;
+    }
 }
 
 TEST_F(EntryPage, TidyFindsNoErrors) {

@@ -117,6 +117,74 @@ TEST_F(ContactSections, DeclaredLinksAreLeftOut) {
     EXPECT_NE(section(".close").find("Dist = 2.10"), std::string::npos);
 }
 
+// A zinc of chain B bound to the SG of a cysteine of chain A by a LINK
+// record, declared from either end: the asymmetric-unit table leaves the
+// pair out whichever atom the contact names first, and keeps a pair of the
+// same residues that the link does not name.
+TEST(ContactSectionsLinks, LinkBetweenTwoChainsIsLeftOutInEitherOrder) {
+    input_test::load_library();
+    const std::string cys_first = "LINK         SG  CYS A  10                ZN    ZN B 201     1555   1555  2.30  \n";
+    const std::string zinc_first = "LINK        ZN    ZN B 201                 SG  CYS A  10     1555   1555  2.30  \n";
+    const std::string atoms =
+        "CRYST1   40.000   40.000   40.000  90.00  90.00  90.00 P 1           1          \n"
+        "ATOM      1  N   CYS A  10      10.000  10.000  10.000  1.00 20.00           N  \n"
+        "ATOM      2  CA  CYS A  10      11.400  10.000  10.000  1.00 20.00           C  \n"
+        "ATOM      3  SG  CYS A  10      12.400  11.500  10.000  1.00 20.00           S  \n"
+        "HETATM    4 ZN    ZN B 201      12.400  13.800  10.000  1.00 20.00          ZN  \n"
+        "END\n";
+    const char* header = "HEADER    TEST                                    01-JAN-00   1TST              \n";
+    struct End {
+        std::string chain, residue, atom;
+        int number = 0;
+    };
+    for (const std::string& link : {cys_first, zinc_first}) {
+        input_test::ReadResult read = input_test::read_structure_text(header + link + atoms);
+        ASSERT_TRUE(read.entry) << read.log;
+        ValidationEntry& e = *read.entry;
+        e.ReadLinkRecords();
+        ASSERT_EQ(e.links.size(), 1u) << link;
+        // The two ends as the model names them.
+        auto end = [&](const char* residue, const char* atom) {
+            End out;
+            Model& model = *e.models.front();
+            for (Chain* chain = model.GetFirstChain(); chain != nullptr; chain = model.GetNextChain())
+                for (Residue* r = chain->GetFirstResidue(); r != nullptr; r = chain->GetNextResidue())
+                    for (Atom* a = r->GetFirstAtom(); a != nullptr; a = r->GetNextAtom())
+                        if (std::string(a->GetAuthCompId()) == residue && std::string(a->GetAuthAtomId()) == atom)
+                            out = {a->GetLabelAsymId(), residue, atom, a->GetLabelSeqId()};
+            return out;
+        };
+        const End sg = end("CYS", "SG"), zinc = end("ZN", "ZN"), ca = end("CYS", "CA");
+        ASSERT_FALSE(sg.chain.empty());
+        ASSERT_FALSE(zinc.chain.empty());
+        ASSERT_NE(sg.chain, zinc.chain);
+        auto contact = [](const End& a, const End& b, double d) {
+            auto c = std::make_unique<CloseContact>();
+            c->chain1 = a.chain, c->residue_name1 = a.residue, c->atom_name1 = a.atom, c->residue_number1 = a.number;
+            c->chain2 = b.chain, c->residue_name2 = b.residue, c->atom_name2 = b.atom, c->residue_number2 = b.number;
+            c->operator_number = 1;
+            c->distance = d;
+            return c;
+        };
+        auto table = [&]() {
+            input_test::TempDir dir;
+            FILE* out = std::fopen(dir.file("letter").c_str(), "w");
+            WriteContactLetterSection(e, ".1.close", out);
+            std::fclose(out);
+            return input_test::read_file(dir.file("letter"));
+        };
+        auto& asym = e.contacts[ValidationEntry::kAsymContacts];
+        asym.push_back(contact(sg, zinc, 2.30));
+        asym.push_back(contact(zinc, sg, 2.30));
+        EXPECT_EQ(table(), "      none\n\n") << link;
+        // The CA of the same cysteine is no part of the link.
+        asym.push_back(contact(zinc, ca, 2.10));
+        const std::string text = table();
+        EXPECT_NE(text.find("CA     CYS   10  (  1,  5,  5,  5)  Dist = 2.10"), std::string::npos) << link << text;
+        EXPECT_EQ(text.find("Dist = 2.30"), std::string::npos) << link << text;
+    }
+}
+
 TEST_F(ContactSections, NmrEntriesShowTheModel) {
     e->method = 4;
     auto c = protein(contact("N", 1, "N", 5, 2.10));

@@ -88,8 +88,9 @@ class EntryBuilder {
         return *this;
     }
 
-    // A crystal record of that space group and Z with a real cell, and its
-    // CRYST1 record when asked for.
+    // A crystal record of that space group and Z with a real cell (50 x 60
+    // x 70 A, right angles) and its matrices, and its CRYST1 record when
+    // asked for.
     EntryBuilder& Crystal(const char* space_group, int z, bool cryst1_record = true,
                           int placeholder = 0) {
         auto crystal = std::make_unique<CrystalInfo>();
@@ -101,6 +102,8 @@ class EntryBuilder {
         crystal->placeholder = placeholder;
         crystal->space_group = space_group;
         crystal->LoadSpaceGroup();
+        crystal->ComputeFracMatrix();
+        crystal->ComputeOrthMatrix();
         entry_->crystal = std::move(crystal);
         if (cryst1_record) {
             TextRecord* record =

@@ -131,6 +131,49 @@ TEST_F(ResidueSections, ExtraAtomsWithTheTerminalHydrogenNote) {
     EXPECT_EQ(entry_->error_counters[kCountExtraAtom], 0);
 }
 
+// Which end of a declared link holds a chain's first "N": each end is told
+// by its own chain number, position and atom name, and either end counts.
+// Chain A is chain 0, chain B chain 1; both start with an N-terminal
+// residue that gets the note unless a link holds its N.
+TEST_F(ResidueSections, TerminalHydrogenNoteFollowsTheLinkEndThatHoldsTheFirstNitrogen) {
+    struct End {
+        const char* atom;
+        int chain;
+        int position;
+    };
+    const struct Case {
+        const char* name;
+        End first, second;
+        bool note_a, note_b;
+    } cases[] = {
+        {"N of A as partner 1", {"N", 0, 0}, {"SG", 1, 3}, false, true},
+        {"N of A as partner 2", {"SG", 1, 3}, {"N", 0, 0}, false, true},
+        {"N of B as partner 1", {"N", 1, 0}, {"C", 0, 4}, true, false},
+        {"N of B as partner 2", {"C", 0, 4}, {"N", 1, 0}, true, false},
+        {"both first N", {"N", 1, 0}, {"N", 0, 0}, false, false},
+        {"partner 2 N further on, partner 1 at the start", {"C", 0, 0}, {"N", 1, 4}, true, true},
+        {"partner 1 N further on, partner 2 at the start", {"N", 0, 4}, {"C", 1, 0}, true, true},
+        {"N of the second position", {"N", 0, 1}, {"N", 1, 1}, true, true},
+        {"other atoms of the first position", {"CA", 0, 0}, {"OXT", 1, 0}, true, true},
+        {"a chain that is not there", {"N", 2, 0}, {"SG", 3, 0}, true, true},
+    };
+    const std::string tmpl = "EXTRA heading\n$$@EXTRA ATOMS@$$\n";
+    const std::string note_a = "     GLY(    A   1)           H   is extra";
+    const std::string note_b = "     GLY(    B   1)           H   is extra";
+    for (const Case& c : cases) {
+        SetUp();
+        entry_->method = 4;
+        add_residue("A", "GLY", 1, {"N", "H", "1H", "2H", "CA"});
+        add_residue("B", "GLY", 1, {"N", "H", "1H", "2H", "CA"});
+        entry_->AddLink(c.first.atom, "", c.first.chain, c.first.position, c.second.atom, "", c.second.chain,
+                        c.second.position, "", "", "covale");
+        const std::string text = section("EXTRA ATOMS", tmpl);
+        EXPECT_EQ(text.find(note_a) != std::string::npos, c.note_a) << c.name << "\n" << text;
+        EXPECT_EQ(text.find(note_b) != std::string::npos, c.note_b) << c.name << "\n" << text;
+        EXPECT_EQ(entry_->error_counters[kCountExtraAtom], (c.note_a ? 1 : 0) + (c.note_b ? 1 : 0)) << c.name;
+    }
+}
+
 TEST_F(ResidueSections, StructureFactorBlockNeedsASingleY) {
     const std::string tmpl = "received $$@HEADER 4@$$\n$$@STRUCTURE FACTOR@$$ dropped\nafter\n";
     const struct {
