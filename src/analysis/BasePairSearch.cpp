@@ -10,6 +10,8 @@
 #include <unordered_map>
 
 #include "analysis/BasePairs.h"
+#include "analysis/PairKeys.h"
+#include "core/BTreeObj.h"
 #include "model/Atom.h"
 #include "model/CrystalInfo.h"
 #include "model/Model.h"
@@ -447,14 +449,27 @@ std::string pair_type_name(int type) {
 void record_base_pairs(ValidationEntry& entry, const std::vector<HydrogenBondRecord>& records) {
     // Chains, residue positions and names of both sides, then the atoms;
     // equal keys keep the order found.
-    std::vector<size_t> order(records.size());
-    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-    auto key = [&](size_t k) {
+    BTreeObj<_BPIndex> index;
+    for (size_t k = 0; k < records.size(); ++k) {
         const auto& s = records[k].side;
-        return std::tie(s[0].chain, s[0].position, s[0].residue, s[1].chain, s[1].position, s[1].residue, s[0].atom,
-                        s[1].atom);
-    };
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+        _BPIndex key;
+        key.SetChain1(s[0].chain.c_str());
+        key.SetPosition1(s[0].position);
+        key.SetResidue1(s[0].residue.c_str());
+        key.SetAtom1(s[0].atom.c_str());
+        key.SetChain2(s[1].chain.c_str());
+        key.SetPosition2(s[1].position);
+        key.SetResidue2(s[1].residue.c_str());
+        key.SetAtom2(s[1].atom.c_str());
+        key.SetIndex(static_cast<int>(k));
+        index.Insert(key);
+    }
+    std::vector<size_t> order;
+    if (index.GetRoot() != -1 && index.GetFirst() >= 0) {
+        do {
+            order.push_back(static_cast<size_t>(index.GetCurrent().GetIndex()));
+        } while (index.GetNext() == 1);
+    }
     static const char* const kWatsonCrick[] = {"AT", "AU", "TA", "UA", "GC", "CG"};
     for (size_t k : order) {
         const HydrogenBondRecord& r = records[k];

@@ -1,8 +1,10 @@
 #include "analysis/CloseContacts.h"
 
+#include <algorithm>
 #include <cstring>
-#include <set>
 
+#include "analysis/PairKeys.h"
+#include "core/BTreeObj.h"
 #include "core/ErrorLog.h"
 #include "model/Chain.h"
 #include "model/CrystalInfo.h"
@@ -79,8 +81,10 @@ void swap_atoms(CloseContact& r) {
     std::swap(r.chain1, r.chain2);
 }
 
-std::pair<int, int> pair_key(const CloseContact& r) {
-    return r.serial1 < r.serial2 ? std::make_pair(r.serial1, r.serial2) : std::make_pair(r.serial2, r.serial1);
+// The pair index key of two atoms: smaller serial, larger serial, position.
+_CINDEX pair_key(int serial1, int serial2, size_t position) {
+    return _CINDEX(std::min(serial1, serial2), std::max(serial1, serial2),
+                   static_cast<int>(position));
 }
 
 WaterIndex::iterator find_water(WaterIndex& index, int number, const std::string& chain) {
@@ -202,7 +206,7 @@ ContactRecords FindAtomPairs(CrystalAtomSet& set, double lower, double upper,
     const bool sym = mode == "sym";
     if (asym) *second = keep_first_operator_atoms(*second);
 
-    std::map<std::pair<int, int>, size_t> seen;
+    BTreeObj<_CINDEX> seen;
     struct LimitReached {
         const char* what;
         size_t limit;
@@ -246,12 +250,9 @@ ContactRecords FindAtomPairs(CrystalAtomSet& set, double lower, double upper,
                 }
 
                 if (merge_duplicates != 0) {
-                    const auto key = a.GetSerial() < b.GetSerial()
-                                         ? std::make_pair(a.GetSerial(), b.GetSerial())
-                                         : std::make_pair(b.GetSerial(), a.GetSerial());
-                    auto found = seen.find(key);
-                    if (found != seen.end()) {
-                        CloseContact& r = *out[found->second];
+                    const _CINDEX key = pair_key(a.GetSerial(), b.GetSerial(), out.size());
+                    if (seen.GetRoot() != -1 && seen.Search(key) >= 0) {
+                        CloseContact& r = *out[static_cast<size_t>(seen.GetCurrent().GetIndex())];
                         const bool r_shifted = r.shift_a != 0 || r.shift_b != 0 || r.shift_c != 0;
                         if ((identity && (r.operator_number > 1 || r_shifted)) || r.distance > d) {
                             const int model = r.model_number;
@@ -260,7 +261,7 @@ ContactRecords FindAtomPairs(CrystalAtomSet& set, double lower, double upper,
                         }
                         return;
                     }
-                    seen.emplace(key, out.size());
+                    seen.Insert(key);
                 }
                 if (out.size() >= kContactRecordLimit)
                     throw LimitReached{"close contacts", kContactRecordLimit};
@@ -303,17 +304,22 @@ void FindCloseContacts(ValidationEntry& entry, double distance, int flag) {
     std::unique_ptr<CrystalAtomSet> set = BuildCrystalAtomSet(*entry.crystal, model, flag);
     if (!set) return;
 
-    std::set<std::pair<int, int>> touching;
+    BTreeObj<_CINDEX> touching;
     auto& asym = entry.contacts[ValidationEntry::kAsymContacts];
     asym = FindAtomPairs(*set, 0.0, kCovalentLimit, "asym", "atnum 1 -1", "atnum 1 -1", 1);
-    for (const auto& r : asym) touching.insert(pair_key(*r));
+    for (size_t k = 0; k < asym.size(); ++k)
+        touching.Insert(pair_key(asym[k]->serial1, asym[k]->serial2, k));
 
     auto& symmetry = entry.contacts[ValidationEntry::kSymmetryContacts];
     auto& special = entry.contacts[ValidationEntry::kSpecialPositions];
     ContactRecords found = FindAtomPairs(*set, 0.0, kCovalentLimit, "sym", "atnum 1 -1", "atnum 1 -1", 1);
     for (auto& r : found) {
         if (r->status >= 0) {
-            if (touching.insert(pair_key(*r)).second) symmetry.push_back(std::move(r));
+            const _CINDEX key = pair_key(r->serial1, r->serial2, symmetry.size());
+            if (touching.GetRoot() == -1 || touching.Search(key) < 0) {
+                touching.Insert(key);
+                symmetry.push_back(std::move(r));
+            }
         } else if (r->distance < kOwnImageLimit && r->residue_number1 == r->residue_number2 &&
                    r->atom_name1 == r->atom_name2 && r->residue_name1 == r->residue_name2 && r->chain1 == r->chain2) {
             bool listed = false;

@@ -13,6 +13,7 @@
 #include "model/Structure.h"
 #include "refdata/RecordText.h"
 #include "refdata/RecordToken.h"
+#include "refdata/TextHelpers.h"
 
 namespace {
 
@@ -320,7 +321,7 @@ void apply_citation_defaults(Structure& structure) {
 }
 
 void Structure::PrepareRecordsForOutput(int date_layout) {
-    (void)date_layout;  // dates stay as read: the stored texts are already in the file's layout
+    constexpr int kDateType = 7;
     for (int t = 0; t < record_token_count; ++t) {
         const RecordToken& token = record_tokens[t];
         RecordList* list = Records(t);
@@ -339,6 +340,21 @@ void Structure::PrepareRecordsForOutput(int date_layout) {
                 const std::string current = text_of(record, 0);
                 if (!current.empty() && std::isdigit(static_cast<unsigned char>(current.back()))) continue;
                 record_set_field(record, format_text("%s%d", current.c_str(), row).c_str(), 0);
+            }
+        }
+        // Dates in the layout asked for, within their columns (the PDB
+        // layout gives the measurement date one more).
+        const bool wider = date_layout == kDatePdb && std::strcmp(token.name, "DTMEAS") == 0;
+        for (TextRecord* record = list->First(); record != nullptr; record = record->next) {
+            for (int f = 0; f < record->field_count && f < static_cast<int>(token.fields.size());
+                 ++f) {
+                const TokenField& field = token.fields[static_cast<size_t>(f)];
+                const char* text = record_get_field(record, f);
+                if (field.type != kDateType || text == nullptr || text[0] == '\0') continue;
+                std::string date;
+                convert_date(date_layout, text, date,
+                             static_cast<size_t>(field.width + (wider ? 1 : 0)));
+                record_set_field(record, date.c_str(), f);
             }
         }
     }

@@ -232,6 +232,9 @@ class Structure {
     // or -1 when the stream failed (reported).
     int WriteRecords(FILE* out, int token_index, int layout, int* remark_count, int mark);
     int WriteCitations(FILE* out, int layout, int* remark_count);
+    // Before writing: empty serial fields numbered, matrix rows named with
+    // their row number, and every date in the layout convert_date's mode
+    // `date_layout` selects (2 PDB, 1 ZEB text, 3 mmCIF) within its columns.
     void PrepareRecordsForOutput(int date_layout);
     // The whole structure to output_file: format 2 PDB text, 6 CIF-form
     // ZEB, else ZEB text. 0, or -1 when the file could not be written.

@@ -165,8 +165,6 @@ void MolGraph::Print(FILE* out) const {
     }
 }
 
-// ------------------------------------------------------------------ matching
-
 namespace {
 
 bool IsHydrogen(const std::string& element) { return element == "H" || element == "D"; }
@@ -174,6 +172,236 @@ bool IsHydrogen(const std::string& element) { return element == "H" || element =
 bool ElementsFit(const std::string& a, const std::string& b) {
     return a == b || a == "." || b == ".";
 }
+
+}  // namespace
+
+// ------------------------------------------------------------ path walks
+//
+// The walks follow each vertex's edges newest first, a flag on each edge
+// marking it as looked at; a vertex's flags are cleared when the walk backs
+// out of it.
+
+int VertexStack::Pop(int* position) {
+    if (items_.empty()) return 0;
+    if (position != nullptr) *position = items_.back();
+    items_.pop_back();
+    return 1;
+}
+
+int VertexStack::Top(int* position) const {
+    if (items_.empty()) return 0;
+    if (position != nullptr) *position = items_.back();
+    return 1;
+}
+
+void VertexStack::CopyTo(int* out) const {
+    std::copy(items_.rbegin(), items_.rend(), out);
+}
+
+void reverse_ints(int n, int* values) {
+    if (n > 1) std::reverse(values, values + n);
+}
+
+namespace {
+
+constexpr int kOutOfSteps = -2;
+
+// The next unflagged edge of t, newest first, is flagged; returns the
+// first target that `enter` accepts, -1 when none is left, kOutOfSteps when
+// the steps run out.
+template <class Enter>
+int Advance(MolGraph& g, int t, Enter enter, long* steps_left) {
+    std::vector<MolEdge>& edges = g.Vertex(t).edges;
+    for (size_t k = edges.size(); k-- > 0;) {
+        MolEdge& e = edges[k];
+        if (e.visited) continue;
+        if (steps_left != nullptr && --*steps_left < 0) return kOutOfSteps;
+        e.visited = 1;
+        if (e.target >= 0 && e.target <= g.LastIndex() && enter(e.target)) return e.target;
+    }
+    return -1;
+}
+
+void ClearEdgeFlagsOf(MolGraph& g, int v) {
+    for (MolEdge& e : g.Vertex(v).edges) e.visited = 0;
+}
+
+bool HasEdge(const MolGraph& g, int from, int to) {
+    for (const MolEdge& e : g.Vertex(from).edges) {
+        if (e.target == to) return true;
+    }
+    return false;
+}
+
+bool OutOfSteps(const long* steps_left) {
+    return steps_left != nullptr && *steps_left < 0;
+}
+
+}  // namespace
+
+namespace {
+
+// Every simple path from s into vertices with mark 0 (s itself may be
+// marked): the first that is longer than `best` goes to out, top first.
+// Returns the longer length or best, kOutOfSteps when the steps ran out.
+// The marks are as before, and so are the edge flags of the vertices left.
+int LongestPathFrom(MolGraph& g, int s, int best, int* out, long* steps_left) {
+    VertexStack stack;
+    ++g.Vertex(s).mark;
+    stack.Push(s);
+    bool grew = false;
+    int t = -1;
+    while (stack.Top(&t)) {
+        const int u = Advance(
+            g, t, [&](int w) { return g.Vertex(w).mark == 0; }, steps_left);
+        if (u == kOutOfSteps) return kOutOfSteps;
+        if (u >= 0) {
+            ++g.Vertex(u).mark;
+            stack.Push(u);
+            grew = true;
+            continue;
+        }
+        if (grew) {
+            grew = false;
+            if (stack.Count() > best) {
+                best = stack.Count();
+                stack.CopyTo(out);
+            }
+        }
+        stack.Pop(&t);
+        --g.Vertex(t).mark;
+        ClearEdgeFlagsOf(g, t);
+    }
+    return best;
+}
+
+}  // namespace
+
+int MolGraph::LongestPath(int* path, long* steps_left) {
+    ClearMarks();
+    int best = 0;
+    for (int s = 0; s <= last_; ++s) {
+        ClearEdgeFlags();
+        best = LongestPathFrom(*this, s, best, path, steps_left);
+        if (best == kOutOfSteps) {
+            ClearMarks();
+            return 0;
+        }
+    }
+    return best;
+}
+
+std::vector<std::vector<int>> find_path_embeddings(MolGraph& A, int length, const int* path,
+                                                   MolGraph& B, long* steps_left) {
+    std::vector<std::vector<int>> placements;
+    if (length <= 0) return placements;
+    VertexStack stack;
+    std::vector<int> placement(static_cast<size_t>(length));
+    for (int a = 0; a <= A.LastIndex(); ++a) {
+        A.ClearEdgeFlags();
+        const MolVertex& first = B.Vertex(path[0]);
+        if ((first.match != -1 && first.match != a) || first.ring != A.Vertex(a).ring) continue;
+        int depth = 0;
+        ++A.Vertex(a).mark;
+        stack.Clear();
+        stack.Push(a);
+        bool grew = false;
+        int t = -1;
+        while (stack.Top(&t)) {
+            const int u = Advance(
+                A, t,
+                [&](int w) {
+                    if (A.Vertex(w).mark != 0 || depth + 1 >= length) return false;
+                    const MolVertex& next = B.Vertex(path[depth + 1]);
+                    return A.Vertex(w).ring == next.ring &&
+                           ElementsFit(A.Vertex(w).element, next.element);
+                },
+                steps_left);
+            if (u == kOutOfSteps) return {};
+            if (u >= 0) {
+                ++depth;
+                ++A.Vertex(u).mark;
+                stack.Push(u);
+                grew = true;
+                continue;
+            }
+            if (grew) {
+                grew = false;
+                if (stack.Count() == length) {
+                    stack.CopyTo(placement.data());
+                    reverse_ints(length, placement.data());
+                    bool same_bonds = true;
+                    for (int j = 0; j < length && same_bonds; ++j) {
+                        for (int i = j + 2; i < length && same_bonds; ++i) {
+                            same_bonds = HasEdge(A, placement[static_cast<size_t>(j)],
+                                                 placement[static_cast<size_t>(i)]) ==
+                                         HasEdge(B, path[j], path[i]);
+                        }
+                    }
+                    if (same_bonds) placements.push_back(placement);
+                }
+            }
+            stack.Pop(&t);
+            --A.Vertex(t).mark;
+            ClearEdgeFlagsOf(A, t);
+            --depth;
+        }
+    }
+    return placements;
+}
+
+void extend_graph_match(MolGraph& A, MolGraph& B, long* steps_left) {
+    std::vector<int> buf(static_cast<size_t>(B.VertexCount()));
+    VertexStack seeds;
+    for (int v = 0; v <= B.LastIndex(); ++v) {
+        if (B.Vertex(v).mark != 0) seeds.Push(v);
+    }
+    B.ClearEdgeFlags();
+    int s = -1;
+    while (seeds.Pop(&s)) {
+        const int best = LongestPathFrom(B, s, 0, buf.data(), steps_left);
+        if (best == kOutOfSteps) return;
+        if (best == 0) continue;
+        reverse_ints(best, buf.data());
+        const std::vector<std::vector<int>> placements =
+            find_path_embeddings(A, best, buf.data(), B, steps_left);
+        if (OutOfSteps(steps_left)) return;
+        if (placements.empty()) continue;
+        // The newly matched vertices grow the match further. (Taken as seeds
+        // only once placed: a path that fits nowhere would else come back
+        // from its own seeds for ever.)
+        for (int j = 0; j < best; ++j) {
+            if (B.Vertex(buf[static_cast<size_t>(j)]).match == -1)
+                seeds.Push(buf[static_cast<size_t>(j)]);
+        }
+        // The placement that changes fewest names, the first of them.
+        size_t chosen = 0;
+        int fewest = -1;
+        for (size_t p = 0; p < placements.size() && placements.size() > 1; ++p) {
+            int changes = 0;
+            for (int j = 0; j < best; ++j) {
+                changes += B.Vertex(buf[static_cast<size_t>(j)]).name !=
+                           A.Vertex(placements[p][static_cast<size_t>(j)]).name;
+            }
+            if (fewest < 0 || changes < fewest) {
+                fewest = changes;
+                chosen = p;
+            }
+        }
+        for (int j = 0; j < best; ++j) {
+            const int b = buf[static_cast<size_t>(j)];
+            const int a = placements[chosen][static_cast<size_t>(j)];
+            B.Vertex(b).mark = 1;
+            B.Vertex(b).match = a;
+            A.Vertex(a).mark = 1;
+            A.Vertex(a).match = b;
+        }
+    }
+}
+
+namespace {
+
+// ------------------------------------------------------------------ matching
 
 // Undirected neighbour lists in position order, without repeats.
 std::vector<std::vector<int>> Neighbours(const MolGraph& g) {
@@ -210,6 +438,10 @@ class Matcher {
         : A_(component), B_(residue), budget_(budget) {}
 
     std::vector<MatchPair> Run();
+    long Steps() const { return steps_; }
+    bool BudgetReached() const { return steps_ > budget_; }
+    // Residue position -> component position of the result, -1 unmatched.
+    const std::vector<int>& Result() const { return final_; }
 
   private:
     struct Score {
@@ -254,6 +486,7 @@ class Matcher {
     std::vector<int> f_;       // residue -> component, -1 unplaced
     std::vector<char> usedA_;
     std::vector<int> best_;
+    std::vector<int> final_;
     Score bestScore_;
     Score ceiling_;  // the best any match can score
 };
@@ -547,6 +780,7 @@ std::vector<MatchPair> Matcher::Assemble() {
         A_.Vertex(w).match = v;
         pairs.push_back(MatchPair{B_.Vertex(v).name, A_.Vertex(w).name});
     }
+    final_ = match;
     return pairs;
 }
 
@@ -567,6 +801,149 @@ std::vector<MatchPair> Matcher::Run() {
 
 }  // namespace
 
-std::vector<MatchPair> match_graphs(MolGraph& component, MolGraph& residue, long budget) {
-    return Matcher(component, residue, budget).Run();
+// ------------------------------------------------------ path placement
+
+namespace {
+
+// A match as residue position -> component position (-1 unmatched), with
+// its number of pairs and of unchanged names.
+struct Placement {
+    std::vector<int> match;
+    int pairs = -1;
+    int same = 0;
+};
+
+Placement Scored(const MolGraph& A, const MolGraph& B, std::vector<int> match) {
+    Placement p;
+    p.pairs = 0;
+    for (int v = 0; v < B.VertexCount(); ++v) {
+        const int w = match[static_cast<size_t>(v)];
+        if (w < 0) continue;
+        ++p.pairs;
+        p.same += B.Vertex(v).name == A.Vertex(w).name;
+    }
+    p.match = std::move(match);
+    return p;
+}
+
+// The residue's longest path laid onto every fitting path of the
+// component, each placement grown outward along further paths; of the
+// candidates in which every heavy atom found a partner, the one with most
+// pairs, then most unchanged names, and on a full tie the later placement.
+// pairs is -1 when there is none or the steps ran out.
+Placement PlacePaths(MolGraph& A, MolGraph& B, long* steps_left) {
+    A.ClearMarks();
+    A.ClearEdgeFlags();
+    std::vector<int> path(static_cast<size_t>(B.VertexCount()));
+    const int length = B.LongestPath(path.data(), steps_left);
+    if (OutOfSteps(steps_left)) return {};
+    const std::vector<std::vector<int>> placements =
+        find_path_embeddings(A, length, path.data(), B, steps_left);
+    Placement best;
+    for (const std::vector<int>& placement : placements) {
+        if (OutOfSteps(steps_left)) return {};
+        B.ClearMarks();
+        A.ClearMarks();
+        for (int j = 0; j < length; ++j) {
+            const int b = path[static_cast<size_t>(j)];
+            const int a = placement[static_cast<size_t>(j)];
+            B.Vertex(b).mark = 1;
+            B.Vertex(b).match = a;
+            A.Vertex(a).mark = 1;
+            A.Vertex(a).match = b;
+        }
+        for (int marked = B.CountMarked();;) {
+            extend_graph_match(A, B, steps_left);
+            if (OutOfSteps(steps_left)) return {};
+            const int now = B.CountMarked();
+            if (now <= marked) break;
+            marked = now;
+        }
+        std::vector<int> match(static_cast<size_t>(B.VertexCount()), -1);
+        bool whole = true;
+        for (int v = 0; v < B.VertexCount() && whole; ++v) {
+            const MolVertex& bv = B.Vertex(v);
+            if (bv.mark == 0 || bv.match < 0) {
+                whole = IsHydrogen(bv.element);
+                continue;
+            }
+            if (ElementsFit(bv.element, A.Vertex(bv.match).element))
+                match[static_cast<size_t>(v)] = bv.match;
+        }
+        if (!whole) continue;
+        Placement candidate = Scored(A, B, std::move(match));
+        if (candidate.pairs > best.pairs ||
+            (candidate.pairs == best.pairs && candidate.same >= best.same))
+            best = std::move(candidate);
+    }
+    return best;
+}
+
+// Whether a match keeps to the rules of the backtracking search: one
+// component atom per residue atom, fitting elements, every heavy residue
+// atom matched and every bond between matched residue atoms a component
+// bond.
+bool KeepsTheRules(const MolGraph& A, const MolGraph& B, const std::vector<int>& match) {
+    std::vector<char> used(static_cast<size_t>(A.VertexCount()), 0);
+    for (int v = 0; v < B.VertexCount(); ++v) {
+        const int w = match[static_cast<size_t>(v)];
+        if (w < 0) {
+            if (!IsHydrogen(B.Vertex(v).element)) return false;
+            continue;
+        }
+        if (used[static_cast<size_t>(w)] || !ElementsFit(B.Vertex(v).element, A.Vertex(w).element))
+            return false;
+        used[static_cast<size_t>(w)] = 1;
+        for (const MolEdge& e : B.Vertex(v).edges) {
+            const int u = e.target >= 0 && e.target < B.VertexCount()
+                              ? match[static_cast<size_t>(e.target)]
+                              : -1;
+            if (u >= 0 && !HasEdge(A, w, u) && !HasEdge(A, u, w)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<MatchPair> match_graphs(MolGraph& component, MolGraph& residue, long budget,
+                                    MatchStats* stats, long placement_budget) {
+    Matcher matcher(component, residue, budget);
+    std::vector<MatchPair> pairs = matcher.Run();
+    MatchStats result;
+    result.steps = matcher.Steps();
+    result.budgetReached = matcher.BudgetReached();
+    const bool renames = std::any_of(pairs.begin(), pairs.end(), [](const MatchPair& p) {
+        return p.residueName != p.componentName;
+    });
+    if (renames) {
+        // Between matches that pair as many atoms and keep as many names,
+        // the path placement decides: the later placement wins.
+        const Placement found = Scored(component, residue, matcher.Result());
+        long steps_left = placement_budget;
+        const Placement placed = PlacePaths(component, residue, &steps_left);
+        result.placementRun = true;
+        result.placementOutOfSteps = steps_left < 0;
+        const bool taken = placed.pairs == found.pairs && placed.same == found.same &&
+                           KeepsTheRules(component, residue, placed.match);
+        const Placement& chosen = taken ? placed : found;
+        result.placementTaken = taken;
+        result.placementChanged = taken && placed.match != found.match;
+        component.ClearMarks();
+        component.ClearEdgeFlags();
+        residue.ClearMarks();
+        residue.ClearEdgeFlags();
+        pairs.clear();
+        for (int v = 0; v < residue.VertexCount(); ++v) {
+            const int w = chosen.match[static_cast<size_t>(v)];
+            if (w < 0) continue;
+            residue.Vertex(v).mark = 1;
+            residue.Vertex(v).match = w;
+            component.Vertex(w).mark = 1;
+            component.Vertex(w).match = v;
+            pairs.push_back(MatchPair{residue.Vertex(v).name, component.Vertex(w).name});
+        }
+    }
+    if (stats != nullptr) *stats = result;
+    return pairs;
 }

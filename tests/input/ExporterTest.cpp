@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "InputTestSupport.h"
+#include "MmcifTestSupport.h"
 #include "input/Exporter.h"
+#include "input/HeaderImport.h"
 #include "model/ValidationEntry.h"
 #include "refdata/RecordToken.h"
+#include "refdata/TextHelpers.h"
 
 namespace {
 
@@ -168,6 +171,53 @@ TEST_F(Exporter, RealEntriesComeBackInEveryForm) {
             auto back = round_trip(*read.entry, form, dir);
             ASSERT_EQ(back.status, 1) << form.name;
             expect_same(*read.entry, *back.entry, form, records);
+        }
+    }
+}
+
+// An mmCIF entry keeps its dates as the file gives them (YYYY-MM-DD), which
+// do not fit the 9-column date of a PDB HEADER line. Made ready for the
+// output layout, its dates come back as the same entry's PDB file has them;
+// in the ZEB layout an 11-column date also gets its four-digit year.
+TEST_F(Exporter, DatesTakeTheLayoutOfTheOutput) {
+    const std::string data = TEST_DATA_DIR;
+    std::string pdb_header_date, pdb_last_revision;
+    for (const std::string& line :
+         input_test::split_lines(input_test::read_entry_text(data + "/entries/1A8O.pdb.gz"))) {
+        if (line.rfind("HEADER", 0) == 0) pdb_header_date = line.substr(50, 9);
+        if (line.rfind("REVDAT   5", 0) == 0) pdb_last_revision = line.substr(13, 9);
+    }
+    ASSERT_EQ(pdb_header_date, "27-MAR-98");
+    ASSERT_EQ(pdb_last_revision, "03-NOV-09");
+
+    const struct {
+        const char* name;
+        int layout;
+        Form form;
+    } outputs[] = {{"PDB", kDatePdb, kForms[0]}, {"ZEB text", kDateZebText, kForms[1]}};
+    for (const auto& output : outputs) {
+        SCOPED_TRACE(output.name);
+        TempDir dir;
+        auto entry =
+            mmcif_test::read_mmcif(mmcif_test::unpack_entry(dir, data + "/cif/1A8O.cif.gz"), 0);
+        ASSERT_TRUE(entry);
+        ImportCifHeader(*entry);
+        ASSERT_EQ(input_test::record_text(*entry, "HEADER", 0, 2), "1998-03-27");
+        // A release date as the mmCIF file gives the last revision.
+        const int releas = get_token_index("RELEAS");
+        TextRecord* record = entry->Records(releas)->Append(record_tokens[releas]);
+        record_set_field(record, "REL", 1);
+        record_set_field(record, "2009-11-03", 2);
+
+        entry->PrepareRecordsForOutput(output.layout);
+        auto back = round_trip(*entry, output.form, dir);
+        ASSERT_EQ(back.status, 1);
+        EXPECT_EQ(input_test::record_text(*back.entry, "HEADER", 0, 2), pdb_header_date);
+        if (output.layout == kDateZebText) {
+            EXPECT_EQ(input_test::record_text(*back.entry, "RELEAS", 0, 2),
+                      pdb_last_revision.substr(0, 7) + "2009");
+        } else {
+            EXPECT_EQ(back.entry->CountRecords(releas), 0);  // a ZEB-only record
         }
     }
 }

@@ -136,8 +136,13 @@ TEST(MolGraphTest, HydrogensMayStayUnmatchedHeavyAtomsMayNot) {
                              {"C2", "HD"}});
     const auto pairs = match_graphs(component, extraH);
     EXPECT_EQ(pairs.size(), 6u);
-    // Unknown hydrogen names go onto the free hydrogens in position order.
-    EXPECT_EQ(AsMap(pairs).at("HA"), "H21");
+    // The four tie for the three places. The residue's longest path ends in
+    // its last hydrogen, placed on each methyl hydrogen in turn; the later
+    // placement wins, the others follow in order and the first is left out.
+    EXPECT_EQ(
+        AsMap(pairs),
+        (std::map<std::string, std::string>{
+            {"C1", "C1"}, {"C2", "C2"}, {"O", "O"}, {"HB", "H21"}, {"HC", "H22"}, {"HD", "H23"}}));
 
     // A third carbon has nowhere to go.
     MolGraph extraC = Build({{"C1", "C"}, {"C2", "C"}, {"O", "O"}, {"C3", "C"}},
@@ -156,14 +161,24 @@ TEST(MolGraphTest, HydrogensMayStayUnmatchedHeavyAtomsMayNot) {
 }
 
 TEST(MolGraphTest, DotElementPairsWithAnyElement) {
+    const std::vector<Bond> bonds = {{"C1", "C2"}, {"C1", "X"}};
+    MolGraph heavy = Build({{"C1", "C"}, {"C2", "C"}, {"O", "O"}}, {{"C1", "C2"}, {"C1", "O"}});
+    MolGraph residue = Build({{"C1", "C"}, {"C2", "C"}, {"X", "."}}, bonds);
+    EXPECT_EQ(AsMap(match_graphs(heavy, residue)).at("X"), "O");
+    // With hydrogens, the oxygen and both hydrogens of C1 are equally good;
+    // the later placement puts it on the last hydrogen.
     MolGraph component = Build(kEthanolAtoms, kEthanolBonds);
-    MolGraph residue = Build({{"C1", "C"}, {"C2", "C"}, {"X", "."}}, {{"C1", "C2"}, {"C1", "X"}});
-    EXPECT_EQ(AsMap(match_graphs(component, residue)).at("X"), "O");
+    MolGraph again = Build({{"C1", "C"}, {"C2", "C"}, {"X", "."}}, bonds);
+    EXPECT_EQ(AsMap(match_graphs(component, again)).at("X"), "H12");
 }
 
-// Symmetric groups: with names the component lacks, the atoms go onto the
-// component's in order; with the component's names in any order, every
-// atom keeps its name.
+// Symmetric groups. With the component's names in any order, every atom
+// keeps its name. With names the component lacks, the matches tie on pairs
+// and unchanged names, and the later placement of the residue's longest
+// path wins. That path runs from the residue's first oxygen through the
+// centre to its last (each edge list newest first); the last placement puts
+// the last oxygen on the component's last and the first on the first, and
+// the others follow in order: the atoms go on in order.
 TEST(MolGraphTest, SymmetricGroupTies) {
     struct Case {
         const char* central;
@@ -193,6 +208,162 @@ TEST(MolGraphTest, SymmetricGroupTies) {
             EXPECT_EQ(m.at(c.residueNames[i]), c.expected[i]) << e << " " << c.residueNames[i];
         }
     }
+}
+
+// A phenyl ring under names the component lacks: the residue's longest
+// path runs from CB round the ring and ends on the first ring atom after CG
+// (CX1). It fits the component twice, ending on CD1, then on CD2; the later
+// placement wins, and the ring is matched crosswise.
+TEST(MolGraphTest, RingUnderOtherNamesGoesWhereTheLaterPlacementPutsIt) {
+    const std::vector<Bond> ring = {{"CB", "CG"},   {"CG", "CD1"}, {"CG", "CD2"}, {"CD1", "CE1"},
+                                    {"CD2", "CE2"}, {"CE1", "CZ"}, {"CE2", "CZ"}};
+    MolGraph component = Build({{"CG", "C"},
+                                {"CD1", "C"},
+                                {"CD2", "C"},
+                                {"CE1", "C"},
+                                {"CE2", "C"},
+                                {"CZ", "C"},
+                                {"CB", "C"}},
+                               ring);
+    MolGraph residue = Build({{"CB", "C"},
+                              {"CG", "C"},
+                              {"CX1", "C"},
+                              {"CX2", "C"},
+                              {"CY1", "C"},
+                              {"CY2", "C"},
+                              {"CZ", "C"}},
+                             {{"CB", "CG"},
+                              {"CG", "CX1"},
+                              {"CG", "CX2"},
+                              {"CX1", "CY1"},
+                              {"CX2", "CY2"},
+                              {"CY1", "CZ"},
+                              {"CY2", "CZ"}});
+    MatchStats stats;
+    EXPECT_EQ(AsMap(match_graphs(component, residue, kMatchStepBudget, &stats)),
+              (std::map<std::string, std::string>{{"CB", "CB"},
+                                                  {"CG", "CG"},
+                                                  {"CX1", "CD2"},
+                                                  {"CX2", "CD1"},
+                                                  {"CY1", "CE2"},
+                                                  {"CY2", "CE1"},
+                                                  {"CZ", "CZ"}}));
+    EXPECT_TRUE(stats.placementTaken);
+    // Both graphs hold the result.
+    EXPECT_EQ(residue.Vertex(2).match, component.FindVertex("CD2"));
+    EXPECT_EQ(component.CountMarked(), 7);
+}
+
+// The path walks on their own: the longest path and its placements.
+TEST(MolGraphTest, LongestPathAndItsPlacements) {
+    MolGraph lone = Build({{"A", "C"}, {"B", "C"}}, {});
+    std::vector<int> path(5, -1);
+    EXPECT_EQ(lone.LongestPath(path.data()), 0);
+    MolGraph bond = Build({{"A", "C"}, {"B", "O"}}, {{"A", "B"}});
+    EXPECT_EQ(bond.LongestPath(path.data()), 2);
+    // A chain of five, listed from its middle: the path runs end to end, the
+    // first longest found (from the lowest start, edges newest first).
+    MolGraph chain = Build({{"C3", "C"}, {"C2", "C"}, {"C4", "C"}, {"C1", "C"}, {"C5", "N"}},
+                           {{"C1", "C2"}, {"C2", "C3"}, {"C3", "C4"}, {"C4", "C5"}});
+    ASSERT_EQ(chain.LongestPath(path.data()), 5);
+    std::vector<std::string> names;
+    for (int p : path) names.push_back(chain.Vertex(p).name);
+    EXPECT_EQ(names, (std::vector<std::string>{"C5", "C4", "C3", "C2", "C1"}));
+    EXPECT_EQ(chain.CountMarked(), 0);
+
+    // The chain's path in a copy of itself: once forwards; the nitrogen end
+    // does not fit the other way round.
+    MolGraph copy(chain);
+    auto placements = find_path_embeddings(copy, 5, path.data(), chain);
+    ASSERT_EQ(placements.size(), 1u);
+    EXPECT_EQ(placements[0], path);
+    // An all-carbon chain takes it both ways; a path of one vertex never
+    // yields a placement.
+    MolGraph carbons = Build({{"C1", "C"}, {"C2", "C"}, {"C3", "C"}}, {{"C1", "C2"}, {"C2", "C3"}});
+    ASSERT_EQ(carbons.LongestPath(path.data()), 3);
+    EXPECT_EQ(find_path_embeddings(carbons, 3, path.data(), carbons).size(), 2u);
+    EXPECT_TRUE(find_path_embeddings(carbons, 1, path.data(), carbons).empty());
+    // A bond between two vertices of the path that the other graph lacks
+    // (a three-ring against a chain) is no placement.
+    MolGraph triangle =
+        Build({{"C1", "C"}, {"C2", "C"}, {"C3", "C"}}, {{"C1", "C2"}, {"C2", "C3"}, {"C3", "C1"}});
+    ASSERT_EQ(triangle.LongestPath(path.data()), 3);
+    EXPECT_TRUE(find_path_embeddings(carbons, 3, path.data(), triangle).empty());
+
+    // Out of steps: nothing.
+    long steps = 3;
+    EXPECT_EQ(chain.LongestPath(path.data(), &steps), 0);
+    EXPECT_LT(steps, 0);
+
+    int values[] = {1, 2, 3, 4};
+    reverse_ints(3, values);
+    EXPECT_EQ(std::vector<int>(values, values + 4), (std::vector<int>{3, 2, 1, 4}));
+    VertexStack stack;
+    stack.Init();
+    int top = -1;
+    EXPECT_EQ(stack.Pop(&top), 0);
+    stack.Push(4);
+    stack.Push(7);
+    EXPECT_EQ(stack.Top(&top), 1);
+    EXPECT_EQ(top, 7);
+    int copied[2];
+    stack.CopyTo(copied);
+    EXPECT_EQ(copied[0], 7);
+    EXPECT_EQ(copied[1], 4);
+    EXPECT_EQ(stack.Pop(&top), 1);
+    EXPECT_EQ(stack.Count(), 1);
+    stack.Clear();
+    EXPECT_EQ(stack.Count(), 0);
+}
+
+// Growing a match: from a matched centre, the longest path into the
+// unmatched atoms is placed where it changes fewest names.
+TEST(MolGraphTest, ExtendingAMatchKeepsNamesWhereItCan) {
+    // Newest edges first: the residue's path goes to O2 first, and of its two
+    // places, O1 (first) and O2, the one that keeps the name is taken.
+    MolGraph component = Build({{"C", "C"}, {"O1", "O"}, {"O2", "O"}, {"N", "N"}},
+                               {{"C", "O2"}, {"C", "O1"}, {"C", "N"}});
+    MolGraph residue = Build({{"C", "C"}, {"O2", "O"}, {"OX", "O"}, {"N", "N"}},
+                             {{"C", "OX"}, {"C", "N"}, {"C", "O2"}});
+    component.ClearMarks();
+    residue.ClearMarks();
+    residue.Vertex(0).mark = component.Vertex(0).mark = 1;
+    residue.Vertex(0).match = 0;
+    component.Vertex(0).match = 0;
+    for (int round = 0; round < 4; ++round) extend_graph_match(component, residue);
+    EXPECT_EQ(residue.CountMarked(), 4);
+    EXPECT_EQ(component.Vertex(residue.Vertex(1).match).name, "O2");
+    EXPECT_EQ(component.Vertex(residue.Vertex(2).match).name, "O1");
+    EXPECT_EQ(component.Vertex(residue.Vertex(3).match).name, "N");
+}
+
+// A grown path that fits nowhere (two nitrogens on a carbon chain, against a
+// chain of carbons only) is left unmatched; its vertices do not come back as
+// seeds to be grown, and placed nowhere, again and again.
+TEST(MolGraphTest, ExtendingStopsAtAPathThatFitsNowhere) {
+    std::vector<Atom> chain;
+    std::vector<Bond> bonds;
+    const char* names[] = {"C1", "C2", "C3", "C4", "C5", "C6"};
+    for (int i = 0; i < 6; ++i) {
+        chain.push_back({names[i], "C"});
+        if (i > 0) bonds.emplace_back(names[i - 1], names[i]);
+    }
+    MolGraph component = Build(chain, bonds);
+    chain.push_back({"N1", "N"});
+    chain.push_back({"N2", "N"});
+    bonds.emplace_back("C3", "N1");
+    bonds.emplace_back("N1", "N2");
+    MolGraph residue = Build(chain, bonds);
+    component.ClearMarks();
+    residue.ClearMarks();
+    for (int i = 0; i < 6; ++i) {
+        residue.Vertex(i).mark = component.Vertex(i).mark = 1;
+        residue.Vertex(i).match = component.Vertex(i).match = i;
+    }
+    extend_graph_match(component, residue);  // no step limit: it must end by itself
+    EXPECT_EQ(residue.CountMarked(), 6);
+    EXPECT_EQ(residue.Vertex(6).match, -1);
+    EXPECT_EQ(residue.Vertex(7).match, -1);
 }
 
 // End atoms of one element on one atom are placed as a set: the hydroxyl

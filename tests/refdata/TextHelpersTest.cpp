@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +80,118 @@ TEST(CifValues, GetCell) {
     CifString out("old");
     EXPECT_EQ(get_cif_cell(out, nullptr, 0, 0), 1);
     EXPECT_STREQ(out.Text(), "");
+}
+
+TEST(CifValues, NoDataButTheColumnGiven) {
+    const auto t = table({"name", "x"}, {{"A", "?"}, {"B", "."}});
+    EXPECT_EQ(table_has_no_data_except(t.get(), "NAME"), 1);
+    EXPECT_EQ(table_has_no_data_except(t.get(), "entry_id"), 0);
+    EXPECT_EQ(table_has_no_data_except(t.get(), nullptr), 0);
+    // table_has_no_data is the case of entry_id.
+    const auto with_id = table({"entry_id", "x"}, {{"1ABC", "?"}});
+    EXPECT_EQ(table_has_no_data_except(with_id.get(), "entry_id"),
+              table_has_no_data(with_id.get()));
+    EXPECT_EQ(table_has_no_data_except(with_id.get(), "x"), 0);
+    EXPECT_EQ(table_has_no_data_except(nullptr, "name"), 1);
+    EXPECT_EQ(table_has_no_data_except(table({"name"}, {}).get(), "x"), 1);
+}
+
+TEST(Texts, NamesLastFirstAndChargesSignLast) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    // The part after the last full stop inside the name, else after the
+    // last blank, goes first.
+    const std::vector<Case> names = {
+        {"J.SMITH", "SMITH, J."},
+        {"J.R.SMITH", "SMITH, J.R."},
+        {"J. SMITH", "SMITH, J."},
+        {"John  Smith", "Smith, John"},
+        {"Anne Marie van der Berg", "Berg, Anne Marie van der"},
+        {"SMITH JR.", "JR., SMITH"},
+        {" SMITH ", "SMITH"},
+        {"", ""},
+    };
+    for (const Case& c : names) {
+        std::string name = c.in;
+        name_last_first(name);
+        EXPECT_EQ(name, c.out) << "\"" << c.in << "\"";
+    }
+    const std::vector<Case> charges = {{"", ""},     {"0", "0"},     {"1", "1+"},
+                                       {"+1", "1+"}, {"2+", "2+"},   {"2-", "2-"},
+                                       {"-2", "2-"}, {"-12", "12-"}, {"x", "x"}};
+    for (const Case& c : charges) {
+        std::string text = c.in;
+        charge_text_sign_last(text);
+        EXPECT_EQ(text, c.out) << "\"" << c.in << "\"";
+    }
+}
+
+std::vector<std::string> items_of(
+    const char* text, const std::function<const char*(const char*, char*, size_t)>& next) {
+    std::vector<std::string> items;
+    char item[64];
+    for (const char* rest = text; rest != nullptr;) {
+        rest = next(rest, item, sizeof item);
+        items.push_back(item);
+    }
+    return items;
+}
+
+TEST(Texts, ListItems) {
+    using Items = std::vector<std::string>;
+    // Commas and the word AND or and; AND inside a word does not count.
+    EXPECT_EQ(items_of("A. SMITH, B. JONES AND C. ANDERSON", next_list_item),
+              (Items{"A. SMITH", "B. JONES", "C. ANDERSON"}));
+    EXPECT_EQ(items_of("ONE and TWO ,THREE", next_list_item), (Items{"ONE", "TWO", "THREE"}));
+    EXPECT_EQ(items_of("BRAND, HANDS", next_list_item), (Items{"BRAND", "HANDS"}));
+    EXPECT_EQ(items_of("ALONE", next_list_item), (Items{"ALONE"}));
+    EXPECT_EQ(items_of("A,,B", next_list_item), (Items{"A", "", "B"}));
+    // Only the word AND.
+    EXPECT_EQ(items_of("SALT, PEPPER AND OIL and VINEGAR", next_and_item),
+              (Items{"SALT, PEPPER", "OIL and VINEGAR"}));
+    EXPECT_EQ(items_of("AND", next_and_item), (Items{"", ""}));
+    // Up to a separator of choice.
+    auto by_semicolon = [](const char* text, char* item, size_t size) {
+        return next_item_until(text, ';', item, size);
+    };
+    EXPECT_EQ(items_of("MOL_ID: 1;   MOLECULE: LYSOZYME; CHAIN: A", by_semicolon),
+              (Items{"MOL_ID: 1", "MOLECULE: LYSOZYME", "CHAIN: A"}));
+    EXPECT_EQ(items_of("NO SEPARATOR", by_semicolon), (Items{"NO SEPARATOR"}));
+
+    char item[4] = "old";
+    EXPECT_EQ(next_list_item(nullptr, item, sizeof item), nullptr);
+    EXPECT_STREQ(item, "");
+    const char* rest = next_list_item("LONGWORD, X", item, sizeof item);
+    EXPECT_STREQ(item, "LON");
+    ASSERT_NE(rest, nullptr);
+    EXPECT_STREQ(rest, " X");
+}
+
+TEST(Texts, BreakText) {
+    struct Case {
+        const char* text;
+        size_t length;
+        size_t cut;
+    };
+    const std::vector<Case> cases = {
+        {"SHORT", 10, 5},          {"SHORT", 5, 5},
+        {"TWO WORDS HERE", 10, 9},                              // at the last blank within reach
+        {"TWO WORDS HERE", 9, 9},                               // the blank right after the piece
+        {"TWO WORDS HERE", 8, 3},  {"LONGCHEMICALNAME", 8, 8},  // after a letter
+        {"ABCDEFG-HIJ", 7, 6},                                  // not right before a hyphen
+        {"1,2-DIHYDRO", 3, 1},                                  // nor after a comma
+        {"X((YZ", 3, 3},                                        // after "(", "[" and "."
+        {"X[[YZ", 3, 3},           {"X..YZ", 3, 3},
+        {"X))YZ", 3, 1},  // not after ")" or ","
+        {"X,,YZ", 3, 1},           {"3.-4", 3, 1},
+        {"----------", 5, 5},  // nowhere else to cut
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(break_text(c.text, c.length), c.cut) << c.text << " " << c.length;
+    }
+    EXPECT_EQ(break_text(nullptr, 4), 0u);
 }
 
 TEST(Texts, NextWord) {
