@@ -3,9 +3,11 @@
 // and links go.
 #include "graphics/MolecularPictures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include "core/ErrorLog.h"
 #include "graphics/ColorTable.h"
@@ -172,7 +174,24 @@ bool has_space_group_other_than_p1(const ValidationEntry& entry) {
     return entry.crystal && entry.crystal->space_group != "P 1";
 }
 
+
 }  // namespace
+
+std::vector<int> BiologicalUnitsToDraw(const ValidationEntry& entry, const Model& model) {
+    std::vector<int> units;
+    for (int i = 0; i < model.OrderedChainCount(); ++i) {
+        const int unit = model.ChainAtOrder(i)->copy_group;
+        if (unit >= 1) units.push_back(unit);
+    }
+    std::sort(units.begin(), units.end());
+    units.erase(std::unique(units.begin(), units.end()), units.end());
+    if (units.size() > kMostUnitPictures) {
+        error_log_printf(1, "%s: %zu biological units; only the first %zu are drawn.", entry.name.c_str(),
+                         units.size(), kMostUnitPictures);
+        units.resize(kMostUnitPictures);
+    }
+    return units;
+}
 
 void DrawModel(ValidationEntry& entry, PSPlot& plot, const std::string& title, int packing,
                const std::string& vrml_file) {
@@ -278,7 +297,8 @@ void WriteStructureViews(ValidationEntry& entry, PSPlot& plot, const std::string
         DrawModel(entry, page, asym_title, 0, vrml);
     });
 
-    for (int unit = 1; unit <= units; ++unit) {
+    const std::vector<int> drawn = units > 0 ? BiologicalUnitsToDraw(entry, model) : std::vector<int>();
+    for (const int unit : drawn) {
         SelectBiologicalUnit(model, unit);
         AssignProteinColourSlots(model);
         entry.ClearGraphics();

@@ -6,7 +6,9 @@
 // its links to the entry page "<base>.html".
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "model/Coord.h"
 
@@ -24,6 +26,14 @@ inline constexpr double kPictureTop = 600.0;
 // biological-unit copies are added to model 1 and hidden again afterwards.
 void WriteStructureViews(ValidationEntry& entry, PSPlot& plot, const std::string& base_name,
                          const std::string& entry_id, int separate_files);
+// More biological units than any entry holds: a list longer than this is a
+// fault of the input and is cut.
+inline constexpr size_t kMostUnitPictures = 1000;
+// The biological units that get a picture: the distinct unit numbers (1 and
+// up) the chains in model's chain order carry, ascending; a number no chain
+// carries gets none. A longer list than kMostUnitPictures is cut, with a
+// line in the error log.
+std::vector<int> BiologicalUnitsToDraw(const ValidationEntry& entry, const Model& model);
 // The crystal-packing picture (any space group but "P 1"), else for an NMR
 // entry of several models the ensemble picture; nothing for a theoretical
 // model.
