@@ -79,11 +79,14 @@ class PictureSequence : public vt::ScratchDir {
     // Both picture steps as the output stage runs them; the document's text.
     std::string draw(ValidationEntry& entry, int separate_files = 0) {
         {
+            FILE* entry_page = std::fopen("1TST.html", "a");
+            EXPECT_NE(entry_page, nullptr);
             PSPlot document;
             EXPECT_TRUE(document.Open("1TST.ps", 1));
-            WriteStructureViews(entry, document, "1TST", entry.entry_id, separate_files);
-            WritePackingViews(entry, document, "1TST", entry.entry_id, separate_files);
+            WriteStructureViews(entry, document, "1TST", entry.entry_id, separate_files, entry_page);
+            WritePackingViews(entry, document, "1TST", entry.entry_id, separate_files, entry_page);
             document.Close();
+            if (entry_page != nullptr) std::fclose(entry_page);
         }
         return vt::read_file("1TST.ps");
     }
