@@ -1,6 +1,8 @@
 #include "model/AtomGeometry.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -107,10 +109,11 @@ namespace {
 // Lists longer than this take the general walk even when plain.
 constexpr size_t kPlainCheckLimit = 8;
 
-bool same_place(const Atom& a, const Atom& b) {
-    const COORD p = a.GetCoord();
-    const COORD q = b.GetCoord();
-    return p.x == q.x && p.y == q.y && p.z == q.z;
+// A place as the bits of its coordinates: repeated lines read the same
+// text, and the order stays total when a coordinate is not a number.
+std::array<uint64_t, 3> place_of(const Atom& atom) {
+    const COORD p = atom.GetCoord();
+    return {std::bit_cast<uint64_t>(p.x), std::bit_cast<uint64_t>(p.y), std::bit_cast<uint64_t>(p.z)};
 }
 
 // One list as copies: its atoms less the repeats, each with its copy number
@@ -119,7 +122,6 @@ struct ListCopies {
     struct Kept {
         const Atom* atom;
         const char* alt;
-        uint32_t position;
         uint32_t copy;
     };
     std::vector<Kept> kept;            // in list order
@@ -133,19 +135,17 @@ struct ListCopies {
         for (uint32_t i = 0; i < n; ++i) order[i] = i;
         // Repeats: the same id and the same place as an earlier atom.
         auto alt_of = [&](uint32_t i) { return list[i]->GetLabelAltId(); };
+        std::vector<std::array<uint64_t, 3>> place(n);
+        for (uint32_t i = 0; i < n; ++i) place[i] = place_of(*list[i]);
         std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
             if (const int c = std::strcmp(alt_of(a), alt_of(b)); c != 0) return c < 0;
-            const COORD p = list[a]->GetCoord();
-            const COORD q = list[b]->GetCoord();
-            if (p.x != q.x) return p.x < q.x;
-            if (p.y != q.y) return p.y < q.y;
-            if (p.z != q.z) return p.z < q.z;
+            if (place[a] != place[b]) return place[a] < place[b];
             return a < b;
         });
         std::vector<char> repeat(n, 0);
         for (uint32_t k = 1; k < n; ++k) {
             const uint32_t a = order[k - 1], b = order[k];
-            if (std::strcmp(alt_of(a), alt_of(b)) == 0 && same_place(*list[a], *list[b])) repeat[b] = 1;
+            if (std::strcmp(alt_of(a), alt_of(b)) == 0 && place[a] == place[b]) repeat[b] = 1;
         }
         // Copy numbers: the place of each kept atom among those of its id.
         order.erase(std::remove_if(order.begin(), order.end(), [&](uint32_t i) { return repeat[i] != 0; }),
@@ -161,7 +161,7 @@ struct ListCopies {
         uint32_t copies = 0;
         for (uint32_t i = 0; i < n; ++i) {
             if (repeat[i] != 0) continue;
-            kept.push_back({list[i], alt_of(i), i, copy[i]});
+            kept.push_back({list[i], alt_of(i), copy[i]});
             copies = std::max(copies, copy[i] + 1);
         }
         bucket.assign(copies + 1, 0);
