@@ -241,15 +241,22 @@ void report_alt_id_atoms(Residue& residue, std::string& text) {
 void report_duplicate_atoms(Residue& residue, std::string& text) {
     std::vector<const Atom*> atoms;
     for_each_atom(residue, [&](int, const Atom& atom) { atoms.push_back(&atom); });
+    // An atom on several earlier ones (a line written many times over) is
+    // reported once, with the first of them.
+    std::vector<char> reported;  // made at the first report
     for (size_t i = 0; i < atoms.size(); ++i) {
         const COORD a = atoms[i]->GetCoord();
         for (size_t j = i + 1; j < atoms.size(); ++j) {
+            if (!reported.empty() && reported[j] != 0) continue;
             if (alt_locations_compatible(*atoms[i], *atoms[j]) == 0) continue;
             const COORD b = atoms[j]->GetCoord();
             if (std::fabs(static_cast<float>(a.x - b.x)) < kSameCoordinates &&
                 std::fabs(static_cast<float>(a.y - b.y)) < kSameCoordinates &&
-                std::fabs(static_cast<float>(a.z - b.z)) < kSameCoordinates)
+                std::fabs(static_cast<float>(a.z - b.z)) < kSameCoordinates) {
                 report_same_coordinates(*atoms[i], *atoms[j], text, 0);
+                if (reported.empty()) reported.assign(atoms.size(), 0);
+                reported[j] = 1;
+            }
         }
     }
 }

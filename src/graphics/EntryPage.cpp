@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/ErrorLog.h"
+#include "core/OutputFiles.h"
 #include "core/TextUtil.h"
 #include "graphics/CompoundNames.h"
 #include "graphics/EntrySource.h"
@@ -38,13 +39,9 @@ std::string cell_text(const CrystalInfo& c) {
 }
 
 void write_sequence_file(const std::vector<std::string>& lines) {
-    FILE* out = std::fopen("SEQUENCE.DAT", "w");
-    if (out == nullptr) {
-        error_log_printf(1, "Can not create file SEQUENCE.DAT.");
-        return;
-    }
-    for (const std::string& line : lines) std::fprintf(out, "%s\n", line.c_str());
-    if (std::fclose(out) != 0) error_log_printf(1, "Can not write file SEQUENCE.DAT.");
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    write_whole_file("SEQUENCE.DAT", text);
 }
 
 }  // namespace
@@ -179,19 +176,19 @@ void WriteEntryPageBody(FILE* out, const EntryPageData& data, int letter_kind, i
     html_paragraph(out);
 }
 
-void WriteEntryPage(const Structure& s, const std::string& base_name, int letter_kind) {
+void WriteEntryPage(const Structure& s, FILE* out, int letter_kind) {
     const std::string page_id = es::lower(normalized(s.entry_id));
     const std::string pdb_id = es::first_field(s, kind_PDBFIL, 1);
     const EntryPageData data = GatherEntryPageData(s, s.entry_id, pdb_id);
-
-    const std::string file = base_name + ".html";
-    FILE* out = std::fopen(file.c_str(), "w");
-    if (out == nullptr) {
-        error_log_printf(1, "Can not create file %s; no entry page is written.", file.c_str());
-        return;
-    }
+    if (out == nullptr) return;
     html_begin_page(out, "VORN Tessary Entry for Structure " + html_escape(page_id));
     WriteEntryPageBody(out, data, letter_kind, s.method);
     html_end_page(out);
-    if (std::fclose(out) != 0) error_log_printf(1, "Can not write file %s.", file.c_str());
+}
+
+void WriteEntryPage(const Structure& s, const std::string& base_name, int letter_kind) {
+    WholeOutputFile page(base_name + ".html");
+    FILE* out = page.Open();
+    WriteEntryPage(s, out, letter_kind);
+    if (out != nullptr) page.Commit();
 }

@@ -26,8 +26,12 @@ struct EntryPageData {
     std::string refinement;              // empty when absent
 };
 
-// Letter kinds: 0 default, 1 after -p, 2 after -zota.
+// Letter kinds: 0 default, 1 after -p, 2 after -zota. Writes the page whole
+// into "<base>.html".
 void WriteEntryPage(const Structure& s, const std::string& base_name, int letter_kind);
+// The same page into an open stream, which the pictures then extend with
+// their links; with a null stream only "SEQUENCE.DAT" is written.
+void WriteEntryPage(const Structure& s, FILE* out, int letter_kind);
 
 // `identifier` as stored; `pdb_id` may be empty.
 EntryPageData GatherEntryPageData(const Structure& s, const std::string& identifier,

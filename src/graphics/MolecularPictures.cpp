@@ -3,9 +3,11 @@
 // and links go.
 #include "graphics/MolecularPictures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include "core/ErrorLog.h"
 #include "graphics/ColorTable.h"
@@ -33,7 +35,8 @@ struct PictureNames {
     int heading = 0;         // the "Molecular Graphics" heading before the GIF link
 };
 
-using DrawPicture = std::function<void(PSPlot&, const std::string& vrml_file)>;
+// Draws one picture; true when its VRML world was written.
+using DrawPicture = std::function<bool(PSPlot&, const std::string& vrml_file)>;
 
 // Outputs are named after the base name, which the output stage made a
 // plain name of the working folder; anything else draws nothing.
@@ -42,32 +45,24 @@ bool plain_base_name(const std::string& name) {
 }
 
 // Draws one picture onto a new page of the shared document, or with -s into
-// a file of its own with its GIF page, then links its VRML world from the
-// entry page.
-void place_picture(PSPlot& plot, const std::string& base_name, int separate_files,
-                   const PictureNames& names, const DrawPicture& draw) {
+// a file of its own with its GIF page, then links from the entry page what
+// was made of it.
+void place_picture(PSPlot& plot, FILE* entry_page, int separate_files, const PictureNames& names,
+                   const DrawPicture& draw) {
     const std::string vrml_file = names.stem + ".wrl";
+    bool world = false;
     if (separate_files) {
         const std::string postscript_file = names.stem + ".ps";
         PSPlot own;
-        if (!own.Open(postscript_file, kFramed)) {
-            error_log_printf(1, "Can not write file %s.", postscript_file.c_str());
-            return;
-        }
-        draw(own, vrml_file);
-        if (!own.Close()) error_log_printf(1, "Can not write file %s.", postscript_file.c_str());
-        WriteGraphicsPage(postscript_file, base_name, names.gif_title, names.heading);
+        if (!own.Open(postscript_file, kFramed)) return;
+        world = draw(own, vrml_file);
+        if (own.Close()) WriteGraphicsPage(postscript_file, entry_page, names.gif_title, names.heading);
     } else {
         plot.NewPage(kFramed);
-        draw(plot, vrml_file);
+        world = draw(plot, vrml_file);
     }
-    const std::string entry_page = base_name + ".html";
-    if (FILE* out = std::fopen(entry_page.c_str(), "a")) {
-        std::fprintf(out, "<a href = \"./%s\">%s</a><p>\n", vrml_file.c_str(), names.vrml_title.c_str());
-        std::fclose(out);
-    } else {
-        error_log_printf(1, "Can not write file %s.", entry_page.c_str());
-    }
+    if (world && entry_page != nullptr)
+        std::fprintf(entry_page, "<a href = \"./%s\">%s</a><p>\n", vrml_file.c_str(), names.vrml_title.c_str());
 }
 
 // "%d_%d%d%d": operator number and the three lattice shifts (each plus 5).
@@ -172,11 +167,28 @@ bool has_space_group_other_than_p1(const ValidationEntry& entry) {
     return entry.crystal && entry.crystal->space_group != "P 1";
 }
 
+
 }  // namespace
 
-void DrawModel(ValidationEntry& entry, PSPlot& plot, const std::string& title, int packing,
+std::vector<int> BiologicalUnitsToDraw(const ValidationEntry& entry, const Model& model) {
+    std::vector<int> units;
+    for (int i = 0; i < model.OrderedChainCount(); ++i) {
+        const int unit = model.ChainAtOrder(i)->copy_group;
+        if (unit >= 1) units.push_back(unit);
+    }
+    std::sort(units.begin(), units.end());
+    units.erase(std::unique(units.begin(), units.end()), units.end());
+    if (units.size() > kMostUnitPictures) {
+        error_log_printf(1, "%s: %zu biological units; only the first %zu are drawn.", entry.name.c_str(),
+                         units.size(), kMostUnitPictures);
+        units.resize(kMostUnitPictures);
+    }
+    return units;
+}
+
+bool DrawModel(ValidationEntry& entry, PSPlot& plot, const std::string& title, int packing,
                const std::string& vrml_file) {
-    if (entry.models.empty()) return;
+    if (entry.models.empty()) return false;
     Model& model = *entry.models[0];
     const int colour_mode = packing ? kColorByChain : kColorByResidue;
     draw_title(plot, title);
@@ -208,8 +220,7 @@ void DrawModel(ValidationEntry& entry, PSPlot& plot, const std::string& title, i
     const COORD* box = with_cell_box ? cell_box : nullptr;
     DrawGraphicsModel(entry, plot, view, box, kPictureLeft, kPictureBottom, kPictureRight, kPictureTop,
                       axis_points);
-    if (!WriteVrmlScene(entry, vrml_file, view, colour_mode, box, 0))
-        error_log_printf(1, "Can not write file %s.", vrml_file.c_str());
+    const bool world = WriteVrmlScene(entry, vrml_file, view, colour_mode, box, 0);
 
     if (packing) {
         plot.SetLineWidth(0.5);
@@ -227,11 +238,12 @@ void DrawModel(ValidationEntry& entry, PSPlot& plot, const std::string& title, i
             "blue, cyan and dark respectively.",
             kHelvetica, 10, page.x_min + 35, page.y_min + 35, kAlignStart);
     }
+    return world;
 }
 
-void DrawEnsemble(ValidationEntry& entry, PSPlot& plot, const std::string& entry_id,
+bool DrawEnsemble(ValidationEntry& entry, PSPlot& plot, const std::string& entry_id,
                   const std::string& vrml_file) {
-    if (entry.models.empty()) return;
+    if (entry.models.empty()) return false;
     Model& model = *entry.models[0];
     draw_title(plot, "Ensemble of Structure " + entry_id);
     int longest_axis = 2;
@@ -240,12 +252,11 @@ void DrawEnsemble(ValidationEntry& entry, PSPlot& plot, const std::string& entry
     OrientView(model, nullptr, view, 0, entry.base_pairs, longest_axis, axis_points);
     DrawGraphicsModel(entry, plot, view, nullptr, kPictureLeft, kPictureBottom, kPictureRight,
                       kPictureTop, axis_points);
-    if (!WriteVrmlScene(entry, vrml_file, view, kColorByModel, nullptr, 0))
-        error_log_printf(1, "Can not write file %s.", vrml_file.c_str());
+    return WriteVrmlScene(entry, vrml_file, view, kColorByModel, nullptr, 0);
 }
 
 void WriteStructureViews(ValidationEntry& entry, PSPlot& plot, const std::string& base_name,
-                         const std::string& entry_id, int separate_files) {
+                         const std::string& entry_id, int separate_files, FILE* entry_page) {
     if (entry.models.empty() || !entry.models[0]) return;
     if (!plain_base_name(base_name)) {
         error_log_printf(1, "%s: no pictures under the name \"%s\".", entry.name.c_str(), base_name.c_str());
@@ -274,11 +285,12 @@ void WriteStructureViews(ValidationEntry& entry, PSPlot& plot, const std::string
     asym.heading = 1;
     const std::string asym_title =
         (whole_structure ? "View of the Structure " : "View of the Asymmetric Unit for Structure ") + entry_id;
-    place_picture(plot, base_name, separate_files, asym, [&](PSPlot& page, const std::string& vrml) {
-        DrawModel(entry, page, asym_title, 0, vrml);
+    place_picture(plot, entry_page, separate_files, asym, [&](PSPlot& page, const std::string& vrml) {
+        return DrawModel(entry, page, asym_title, 0, vrml);
     });
 
-    for (int unit = 1; unit <= units; ++unit) {
+    const std::vector<int> drawn = units > 0 ? BiologicalUnitsToDraw(entry, model) : std::vector<int>();
+    for (const int unit : drawn) {
         SelectBiologicalUnit(model, unit);
         AssignProteinColourSlots(model);
         entry.ClearGraphics();
@@ -296,15 +308,15 @@ void WriteStructureViews(ValidationEntry& entry, PSPlot& plot, const std::string
             names.vrml_title = "View of the Biological Unit " + number + " (VRML)";
         }
         names.stem = base_name + "-biol-" + std::to_string(unit);
-        place_picture(plot, base_name, separate_files, names, [&](PSPlot& page, const std::string& vrml) {
-            DrawModel(entry, page, title, 0, vrml);
+        place_picture(plot, entry_page, separate_files, names, [&](PSPlot& page, const std::string& vrml) {
+            return DrawModel(entry, page, title, 0, vrml);
         });
     }
     model.HideWaterAndCopies();
 }
 
 void WritePackingViews(ValidationEntry& entry, PSPlot& plot, const std::string& base_name,
-                       const std::string& entry_id, int separate_files) {
+                       const std::string& entry_id, int separate_files, FILE* entry_page) {
     if (entry.method == kMethodTheoretical) return;
     if (entry.models.empty() || !entry.models[0]) return;
     if (!plain_base_name(base_name)) return;
@@ -321,8 +333,8 @@ void WritePackingViews(ValidationEntry& entry, PSPlot& plot, const std::string& 
         names.gif_title = "View of Crystal Packing (GIF)";
         names.vrml_title = "View of Crystal Packing (VRML)";
         const std::string title = "Crystal Packing of Structure " + entry_id;
-        place_picture(plot, base_name, separate_files, names, [&](PSPlot& page, const std::string& vrml) {
-            DrawModel(entry, page, title, 1, vrml);
+        place_picture(plot, entry_page, separate_files, names, [&](PSPlot& page, const std::string& vrml) {
+            return DrawModel(entry, page, title, 1, vrml);
         });
         model.HideWaterAndCopies();
         return;
@@ -343,7 +355,7 @@ void WritePackingViews(ValidationEntry& entry, PSPlot& plot, const std::string& 
     names.stem = base_name + "-ensemble";
     names.gif_title = "View of Ensemble (GIF)";
     names.vrml_title = "View of Ensemble (VRML)";
-    place_picture(plot, base_name, separate_files, names, [&](PSPlot& page, const std::string& vrml) {
-        DrawEnsemble(entry, page, entry_id, vrml);
+    place_picture(plot, entry_page, separate_files, names, [&](PSPlot& page, const std::string& vrml) {
+        return DrawEnsemble(entry, page, entry_id, vrml);
     });
 }

@@ -194,10 +194,11 @@ void PSPlot::Write(const char* format, ...) {
 
 bool PSPlot::Open(const std::string& file_name, int framed) {
     if (out_ != nullptr) Close();
-    FILE* stream = std::fopen(file_name.c_str(), "w");
+    auto file = std::make_unique<WholeOutputFile>(file_name);
+    FILE* stream = file->Open();
     if (stream == nullptr) return false;
     file_name_ = file_name;
-    owns_stream_ = true;
+    file_ = std::move(file);
     out_ = stream;
     Start(framed);
     return true;
@@ -206,7 +207,7 @@ bool PSPlot::Open(const std::string& file_name, int framed) {
 void PSPlot::OpenStream(FILE* stream, int framed) {
     if (out_ != nullptr) Close();
     file_name_.clear();
-    owns_stream_ = false;
+    file_.reset();
     out_ = stream;
     Start(framed);
 }
@@ -252,11 +253,12 @@ bool PSPlot::Close() {
     if (out_ == nullptr) return false;
     Write("showpage\ncleartomark\nsaveobjp restore\n%%%%Trailer\nrestore\n");
     Write("%%%%Page: %d %d\n", page_number_, page_number_);
-    bool ok = std::ferror(out_) == 0;
-    if (owns_stream_) {
-        ok = std::fclose(out_) == 0 && ok;
+    bool ok = true;
+    if (file_) {
+        ok = file_->Commit();
+        file_.reset();
     } else {
-        ok = std::fflush(out_) == 0 && ok;
+        ok = std::ferror(out_) == 0 && std::fflush(out_) == 0;
     }
     out_ = nullptr;
     return ok;

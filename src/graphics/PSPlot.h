@@ -8,7 +8,10 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include "core/OutputFiles.h"
 
 #include "model/Coord.h"
 
@@ -44,17 +47,19 @@ class PSPlot {
     PSPlot(const PSPlot&) = delete;
     PSPlot& operator=(const PSPlot&) = delete;
 
-    // Creates (truncates) the file, writes the prolog and starts page 1,
-    // framed when asked. False, with nothing written, when the file cannot
-    // be created.
+    // Starts the file, writes the prolog and starts page 1, framed when
+    // asked. The file is written under a temporary name and takes its own at
+    // Close. False, with nothing written and the failure reported, when it
+    // cannot be made.
     bool Open(const std::string& file_name, int framed);
     // The same on an open stream that the document does not own (tests).
     void OpenStream(FILE* stream, int framed);
     // Ends the current page and starts the next one, unless the current
     // page is still empty.
     void NewPage(int framed);
-    // Ends the last page, writes the trailer and closes the file. False when
-    // the file could not be written completely.
+    // Ends the last page, writes the trailer and closes the file, which then
+    // takes its name. False (reported for a file of its own) when it could
+    // not be written completely.
     bool Close();
     bool IsOpen() const { return out_ != nullptr; }
 
@@ -154,7 +159,7 @@ class PSPlot {
     double text_angle_ = 0.0;
     int page_empty_ = 0;
     FILE* out_ = nullptr;
-    bool owns_stream_ = false;
+    std::unique_ptr<WholeOutputFile> file_;  // the document's own file, when it has one
 };
 
 // The prolog: DSC comments and the procedure dictionary, ending in "save".

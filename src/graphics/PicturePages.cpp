@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "core/ErrorLog.h"
+#include "core/OutputFiles.h"
 #include "core/ShellCommand.h"
 #include "core/TempCleanup.h"
 #include "graphics/HtmlWriter.h"
@@ -66,36 +67,31 @@ std::string picture_stem(const std::string& postscript_file) {
     return postscript_file;
 }
 
-bool WriteGraphicsPage(const std::string& postscript_file, const std::string& base_name,
-                       const std::string& title, int heading) {
-    const bool made = convert_to_gif(postscript_file);
+bool WriteGraphicsPage(const std::string& postscript_file, FILE* entry_page, const std::string& title,
+                       int heading) {
     const std::string stem = picture_stem(postscript_file);
+    // A converter that reports success but leaves no image made nothing.
+    if (!convert_to_gif(postscript_file) || access((stem + ".gif").c_str(), F_OK) != 0) return false;
 
-    const std::string entry_page = base_name + ".html";
-    if (FILE* out = std::fopen(entry_page.c_str(), "a")) {
+    WholeOutputFile page(stem + ".html");
+    FILE* out = page.Open();
+    if (out == nullptr) return true;
+    html_begin_page(out, html_escape(title));
+    std::fputs("<p align=center>\n", out);
+    std::fprintf(out, "<img src=\"%s.gif\">\n", html_escape(stem).c_str());
+    std::fputs("</p>", out);
+    html_end_page(out);
+    if (!page.Commit()) return true;
+
+    if (entry_page != nullptr) {
         if (heading) {
-            html_heading(out, 2, "Molecular Graphics");
-            html_paragraph(out);
+            html_heading(entry_page, 2, "Molecular Graphics");
+            html_paragraph(entry_page);
         }
-        std::fprintf(out, "<a href = \"%s.html\">%s</a><p>\n", html_escape(stem).c_str(),
+        std::fprintf(entry_page, "<a href = \"%s.html\">%s</a><p>\n", html_escape(stem).c_str(),
                      html_escape(title).c_str());
-        std::fclose(out);
-    } else {
-        error_log_printf(1, "Can not write file %s.", entry_page.c_str());
     }
-
-    const std::string page = stem + ".html";
-    if (FILE* out = std::fopen(page.c_str(), "w")) {
-        html_begin_page(out, html_escape(title));
-        std::fputs("<p align=center>\n", out);
-        std::fprintf(out, "<img src=\"%s.gif\">\n", html_escape(stem).c_str());
-        std::fputs("</p>", out);
-        html_end_page(out);
-        std::fclose(out);
-    } else {
-        error_log_printf(1, "Can not write file %s.", page.c_str());
-    }
-    return made;
+    return true;
 }
 
 void AssignProteinColourSlots(Model& model) {

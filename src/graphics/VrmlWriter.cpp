@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/OutputFiles.h"
 #include "graphics/ColorTable.h"
 #include "graphics/SceneGeometry.h"
 #include "graphics/VrmlLayout.h"
@@ -365,7 +366,8 @@ bool WriteVrmlScene(ValidationEntry& entry, const std::string& file_name, const 
         Matrix4Identity(identity);
         view = identity;
     }
-    std::FILE* out = std::fopen(file_name.c_str(), "w");
+    WholeOutputFile file(file_name);
+    std::FILE* out = file.Open();
     if (out == nullptr) return false;
     vrml_set_file(out);
     SceneState scene;
@@ -375,8 +377,12 @@ bool WriteVrmlScene(ValidationEntry& entry, const std::string& file_name, const 
     if (!entry.base_blocks.empty()) vrml_base_blocks(scene, entry.base_blocks, view);
     if (cell_box != nullptr) vrml_cell_box(scene, cell_box);
     vrml_scene_end(scene, rotation_kind);
-    bool written = !vrml_layout_fault() && std::ferror(out) == 0;
+    const bool laid_out = !vrml_layout_fault();
     vrml_set_file(nullptr);
-    if (std::fclose(out) != 0) written = false;
-    return written;
+    if (!laid_out) {
+        // A broken nesting: the earlier world stays, the temporary goes.
+        report_output_failure(file_name);
+        return false;
+    }
+    return file.Commit();
 }

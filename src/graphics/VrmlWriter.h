@@ -13,7 +13,7 @@
 // its rotation is applied); `colour_mode` 3 (by residue), 5 (by chain) or 7
 // (by model); `cell_box` eight cell corners already in view coordinates, or
 // null; `rotation_kind` 0 for a still scene, 1, 2 or 3 for a spin about x,
-// y or z. False when the file could not be created or written completely;
-// the caller logs it.
+// y or z. The file takes its name only when complete; false (the failure
+// reported) when it could not be created or written completely.
 bool WriteVrmlScene(ValidationEntry& entry, const std::string& file_name, const double* view,
                     int colour_mode, const COORD* cell_box, int rotation_kind);

@@ -3,7 +3,8 @@
 // combined, without mixing conformations.
 //
 // Atoms combine when all the non-empty alternate-location ids among them are
-// equal (exact text); an atom without an id combines with any.
+// equal (exact text); an atom without an id combines with any. Copies of an
+// atom (below) combine copy by copy.
 #pragma once
 
 #include <array>
@@ -58,19 +59,52 @@ double signed_angle_2d(double a, double b, double c, double d);
 void cross_product_xyz(double ux, double uy, double uz, double vx, double vy, double vz, double& x, double& y,
                        double& z);
 
+// Atoms of one list that share an alternate-location id are copies of one
+// atom: a residue written twice over, or an ensemble without MODEL records.
+// They combine copy by copy (the k-th atom of an id in one list with the
+// k-th of each other list), an atom alone in its list (repeats aside) with every
+// copy, and an atom that repeats an earlier one's id and position counts
+// once. So the combinations stay as many as the atoms, not their product.
+// Lists that repeat no id (every ordinary entry) combine by their ids alone.
+namespace atom_combination_detail {
+bool plain_longer_list(AtomList list);
+// Small lists whose atoms carry distinct ids: every tuple is a candidate.
+inline bool plain_list(AtomList list) { return list.size() <= 1 || plain_longer_list(list); }
+// The combining tuples of lists that repeat an id, N atoms each, in the
+// order of the nested loops (first list outermost).
+void copy_combinations(std::span<const AtomList> lists, std::vector<const Atom*>& tuples);
+}  // namespace atom_combination_detail
+
 // Calls visit(atoms) for every combinable tuple of the lists (one atom from
-// each, non-empty alternate-location ids all equal), first list outermost,
-// last list fastest; nothing when a list is empty. The visiting forms below
-// make no list, for callers that ask many times per residue.
+// each, non-empty alternate-location ids all equal, copies as above), first
+// list outermost, last list fastest; nothing when a list is empty. The
+// visiting forms below make no list, for callers that ask many times per
+// residue.
 template <std::size_t N, class Visit>
 void for_each_atom_combination(const std::array<AtomList, N>& lists, Visit&& visit) {
     std::size_t total = 1;
+    bool plain = true;
     for (const AtomList& list : lists) {
         if (list.empty()) return;
         total *= list.size();
+        if (plain && !atom_combination_detail::plain_list(list)) plain = false;
+    }
+    std::array<const Atom*, N> atoms{};
+    if (total == 1) {  // one atom of each name, the usual case
+        for (std::size_t i = 0; i < N; ++i) atoms[i] = lists[i][0];
+        if (alt_locations_combine(atoms)) visit(atoms);
+        return;
+    }
+    if (!plain) {
+        std::vector<const Atom*> tuples;
+        atom_combination_detail::copy_combinations(lists, tuples);
+        for (std::size_t at = 0; at < tuples.size(); at += N) {
+            for (std::size_t i = 0; i < N; ++i) atoms[i] = tuples[at + i];
+            visit(atoms);
+        }
+        return;
     }
     std::array<std::size_t, N> at{};
-    std::array<const Atom*, N> atoms{};
     for (std::size_t done = 0; done < total; ++done) {
         for (std::size_t i = 0; i < N; ++i) atoms[i] = lists[i][at[i]];
         if (alt_locations_combine(atoms)) visit(atoms);

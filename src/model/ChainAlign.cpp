@@ -13,6 +13,7 @@
 #include <span>
 #include <unordered_map>
 
+#include "model/AtomGeometry.h"
 #include "model/Chain.h"
 #include "model/SeqAlign.h"
 #include "model/SeqAlignEngine.h"
@@ -544,30 +545,31 @@ int Chain::CheckSequence(std::string& report, int* header_pending, int* mismatch
         const std::vector<Atom*> ends = a.residue->FindAtomsByName(link.first);
         const std::vector<Atom*> starts = b.residue->FindAtomsByName(link.second);
         bool headed = false;
-        for (const Atom* x : ends) {
-            for (const Atom* y : starts) {
-                if (!alt_locations_compatible(*x, *y) || x->IsBondedTo(*y)) continue;
-                if (!headed) {
-                    append_residue(report, "   SEQUENCE WARNING: Residue (%s %s %s %s) and", auth_asym_id, a);
-                    append_residue(report, " Residue (%s %s %s %s) are not linked\n", auth_asym_id, b);
-                    headed = true;
-                }
-                const char* alt_x = x->GetLabelAltId();
-                const char* alt_y = y->GetLabelAltId();
-                const double d = Atom::Distance(*x, *y);
-                if (alt_x[0] != '\0' && alt_y[0] != '\0') {
-                    append_format(report, "Distance of %s(%s)-%s(%s) bond is %.2f\n", link.first, alt_x, link.second,
-                                  alt_y, d);
-                } else if (alt_x[0] != '\0') {
-                    append_format(report, "Distance of %s(%s)-%s bond is %.2f\n", link.first, alt_x, link.second, d);
-                } else if (alt_y[0] != '\0') {
-                    append_format(report, "Distance of %s-%s(%s) bond is %.2f\n", link.first, link.second, alt_y, d);
-                } else {
-                    append_format(report, "Distance of %s-%s bond is %.2f\n", link.first, link.second, d);
-                }
-                count_link();
+        // The copies of a residue written twice pair copy by copy.
+        for_each_atom_combination<2>({ends, starts}, [&](const std::array<const Atom*, 2>& pair) {
+            const Atom* x = pair[0];
+            const Atom* y = pair[1];
+            if (x->IsBondedTo(*y)) return;
+            if (!headed) {
+                append_residue(report, "   SEQUENCE WARNING: Residue (%s %s %s %s) and", auth_asym_id, a);
+                append_residue(report, " Residue (%s %s %s %s) are not linked\n", auth_asym_id, b);
+                headed = true;
             }
-        }
+            const char* alt_x = x->GetLabelAltId();
+            const char* alt_y = y->GetLabelAltId();
+            const double d = Atom::Distance(*x, *y);
+            if (alt_x[0] != '\0' && alt_y[0] != '\0') {
+                append_format(report, "Distance of %s(%s)-%s(%s) bond is %.2f\n", link.first, alt_x, link.second,
+                              alt_y, d);
+            } else if (alt_x[0] != '\0') {
+                append_format(report, "Distance of %s(%s)-%s bond is %.2f\n", link.first, alt_x, link.second, d);
+            } else if (alt_y[0] != '\0') {
+                append_format(report, "Distance of %s-%s(%s) bond is %.2f\n", link.first, link.second, alt_y, d);
+            } else {
+                append_format(report, "Distance of %s-%s bond is %.2f\n", link.first, link.second, d);
+            }
+            count_link();
+        });
     }
 
     // Residues on both sides of a SEQRES gap that are bonded all the same.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/AtomGeometry.h"
 #include "model/CrystalInfo.h"
 #include "model/ResidueAtoms.h"
 #include "model/WalkCursor.h"
@@ -589,12 +590,11 @@ int residues_linked_by_names(const char* name1, Residue& r1, const char* name2, 
     const std::vector<Atom*> first = r1.FindAtomsByName(name1);
     if (first.empty()) return 0;
     const std::vector<Atom*> second = r2.FindAtomsByName(name2);
-    for (const Atom* a : first) {
-        for (const Atom* b : second) {
-            if (alt_locations_compatible(*a, *b) && a->IsBondedTo(*b)) return 1;
-        }
-    }
-    return 0;
+    int linked = 0;
+    for_each_atom_combination<2>({first, second}, [&](const std::array<const Atom*, 2>& pair) {
+        if (linked == 0 && pair[0]->IsBondedTo(*pair[1])) linked = 1;
+    });
+    return linked;
 }
 
 void report_same_coordinates(const Atom& a, const Atom& b, std::string& report, int flag) {

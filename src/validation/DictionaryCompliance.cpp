@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -13,6 +13,7 @@
 #include "cif/CifNames.h"
 #include "cif/ItemDefinitions.h"
 #include "core/ErrorLog.h"
+#include "core/OutputFiles.h"
 #include "refdata/TextHelpers.h"
 #include "table/CifFileObjBase.h"
 #include "table/ISTable.h"
@@ -203,24 +204,11 @@ void CheckItemsAgainstDictionary(TblFileObj& input, CifFileObjBase& dictionary, 
 
 int CheckDictionaryCompliance(TblFileObj& input, CifFileObjBase& dictionary, FILE* letter, int nmr,
                               int& wrong_dates) {
-    {
-        std::ofstream log(kLogName, std::ios::out | std::ios::trunc | std::ios::binary);
-        if (!log) {
-            error_log_printf(1, "Can not create file %s; the dictionary compliance is not checked.", kLogName);
-            return 0;
-        }
-        CheckItemsAgainstDictionary(input, dictionary, log, nmr, wrong_dates);
-        log.close();
-        if (!log) error_log_printf(1, "Can not write file %s.", kLogName);
-    }
-    FILE* in = std::fopen(kLogName, "rb");
-    if (in == nullptr) return 0;
-    char buffer[8192];
-    std::size_t copied = 0;
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
-        std::fwrite(buffer, 1, n, letter);
-        copied += n;
-    }
-    std::fclose(in);
-    return copied > 0 ? 1 : 0;
+    std::ostringstream log;
+    CheckItemsAgainstDictionary(input, dictionary, log, nmr, wrong_dates);
+    const std::string findings = log.str();
+    // The letter gets the findings also when the log cannot be written.
+    write_whole_file(kLogName, findings);
+    std::fwrite(findings.data(), 1, findings.size(), letter);
+    return findings.empty() ? 0 : 1;
 }

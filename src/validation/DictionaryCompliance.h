@@ -21,7 +21,8 @@ int IsBadDate(std::string_view text, int latest_year);
 void CheckItemsAgainstDictionary(TblFileObj& input, CifFileObjBase& dictionary, std::ostream& out, int nmr,
                                  int& wrong_dates);
 
-// Rewrites "Diagnostics.log" in the working directory with the findings and
-// copies it into the letter: 1 when anything was copied, else 0.
+// Rewrites "Diagnostics.log" in the working directory with the findings
+// (whole, under a temporary name first) and copies them into the letter: 1
+// when there were any, else 0.
 int CheckDictionaryCompliance(TblFileObj& input, CifFileObjBase& dictionary, FILE* letter, int nmr,
                               int& wrong_dates);

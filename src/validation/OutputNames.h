@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/OutputFiles.h"
+
 // Longest base name taken; the longest suffix added to it stays well inside
 // a file name's limit.
 inline constexpr size_t kMaxOutputBaseName = 200;
@@ -21,37 +23,3 @@ bool IsSafeOutputBaseName(const std::string& name);
 // base name with each refused byte made "_", a refused first byte made "_"
 // and the length cut to the limit ("entry" when nothing is left).
 std::string SafeOutputBaseName(const std::string& wanted, const std::string& input_name);
-
-// Outputs that could not be written. The run goes on with the next output
-// and the next entry, and ends with a status that is not 0.
-//
-// Says "Can not write file %s!" on standard output and in the error log and
-// counts the failure.
-void report_output_failure(const std::string& file);
-// Counts a failure whose message was given already.
-void count_output_failure();
-int output_failure_count();
-void reset_output_failures();
-
-// Writes a whole-file output through a temporary beside it that takes the
-// output's name only once it is complete: a write that fails leaves the
-// earlier file as it was.
-class WholeOutputFile {
-  public:
-    explicit WholeOutputFile(std::string name) : name_(std::move(name)) {}
-    ~WholeOutputFile();
-    WholeOutputFile(const WholeOutputFile&) = delete;
-    WholeOutputFile& operator=(const WholeOutputFile&) = delete;
-
-    // The stream to write; null (and the failure reported) when the
-    // temporary cannot be made.
-    FILE* Open();
-    // Closes and renames; false (the failure reported, the temporary gone)
-    // when anything written was lost.
-    bool Commit();
-
-  private:
-    std::string name_;
-    std::string temp_;
-    FILE* stream_ = nullptr;
-};

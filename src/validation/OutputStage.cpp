@@ -73,13 +73,10 @@ void write_letter_file(ValidationEntry& entry, const std::string& base_name,
 void place_plot(PSPlot& document, const std::string& file, bool separate,
                 const std::function<void(PSPlot&)>& draw) {
     if (separate) {
-        PSPlot own;
-        if (!own.Open(file, kFramed)) {
-            error_log_printf(1, "Can not create file %s; the plot is not written.", file.c_str());
-            return;
-        }
+        PSPlot own;  // reports a file it cannot write
+        if (!own.Open(file, kFramed)) return;
         draw(own);
-        if (!own.Close()) error_log_printf(1, "Can not write file %s.", file.c_str());
+        own.Close();
     } else {
         document.NewPage(kFramed);
         draw(document);
@@ -161,6 +158,23 @@ void write_plots(ValidationEntry& entry, PSPlot& document, const std::string& ba
     }
 }
 
+// The letter and, without -l, the plots and pictures of an entry with
+// models; the pictures link themselves from the open entry page.
+void write_entry_outputs(ValidationEntry& entry, const std::string& base_name, const RunOptions& options,
+                         FILE* page_out) {
+    ComputeBackboneGeometry(entry);
+    write_letter_file(entry, base_name, options);
+    if (options.letter_only) return;
+
+    PSPlot document;  // reports a file it cannot write
+    if (!document.Open(base_name + ".ps", kFramed)) return;
+    write_plots(entry, document, base_name, options.separate_files);
+    const int separate = options.separate_files ? 1 : 0;
+    WriteStructureViews(entry, document, base_name, entry.entry_id, separate, page_out);
+    WritePackingViews(entry, document, base_name, entry.entry_id, separate, page_out);
+    document.Close();
+}
+
 }  // namespace
 
 int nucleic_acid_mask(const Structure& entry) {
@@ -235,22 +249,15 @@ void WriteOutputs(ValidationEntry& entry, std::string& base_name, const RunOptio
     if (base_name != wanted)
         error_log_printf(1, "%s: outputs are named %s; the name \"%s\" is not a plain file name.",
                          entry.name.c_str(), base_name.c_str(), printable(wanted).c_str());
-    if (!options.letter_only) WriteEntryPage(entry, base_name, options.letter_kind);
-    if (entry.models.empty()) return;
-
-    ComputeBackboneGeometry(entry);
-    write_letter_file(entry, base_name, options);
-    if (options.letter_only) return;
-
-    PSPlot document;
-    const bool open = document.Open(base_name + ".ps", kFramed);
-    if (!open) report_output_failure(base_name + ".ps");
-    if (open) write_plots(entry, document, base_name, options.separate_files);
-    const int separate = options.separate_files ? 1 : 0;
-    if (open) {
-        WriteStructureViews(entry, document, base_name, entry.entry_id, separate);
-        WritePackingViews(entry, document, base_name, entry.entry_id, separate);
-        if (!document.Close()) error_log_printf(1, "Can not write file %s.ps.", base_name.c_str());
+    // The entry page takes its name once the pictures have added their
+    // links.
+    WholeOutputFile page(base_name + ".html");
+    FILE* page_out = nullptr;
+    if (!options.letter_only) {
+        page_out = page.Open();
+        WriteEntryPage(entry, page_out, options.letter_kind);
     }
-    RunProcheck(entry, base_name);
+    if (!entry.models.empty()) write_entry_outputs(entry, base_name, options, page_out);
+    if (page_out != nullptr) page.Commit();
+    if (!entry.models.empty() && !options.letter_only) RunProcheck(entry, base_name);
 }

@@ -5,6 +5,7 @@
 
 #include "input/HeaderImport.h"
 #include "model/ValidationEntry.h"
+#include "core/OutputFiles.h"
 #include "refdata/RecordToken.h"
 #include "validation/OutputStage.h"
 #include "validation/SummaryLine.h"
@@ -95,11 +96,12 @@ const PipelineSteps& steps_of(int format) {
 
 void run_validation(int format, const std::string& name, const std::string& work_file,
                     const RunOptions& options, std::string& base_name, FILE* summary) {
+    const int failures_before = output_failure_count();
     std::unique_ptr<ValidationEntry> entry = ReadEntry(format, name, work_file, options);
     if (!entry) return;
     PrepareEntry(format, *entry);
     WriteOutputs(*entry, base_name, options);
-    if (summary != nullptr) WriteSummaryLine(*entry, summary);
+    if (summary != nullptr) WriteSummaryLine(*entry, summary, output_failure_count() > failures_before);
 }
 
 }  // namespace

@@ -11,6 +11,10 @@ void write_summary_line(FILE* summary, const SummaryFacts& facts) {
         std::fputs("no coordinates read, ", summary);
         found = true;
     }
+    if (facts.outputs_lost) {
+        std::fputs("output(s) not written, ", summary);
+        found = true;
+    }
     for (int i = 0; i < kUsedErrorCounters && facts.counters != nullptr; ++i) {
         const int count = facts.counters[i];
         if (count == 0) continue;
@@ -58,6 +62,9 @@ SummaryFacts summary_facts_of(Structure& entry) {
     return facts;
 }
 
-void WriteSummaryLine(Structure& entry, FILE* summary) {
-    if (summary != nullptr) write_summary_line(summary, summary_facts_of(entry));
+void WriteSummaryLine(Structure& entry, FILE* summary, bool outputs_lost) {
+    if (summary == nullptr) return;
+    SummaryFacts facts = summary_facts_of(entry);
+    facts.outputs_lost = outputs_lost;
+    write_summary_line(summary, facts);
 }

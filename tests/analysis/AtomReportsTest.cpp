@@ -226,6 +226,18 @@ TEST_F(AtomReports, ReportLines) {
          "   1.001   2.000   3.000  1.00  0.00\n"},
         {"duplicate", {{"CA", 1, 2, 3, "A"}, {"CA", 1, 2, 3, "B"}}, {}, "", ""},
         {"duplicate", {{"N", 1, 2, 3}, {"CA", 1.0025, 2, 3}}, {}, "", ""},
+        // A line written three times: each repeat once, with the first.
+        {"duplicate", {{"N", 1, 2, 3}, {"N", 1, 2, 3}, {"N", 1, 2, 3}}, {}, "",
+         "\nAtoms with same coordinates:\n"
+         "\tATOM      1    N ALA A  10    "
+         "   1.000   2.000   3.000  1.00  0.00\n"
+         "\tATOM      2    N ALA A  10    "
+         "   1.000   2.000   3.000  1.00  0.00\n"
+         "\nAtoms with same coordinates:\n"
+         "\tATOM      1    N ALA A  10    "
+         "   1.000   2.000   3.000  1.00  0.00\n"
+         "\tATOM      3    N ALA A  10    "
+         "   1.000   2.000   3.000  1.00  0.00\n"},
     };
     for (const auto& c : cases) {
         auto residue = make_residue("ALA", c.atoms, "A", 10);

@@ -183,6 +183,63 @@ TEST_F(BackboneGeometry, TwoAlternateLocationsGiveTwoRecords) {
     EXPECT_NEAR(angle[1]->value, 112.0, 1e-9);
 }
 
+// Four residues written many times over: each line repeated in place, or
+// the whole chain repeated 30 A further on each time (an ensemble without
+// MODEL records). Copies are measured copy by copy and a repeated line
+// once, so every record holds a value of the single chain.
+TEST_F(BackboneGeometry, RepeatedAtomLinesAreMeasuredCopyByCopy) {
+    const std::vector<std::string> names = {"ALA", "SER", "GLY", "LEU"};
+    const Backbone backbone = peptide(names, -65.0, -40.0);
+    TestEntry single;
+    {
+        Chain& chain = single.NewChain(single.NewModel(1), kind_ATOMP);
+        for (size_t i = 0; i < names.size(); ++i)
+            single.Add(chain, names[i], static_cast<int>(i) + 1, backbone.residues[i]);
+    }
+    ComputeBackboneGeometry(*single.entry);
+    ASSERT_GT(single.entry->four_atom_values.size(), 0u);
+
+    const struct {
+        const char* what;
+        bool in_place;
+        size_t copies;  // records per record of the single chain
+    } cases[] = {{"each line 12 times in place", true, 1}, {"the chain 12 times, 30 A apart", false, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestEntry many;
+        Chain& chain = many.NewChain(many.NewModel(1), kind_ATOMP);
+        for (size_t i = 0; i < names.size(); ++i) {
+            std::vector<AtomAt> atoms;
+            for (int k = 0; k < 12 * static_cast<int>(backbone.residues[i].size()); ++k) {
+                const int copy = c.in_place ? k % 12 : k / static_cast<int>(backbone.residues[i].size());
+                const int which = c.in_place ? k / 12 : k % static_cast<int>(backbone.residues[i].size());
+                AtomAt atom = backbone.residues[i][static_cast<size_t>(which)];
+                if (!c.in_place) atom.at.x += 30.0 * copy;
+                atoms.push_back(atom);
+            }
+            many.Add(chain, names[i], static_cast<int>(i) + 1, atoms);
+        }
+        ComputeBackboneGeometry(*many.entry);
+        const ValidationEntry& one = *single.entry;
+        const ValidationEntry& all = *many.entry;
+        EXPECT_EQ(all.bond_deviations.size(), c.copies * one.bond_deviations.size());
+        EXPECT_EQ(all.angle_deviations.size(), c.copies * one.angle_deviations.size());
+        EXPECT_EQ(all.four_atom_values.size(), c.copies * one.four_atom_values.size());
+        EXPECT_EQ(all.torsions.size(), one.torsions.size());
+        auto value_of = [](const auto& list, const auto& record) {
+            for (const auto& r : list) {
+                if (r->residue_number == record.residue_number && r->label == record.label) return r->value;
+            }
+            return -1000.0;
+        };
+        for (const auto& r : all.bond_deviations) EXPECT_NEAR(r->value, value_of(one.bond_deviations, *r), 1e-8);
+        for (const auto& r : all.angle_deviations) EXPECT_NEAR(r->value, value_of(one.angle_deviations, *r), 1e-6);
+        // (an omega of 180 may come back as -180 from the moved copies)
+        for (const auto& r : all.four_atom_values)
+            EXPECT_NEAR(std::remainder(r->value - value_of(one.four_atom_values, *r), 360.0), 0.0, 1e-4);
+    }
+}
+
 // Two linked nucleotides with every backbone torsion set.
 struct NucleotidePair {
     std::vector<AtomAt> first, second;

@@ -94,8 +94,11 @@ TEST_F(GraphicsPage, TheConverterWritesTheGifAndThePagesLinkIt) {
     write_picture("x.psf-asym.ps");
     write_picture("x.psf-biol-1.ps");
     write_text("x.psf.html", "<p>entry page</p>\n");
-    EXPECT_TRUE(WriteGraphicsPage("x.psf-asym.ps", "x.psf", "View of the Asymmetric Unit (GIF)", 1));
-    EXPECT_TRUE(WriteGraphicsPage("x.psf-biol-1.ps", "x.psf", "View of the Biological Unit (GIF)", 0));
+    FILE* entry_page = std::fopen("x.psf.html", "a");
+    ASSERT_NE(entry_page, nullptr);
+    EXPECT_TRUE(WriteGraphicsPage("x.psf-asym.ps", entry_page, "View of the Asymmetric Unit (GIF)", 1));
+    EXPECT_TRUE(WriteGraphicsPage("x.psf-biol-1.ps", entry_page, "View of the Biological Unit (GIF)", 0));
+    std::fclose(entry_page);
 
     for (const char* gif : {"x.psf-asym.gif", "x.psf-biol-1.gif"}) {
         ASSERT_TRUE(fs::exists(gif)) << gif << "\n" << Log();
@@ -121,7 +124,8 @@ TEST_F(GraphicsPage, TheConverterWritesTheGifAndThePagesLinkIt) {
                                               "x.psf-biol-1.html", "x.psf-biol-1.ps", "x.psf.html"}));
 }
 
-TEST_F(GraphicsPage, AFailedConversionIsLoggedAndThePageStillWritten) {
+// No image, no page and no link: the entry page links only what was made.
+TEST_F(GraphicsPage, AFailedConversionIsLoggedAndNothingLinksTheMissingImage) {
     struct Case {
         const char* what;
         std::string root;     // data root for the run
@@ -137,7 +141,10 @@ TEST_F(GraphicsPage, AFailedConversionIsLoggedAndThePageStillWritten) {
         fs::create_directories(work_.Path() / "empty-root");
         data_root = c.root;
         write_text("bad-asym.ps", c.picture);
-        EXPECT_FALSE(WriteGraphicsPage("bad-asym.ps", "bad", "One View of the Structure (GIF)", 0));
+        FILE* entry_page = std::fopen("bad.html", "w");
+        ASSERT_NE(entry_page, nullptr);
+        EXPECT_FALSE(WriteGraphicsPage("bad-asym.ps", entry_page, "One View of the Structure (GIF)", 1));
+        std::fclose(entry_page);
         EXPECT_FALSE(fs::exists("bad-asym.gif"));
         const std::string log = Log();
         size_t count = 0;
@@ -145,8 +152,8 @@ TEST_F(GraphicsPage, AFailedConversionIsLoggedAndThePageStillWritten) {
              at = log.find("GIF conversion of bad-asym.ps failed", at + 1))
             ++count;
         EXPECT_EQ(count, ++logged) << log;
-        EXPECT_TRUE(fs::exists("bad-asym.html"));
-        EXPECT_EQ(gt::read_file("bad.html").substr(0, 9), "<a href =");
+        EXPECT_FALSE(fs::exists("bad-asym.html"));
+        EXPECT_EQ(gt::read_file("bad.html"), "");
         fs::remove("bad.html");
     }
 }

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../model/ModelTestSupport.h"
+#include "../support/FileSizeLimit.h"
 #include "VrmlTestSupport.h"
 #include "graphics/ColorTable.h"
 #include "model/Atom.h"
@@ -321,11 +323,18 @@ TEST_F(VrmlScene, SpinningScenesAreReadableForEveryAxis) {
 TEST_F(VrmlScene, AFileThatCannotBeWrittenIsReported) {
     AddRibbon({1, 1, 1});
     EXPECT_FALSE(WriteVrmlScene(entry, dir.file("missing/scene.wrl"), view, kColorByResidue, nullptr, 0));
-    // A full device takes the open but not the text.
-    if (std::FILE* probe = std::fopen("/dev/full", "w")) {
-        std::fclose(probe);
-        EXPECT_FALSE(WriteVrmlScene(entry, "/dev/full", view, kColorByResidue, nullptr, 0));
-    }
+    // A disk that fills up half-way: the earlier world stays as it was and
+    // no temporary is left beside it.
+    const std::string file = dir.file("scene.wrl");
+    std::ofstream(file) << "an earlier world\n";
+    EXPECT_EQ(with_file_size_limit(64, [&] {
+                  return WriteVrmlScene(entry, file, view, kColorByResidue, nullptr, 0) ? 1 : 0;
+              }),
+              0);
+    EXPECT_EQ(read_text(file), "an earlier world\n");
+    size_t files = 0;
+    for (const auto& item : std::filesystem::directory_iterator(dir.path())) files += item.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u);
 }
 
 }  // namespace

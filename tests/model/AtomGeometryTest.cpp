@@ -178,4 +178,81 @@ TEST(AtomGeometry, ChiralityPerConformation) {
     EXPECT_LT(vb, -1.0);
 }
 
+// A residue written several times over (an ensemble without MODEL records)
+// holds several atoms of each name and id. They combine copy by copy: the
+// k-th N with the k-th CA, each N-CA at the bond length the copies were
+// built with, never the 10 A between two copies.
+TEST(AtomGeometry, CopiesOfAResidueCombineCopyByCopy) {
+    std::vector<std::unique_ptr<Atom>> held;
+    auto make = [&](double x, const char* alt, const char* name) {
+        held.push_back(At(x, 0, 0, alt, name));
+        return held.back().get();
+    };
+    std::vector<Atom*> n, ca, ca_alt, c;
+    // (copies in file order, not in the order of their places)
+    for (const double x : {20.0, 0.0, 10.0}) {
+        n.push_back(make(x, "", "N"));
+        ca.push_back(make(x + 1.458, "", "CA"));
+        ca_alt.push_back(make(x + 1.40, "A", "CA"));
+        ca_alt.push_back(make(x + 1.50, "B", "CA"));
+    }
+    c.push_back(make(-1.33, "", "C"));  // a name present once
+
+    const auto pairs = all_bond_distances(n, ca);
+    ASSERT_EQ(pairs.size(), 3u);
+    for (size_t k = 0; k < pairs.size(); ++k) {
+        EXPECT_EQ(pairs[k].first, n[k]);
+        EXPECT_EQ(pairs[k].second, ca[k]);
+        EXPECT_NEAR(pairs[k].distance, 1.458, 1e-9);
+    }
+    // The atom alone in its list goes with every copy.
+    const auto alone = all_bond_distances(c, n);
+    ASSERT_EQ(alone.size(), 3u);
+    for (size_t k = 0; k < alone.size(); ++k) EXPECT_EQ(alone[k].second, n[k]);
+    // Copies with alternate locations: each N with both conformers of its
+    // own copy, in loop order.
+    const auto alternates = all_bond_distances(n, ca_alt);
+    ASSERT_EQ(alternates.size(), 6u);
+    for (size_t k = 0; k < alternates.size(); ++k) {
+        EXPECT_EQ(alternates[k].first, n[k / 2]);
+        EXPECT_EQ(alternates[k].second, ca_alt[k]);
+        EXPECT_NEAR(alternates[k].distance, k % 2 == 0 ? 1.40 : 1.50, 1e-9);
+    }
+}
+
+// Atoms that repeat an earlier atom's name, id and place count once; many
+// copies give as many rows as copies, not the product of the list sizes
+// (300 copies of four atoms would be 8.1e9 quadruples).
+TEST(AtomGeometry, RepeatedAtomsCountOnceAndCopiesStayLinear) {
+    std::vector<std::unique_ptr<Atom>> held;
+    std::vector<Atom*> same[4], copies[4];
+    const double chain[4][3] = {{1, 1, 0}, {0, 0, 0}, {1.5, 0, 0}, {2.5, 1, 0.5}};
+    for (int i = 0; i < 4; ++i) {
+        for (int k = 0; k < 60; ++k) {
+            held.push_back(At(chain[i][0], chain[i][1], chain[i][2]));
+            same[i].push_back(held.back().get());
+        }
+        for (int k = 0; k < 300; ++k) {
+            held.push_back(At(chain[i][0] + 20.0 * k, chain[i][1], chain[i][2]));
+            copies[i].push_back(held.back().get());
+        }
+    }
+    const auto once = all_torsion_angles(same[0], same[1], same[2], same[3]);
+    ASSERT_EQ(once.size(), 1u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(once[0].atoms[i], same[i][0]);
+    EXPECT_EQ(all_bond_angles(same[0], same[1], same[2]).size(), 1u);
+
+    const auto quads = atom_quadruples(copies[0], copies[1], copies[2], copies[3]);
+    ASSERT_EQ(quads.size(), 300u);
+    const double expected = torsion_angle(*copies[0][0], *copies[1][0], *copies[2][0], *copies[3][0]);
+    size_t visited = 0;
+    for_each_torsion_angle(copies[0], copies[1], copies[2], copies[3], [&](const AtomTorsionRow& row) {
+        EXPECT_EQ(row.atoms[0], copies[0][visited]);
+        EXPECT_EQ(row.atoms[3], copies[3][visited]);
+        EXPECT_NEAR(row.torsion, expected, 1e-9);
+        ++visited;
+    });
+    EXPECT_EQ(visited, 300u);
+}
+
 }  // namespace

@@ -280,6 +280,39 @@ TEST_F(ChainAlign, UnlinkedNeighboursOverAlternateLocations) {
     EXPECT_EQ(links, 2);
 }
 
+// Two residues written six times over, each copy 20 A from the last (an
+// ensemble without MODEL records): each C pairs with the N of its own copy,
+// so only the copy whose N was moved away is reported.
+TEST_F(ChainAlign, CopiesOfLinkedResiduesPairCopyByCopy) {
+    ChainBuilder b(kind_ATOMP);
+    b.Add("ALA", 1).Add("GLY", 2);
+    Chain& chain = b.Get();
+    std::string note;
+    for (int key = 0; key < 2; ++key) {
+        Residue& residue = *chain.GetResidueKey(key)->residue;
+        const std::vector<Atom*> first = {residue.FindAtom("N"), residue.FindAtom("CA"), residue.FindAtom("C")};
+        for (int copy = 1; copy < 6; ++copy) {
+            for (const Atom* atom : first) {
+                const COORD p = atom->GetCoord();
+                // Copy 3 of GLY stands 4 A off its ALA.
+                const double x = key == 1 && copy == 3 ? p.x + 4.0 : p.x;
+                residue.AddAtom(MakeAtom(atom->GetLabelAtomId(), residue.GetName(), "A", key + 1, x,
+                                         p.y + 20.0 * copy, p.z, "", atom->GetTypeSymbol()),
+                                note);
+            }
+        }
+    }
+    const Sequence seqres = SequenceOf({"ALA", "GLY"});
+    chain.AlignSequence(&seqres, nullptr);
+    std::string report;
+    int header = 0, mismatches = 0, links = 0;
+    chain.CheckSequence(report, &header, &mismatches, &links);
+    EXPECT_EQ(report,
+              "   SEQUENCE WARNING: Residue (A ALA 1 ) and Residue (A GLY 2 ) are not linked\n"
+              "Distance of C-N bond is 5.33\n");
+    EXPECT_EQ(links, 1);
+}
+
 // Residues on both sides of a SEQRES gap that are bonded all the same, in
 // proteins (C to N) and in nucleic acids (O3* to P).
 TEST_F(ChainAlign, ResiduesLinkedAcrossAGap) {

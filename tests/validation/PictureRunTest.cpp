@@ -117,6 +117,30 @@ TEST_F(PictureRun, SeparateFilesGiveGifPages) {
     expect_readable_pictures("1A8O", true);
 }
 
+// A data root without the converter (no Ghostscript): no image is made, so
+// the entry page links no picture page and none is written; the worlds and
+// the pictures' PostScript files are there and linked.
+TEST_F(PictureRun, SeparateFilesWithoutAConverterLinkNoImages) {
+    const vt::fs::path root = dir_ / "root";
+    vt::fs::create_directories(root / "bin");
+    vt::fs::create_directory_symlink(vt::fs::path(vt::kDataRoot) / "data", root / "data");
+    const std::string input = unpack("1A8O.pdb");
+    Run r = run({"-path", root.string(), "-f", input, "-s"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(worlds(), (std::set<std::string>{"1A8O-asym.wrl", "1A8O-packing.wrl"}));
+    const std::string page = vt::read_file("1A8O.html");
+    EXPECT_EQ(page.find("Molecular Graphics"), std::string::npos) << page;
+    for (const char* stem : {"1A8O-asym", "1A8O-packing"}) {
+        const std::string s = stem;
+        EXPECT_EQ(page.find("<a href = \"" + s + ".html\">"), std::string::npos) << page;
+        EXPECT_NE(page.find("<a href = \"./" + s + ".wrl\">"), std::string::npos) << page;
+        EXPECT_FALSE(vt::fs::exists(s + ".html")) << s;
+        EXPECT_FALSE(vt::fs::exists(s + ".gif")) << s;
+        expect_ghostscript_accepts(s + ".ps");
+    }
+    expect_tidy_accepts("1A8O.html");
+}
+
 TEST_F(PictureRun, NmrEntriesGetTheirEnsembleWhenTheyHoldSeveralModels) {
     // 1LCD holds 3 models, biopython's 2BEG only its first.
     const struct {

@@ -79,11 +79,14 @@ class PictureSequence : public vt::ScratchDir {
     // Both picture steps as the output stage runs them; the document's text.
     std::string draw(ValidationEntry& entry, int separate_files = 0) {
         {
+            FILE* entry_page = std::fopen("1TST.html", "a");
+            EXPECT_NE(entry_page, nullptr);
             PSPlot document;
             EXPECT_TRUE(document.Open("1TST.ps", 1));
-            WriteStructureViews(entry, document, "1TST", entry.entry_id, separate_files);
-            WritePackingViews(entry, document, "1TST", entry.entry_id, separate_files);
+            WriteStructureViews(entry, document, "1TST", entry.entry_id, separate_files, entry_page);
+            WritePackingViews(entry, document, "1TST", entry.entry_id, separate_files, entry_page);
             document.Close();
+            if (entry_page != nullptr) std::fclose(entry_page);
         }
         return vt::read_file("1TST.ps");
     }
@@ -140,6 +143,18 @@ TEST_F(PictureSequence, BiologicalUnitsGetTheirPicturesOnlyWhenTheyDifferFromThe
          {"(View of the Asymmetric Unit for Structure 1TST)",
           "(View of the Biological Unit 1 for Structure 1TST)",
           "(View of the Biological Unit 2 for Structure 1TST)", "(Crystal Packing of Structure 1TST)"}},
+        // Units 2 to 299 hold no chain: they get no picture.
+        {"units 1 and 300 of identity rows",
+         [] {
+             std::vector<std::unique_ptr<BiolGenRecord>> r;
+             r.push_back(unit_row(300, "A", "1_555"));
+             r.push_back(unit_row(1, "B", "1_555", "B"));
+             return r;
+         },
+         {"1TST-asym.wrl", "1TST-biol-1.wrl", "1TST-biol-300.wrl", "1TST-packing.wrl"},
+         {"(View of the Asymmetric Unit for Structure 1TST)",
+          "(View of the Biological Unit 1 for Structure 1TST)",
+          "(View of the Biological Unit 300 for Structure 1TST)", "(Crystal Packing of Structure 1TST)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,6 +184,40 @@ TEST_F(PictureSequence, BiologicalUnitsGetTheirPicturesOnlyWhenTheyDifferFromThe
         // The copies leave the chain order again.
         EXPECT_EQ(entry->models[0]->OrderedChainCount(), 2);
     }
+}
+
+TEST_F(PictureSequence, OnlyUnitsThatHoldChainsAreDrawnAndAtMostAThousand) {
+    // The unit numbers the chains carry, each once, in ascending order; 0
+    // (a unit number that was not a number) is no unit.
+    auto entry = crystal_entry("P 21 21 21");
+    Model& model = *entry->models[0];
+    const int groups[] = {7, 2, 7};
+    for (int i = 0; i < 3; ++i) {
+        auto chain = std::make_unique<Chain>();
+        chain->type = kind_ATOMP;
+        chain->copy_group = groups[i];
+        model.AddChain(std::move(chain));
+    }
+    model.ChainAtOrder(0)->copy_group = 0;
+    model.ChainAtOrder(1)->copy_group = 2000000000;
+    EXPECT_EQ(BiologicalUnitsToDraw(*entry, model), (std::vector<int>{2, 7, 2000000000}));
+
+    // 1,001 units with a chain each: the first thousand.
+    for (int i = 0; i < 1001 - 5; ++i) {
+        auto chain = std::make_unique<Chain>();
+        chain->type = kind_ATOMP;
+        model.AddChain(std::move(chain));
+    }
+    ASSERT_EQ(model.OrderedChainCount(), 1001);
+    for (int i = 0; i < model.OrderedChainCount(); ++i) model.ChainAtOrder(i)->copy_group = 1001 - i;
+    const std::vector<int> units = BiologicalUnitsToDraw(*entry, model);
+    ASSERT_EQ(units.size(), kMostUnitPictures);
+    EXPECT_EQ(units.front(), 1);
+    EXPECT_EQ(units.back(), 1000);
+    close_error_log();
+    EXPECT_TRUE(holds(vt::read_file("validation.err"), "TEST: 1001 biological units; only the first 1000 are drawn."))
+        << vt::read_file("validation.err");
+    open_error_log("validation", "validation.err");
 }
 
 TEST_F(PictureSequence, PackingEnsembleOrNeitherBySpaceGroupMethodAndModels) {

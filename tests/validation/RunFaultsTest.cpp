@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -216,6 +217,47 @@ TEST_F(RunFaults, OutputsThatCannotBeWrittenEndTheRunWithAFailure) {
     vt::fs::remove("validation.err");
     r = run({"-path", vt::kDataRoot, "-f", in_ + "missing.pdb", "-l"});
     EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// Every output of a full run is written whole or not at all, and one that
+// is lost ends the run with status 2 and shows in the summary line.
+TEST_F(RunFaults, EveryOutputOfAFullRunIsWholeOrReported) {
+    // A disk that fills up past 200 KiB: the work copy, the letter, the
+    // page and the asymmetric unit fit; the plot document and the packing
+    // world do not, and their earlier files stay as they were.
+    vt::write_file("1A8O.ps", "an earlier plot\n");
+    vt::write_file("1A8O-packing.wrl", "an earlier world\n");
+    Run r = run_with_file_limit((dir_ / "stdout").string(), 200, {"-path", vt::kDataRoot, "-f", in_ + "1A8O.pdb"});
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_EQ(r.out, "Can not write file 1A8O-packing.wrl!\nCan not write file 1A8O.ps!\n");
+    EXPECT_EQ(vt::read_file("1A8O.ps"), "an earlier plot\n");
+    EXPECT_EQ(vt::read_file("1A8O-packing.wrl"), "an earlier world\n");
+    // The page links the world that was made, not the one that was lost.
+    const std::string page = vt::read_file("1A8O.html");
+    EXPECT_NE(page.find("<a href = \"./1A8O-asym.wrl\">"), std::string::npos) << page;
+    EXPECT_EQ(page.find("1A8O-packing.wrl"), std::string::npos) << page;
+    EXPECT_EQ(vt::read_file("1A8O-asym.wrl").substr(0, 15), "#VRML V2.0 utf8");
+    const std::set<std::string> written = {"1A8O-asym.wrl", "1A8O-packing.wrl", "1A8O.html",      "1A8O.letter",
+                                           "1A8O.ps",       "SEQUENCE.DAT",     "validation.alignment",
+                                           "validation.err"};
+    EXPECT_EQ(entries(), written);  // no temporary left behind
+
+    // Names taken by folders: each of these outputs is lost alone, the
+    // others are written, and the entry's summary line says so.
+    for (const std::string& name : entries()) vt::fs::remove_all(name);
+    for (const char* taken : {"1A8O.html", "1A8O-asym.wrl", "SEQUENCE.DAT"}) vt::fs::create_directory(taken);
+    vt::write_file(dir_ / "list", in_ + "1A8O.pdb\n");
+    r = run({"-path", vt::kDataRoot, "-list", (dir_ / "list").string()});
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_EQ(r.out,
+              "Can not write file SEQUENCE.DAT!\nCan not write file 1A8O-asym.wrl!\n"
+              "Can not write file 1A8O.html!\n");
+    for (const char* made : {"1A8O.letter", "1A8O.ps", "1A8O-packing.wrl"})
+        EXPECT_TRUE(vt::fs::is_regular_file(made)) << made;
+    const std::string summary = vt::read_file("VALIDATION.summary");
+    EXPECT_NE(summary.find("1A8O         output(s) not written, 1 bad bond angles(s), \n"), std::string::npos)
+        << summary;
+    EXPECT_EQ(summary.find("OK"), std::string::npos) << summary;
 }
 
 TEST_F(RunFaults, AWorkingFolderThatTakesNoFilesEndsTheRunWithAFailure) {
