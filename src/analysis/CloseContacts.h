@@ -33,20 +33,20 @@ std::unique_ptr<CrystalAtomSet> BuildCrystalAtomSet(const CrystalInfo& crystal, 
 // come with status -1. With `merge_duplicates` one record per atom pair is
 // kept: the one within the asymmetric unit, else the shortest. Empty when a
 // selection does not parse or is empty. Past kContactRecordLimit records,
-// or kContactPairLimit atom pairs tested (kept or not; kContactTestsPerAtom
-// for each atom of the first selection when that is more), the search
-// stops with a line in the error log: only atoms piled on one spot (or
-// coordinates read from the wrong columns) come near either, and they
-// would take the search quadratic time and memory. A real entry tests a
-// few dozen pairs per atom. A unit cell too small for any crystal
-// (contact_search_cells) is not searched, also with a line in the log.
-// `note`, when given, says how the search ended.
+// or kContactTestsPerAtom atom pairs tested (kept or not) for each atom of
+// the first selection (kContactTestFloor at least), the search stops with a
+// line in the error log: a real entry tests a few dozen pairs per atom, a
+// hundred or so at 3.5 A, while atoms piled on one spot (or coordinates
+// read from the wrong columns) would take the search quadratic time and
+// memory. A unit cell too small for any crystal (contact_search_cells) is
+// not searched, also with a line in the log. `note`, when given, says how
+// the search ended.
 inline constexpr size_t kContactRecordLimit = 100000;
-inline constexpr size_t kContactPairLimit = 50000000;
 inline constexpr size_t kContactTestsPerAtom = 1000;
+inline constexpr size_t kContactTestFloor = 1000000;
 struct ContactLimits {
     size_t records = kContactRecordLimit;
-    size_t tests = kContactPairLimit;
+    size_t tests = kContactTestFloor;
     size_t tests_per_atom = kContactTestsPerAtom;
 };
 ContactRecords FindAtomPairs(CrystalAtomSet& set, double lower, double upper,

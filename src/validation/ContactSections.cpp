@@ -91,12 +91,12 @@ bool write_search_note(const ValidationEntry& entry, const ContactSearchNote& no
             std::fprintf(letter, " (%.3f %.3f %.3f %.2f %.2f %.2f)", entry.crystal->a,
                          entry.crystal->b, entry.crystal->c, entry.crystal->alpha,
                          entry.crystal->beta, entry.crystal->gamma);
-        std::fprintf(letter, " is too small for a real crystal.\n\n");
+        std::fprintf(letter, "\n%sis too small for a real crystal.\n\n", indent);
         return false;
     }
     if (note.state == ContactSearchNote::kStopped)
-        std::fprintf(letter, "%sThe search stopped at its limit of %zu %s; %s.\n", indent,
-                     note.limit, note.what.c_str(), consequence);
+        std::fprintf(letter, "%sThe search stopped at its limit of %zu %s;\n%s%s.\n", indent,
+                     note.limit, note.what.c_str(), indent, consequence);
     return true;
 }
 

@@ -474,15 +474,12 @@ TEST_F(RunFaults, ACellTooSmallForAnyCrystalIsNamedAndNotSearched) {
     Run r = run({"-path", vt::kDataRoot, "-f", in_ + "small.pdb", "-l"});
     EXPECT_EQ(r.status, 0) << r.out;
     const std::string log = vt::read_file("validation.err");
-    EXPECT_NE(log.find("small.pdb: close contacts were not searched: the unit cell 0.200 0.200 "
-                       "0.200 90.00 90.00 "
-                       "90.00 is too small for any crystal"),
+    EXPECT_NE(log.find("small.pdb: close contacts were not searched: the unit cell "
+                       "0.200 0.200 0.200 90.00 90.00 90.00 is too small for any crystal"),
               std::string::npos)
         << log;
     const std::string letter = vt::read_file("SMALL.letter");
-    const std::string line =
-        "Not searched: the unit cell (0.200 0.200 0.200 90.00 90.00 90.00) is too small for a "
-        "real crystal.\n";
+    const std::string line = "Not searched: the unit cell (0.200 0.200 0.200 90.00 90.00 90.00)\n";
     size_t sections = 0;
     for (size_t at = 0; (at = letter.find(line, at)) != std::string::npos; ++at) ++sections;
     EXPECT_EQ(sections, 4u) << letter;
