@@ -12,6 +12,7 @@
 #include "analysis/BasePairs.h"
 #include "analysis/PairKeys.h"
 #include "core/BTreeObj.h"
+#include "core/ErrorLog.h"
 #include "model/Atom.h"
 #include "model/CrystalInfo.h"
 #include "model/Model.h"
@@ -157,14 +158,23 @@ constexpr double kHBondHigh = 3.5;
 // Cells of a grid on points, for the neighbours within a reach.
 class PointGrid {
   public:
+    // A point that is no finite number of sensible size has no cell: it is
+    // near nothing (and counted in LeftOut).
     PointGrid(const std::vector<COORD>& points, double reach) : points_(points), reach_(reach) {
-        for (size_t i = 0; i < points.size(); ++i) cells_[KeyOf(points[i])].push_back(static_cast<int>(i));
+        for (size_t i = 0; i < points.size(); ++i) {
+            if (Sensible(points[i]))
+                cells_[KeyOf(points[i])].push_back(static_cast<int>(i));
+            else
+                ++left_out_;
+        }
     }
+    int LeftOut() const { return left_out_; }
     // Indexes of the points within the reach of point i (i itself left
     // out), ascending.
     std::vector<int> Near(int i) const {
         std::vector<int> out;
         const COORD& p = points_[static_cast<size_t>(i)];
+        if (!Sensible(p)) return out;
         const long cx = Cell(p.x), cy = Cell(p.y), cz = Cell(p.z);
         for (long dx = -1; dx <= 1; ++dx) {
             for (long dy = -1; dy <= 1; ++dy) {
@@ -182,12 +192,17 @@ class PointGrid {
     }
 
   private:
+    static bool Sensible(const COORD& p) {
+        return is_sensible_coordinate(p.x) && is_sensible_coordinate(p.y) &&
+               is_sensible_coordinate(p.z);
+    }
     long Cell(double v) const { return static_cast<long>(std::floor(v / reach_)); }
     static std::tuple<long, long, long> Key(long x, long y, long z) { return {x, y, z}; }
     std::tuple<long, long, long> KeyOf(const COORD& p) const { return Key(Cell(p.x), Cell(p.y), Cell(p.z)); }
     const std::vector<COORD>& points_;
     double reach_;
     std::map<std::tuple<long, long, long>, std::vector<int>> cells_;
+    int left_out_ = 0;
 };
 
 // Where a base stands in the first model, found once per frame.
@@ -232,6 +247,11 @@ std::vector<CandidateList> find_pair_candidates(const FrameList& frames) {
     origins.reserve(frames.size());
     for (const auto& f : frames) origins.push_back(f->origin);
     const PointGrid grid(origins, kMaxOriginDistance);
+    if (grid.LeftOut() > 0)
+        error_log_printf(1,
+                         "Base pairs: %d bases whose frame lies at no finite position are left out "
+                         "of the search.",
+                         grid.LeftOut());
     for (int i = 0; i < n; ++i) {
         const BaseFrame& a = *frames[static_cast<size_t>(i)];
         for (int j : grid.Near(i)) {

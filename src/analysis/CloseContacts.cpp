@@ -1,7 +1,10 @@
 #include "analysis/CloseContacts.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "analysis/PairKeys.h"
 #include "core/BTreeObj.h"
@@ -18,6 +21,7 @@ namespace {
 constexpr double kCovalentLimit = 2.2;
 constexpr double kCovalentCeiling = 2.195;
 constexpr double kOwnImageLimit = 0.3;
+constexpr double kWaterReach = 3.5;  // of a water's polar partners
 constexpr int kNmrMethod = 4;
 
 bool begins_with(const std::string& text, const char* prefix) {
@@ -100,10 +104,20 @@ bool remove_water(WaterIndex& index, int number, const std::string& chain) {
     return true;
 }
 
-void water_step(ValidationEntry& entry, Model& model, CrystalAtomSet& set, double distance) {
-    ContactRecords s1 = FindAtomPairs(set, kCovalentLimit, 3.5, "sym", "atnum 1 -1", "kind hetas", 0);
-    ContactRecords s2 = FindAtomPairs(set, kCovalentLimit, 3.5, "asym", "kind hetas", "kind hetas", 0);
-    ContactRecords s3 = FindAtomPairs(set, 0.01, distance, "asym", "kind hetas", "atnum 1 -1", 1);
+void water_step(ValidationEntry& entry, Model& model, CrystalAtomSet& set, double distance,
+                const ContactLimits& limits) {
+    ContactSearchNote notes[3];
+    ContactRecords s1 = FindAtomPairs(set, kCovalentLimit, kWaterReach, "sym", "atnum 1 -1",
+                                      "kind hetas", 0, &notes[0], limits);
+    ContactRecords s2 = FindAtomPairs(set, kCovalentLimit, kWaterReach, "asym", "kind hetas",
+                                      "kind hetas", 0, &notes[1], limits);
+    ContactRecords s3 = FindAtomPairs(set, 0.01, distance, "asym", "kind hetas", "atnum 1 -1", 1,
+                                      &notes[2], limits);
+    // A search cut short can leave a water without the partner that binds it.
+    for (const ContactSearchNote& note : notes) {
+        entry.contact_notes[ValidationEntry::kIsolatedWaters].Merge(note);
+        entry.contact_notes[ValidationEntry::kMovedWaters].Merge(note);
+    }
     for (auto& r : s1) swap_atoms(*r);
 
     ContactRecords waters;
@@ -174,6 +188,31 @@ void water_step(ValidationEntry& entry, Model& model, CrystalAtomSet& set, doubl
     }
 }
 
+// Why a cell is not searched: "the unit cell a b c alpha beta gamma is too
+// small for any crystal (...)".
+std::string cell_too_small(const double cell[6], double reach) {
+    const double cells =
+        contact_search_cells(cell[0], cell[1], cell[2], cell[3], cell[4], cell[5], reach);
+    char span[96];
+    if (std::isfinite(cells))
+        std::snprintf(span, sizeof span,
+                      "a search to %.1f A would span %.0f unit cells around each atom", reach,
+                      cells);
+    else
+        std::snprintf(span, sizeof span, "it has no volume");
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "the unit cell %.3f %.3f %.3f %.2f %.2f %.2f is too small for any crystal (%s)",
+                  cell[0], cell[1], cell[2], cell[3], cell[4], cell[5], span);
+    return text;
+}
+
+std::string cell_too_small(const CrystalAtomSet& set, double reach) {
+    const double cell[6] = {set.GetCellA(),      set.GetCellB(),      set.GetCellC(),
+                            set.GetCellAngle(0), set.GetCellAngle(1), set.GetCellAngle(2)};
+    return cell_too_small(cell, reach);
+}
+
 bool has_water_chain(Model& model) {
     for (Chain* chain = model.GetFirstChain(); chain != nullptr; chain = model.GetNextChain()) {
         if (chain->type != kind_HETAS) continue;
@@ -197,8 +236,10 @@ std::unique_ptr<CrystalAtomSet> BuildCrystalAtomSet(const CrystalInfo& crystal, 
 
 ContactRecords FindAtomPairs(CrystalAtomSet& set, double lower, double upper,
                              const std::string& mode, const std::string& selection1,
-                             const std::string& selection2, int merge_duplicates) {
+                             const std::string& selection2, int merge_duplicates,
+                             ContactSearchNote* note, const ContactLimits& limits) {
     ContactRecords out;
+    if (note != nullptr) *note = ContactSearchNote();
     std::unique_ptr<AtomList> first = set.Select(selection1);
     std::unique_ptr<AtomList> second = set.Select(selection2);
     if (!first || !second) return out;
@@ -211,14 +252,15 @@ ContactRecords FindAtomPairs(CrystalAtomSet& set, double lower, double upper,
         const char* what;
         size_t limit;
     };
-    size_t visits = 0;
+    std::optional<LimitReached> stop;
+    size_t walkers = 0;
+    for (const ContactAtom* atom : *first) walkers += atom->GetSymmetryIndex() == 0 ? 1 : 0;
+    const size_t max_tests = std::max(limits.tests, walkers * limits.tests_per_atom);
     // Pairs are filtered as the search finds them: no list of every pair.
     try {
-        for_each_contact(
+        const ContactSearchResult search = for_each_contact(
             *first, *second, lower, upper,
             [&](const ContactAtom& a, const ContactAtom& b, const int shift[3], double d) {
-                if (++visits > kContactPairLimit)
-                    throw LimitReached{"atom pairs", kContactPairLimit};
                 if (a.GetAltLoc() != 0 && b.GetAltLoc() != 0 && a.GetAltLoc() != b.GetAltLoc())
                     return;
                 const bool identity =
@@ -263,29 +305,49 @@ ContactRecords FindAtomPairs(CrystalAtomSet& set, double lower, double upper,
                     }
                     seen.Insert(key);
                 }
-                if (out.size() >= kContactRecordLimit)
-                    throw LimitReached{"close contacts", kContactRecordLimit};
+                if (out.size() >= limits.records)
+                    throw LimitReached{"close contacts", limits.records};
                 auto record = std::make_unique<CloseContact>();
                 fill_record(*record, a, b, shift, d, status);
                 out.push_back(std::move(record));
-            });
+            },
+            max_tests);
+        if (search.end == ContactSearchResult::kTestLimit)
+            stop = LimitReached{"atom pairs tested", max_tests};
+        if (search.end == ContactSearchResult::kCellTooSmall) {
+            error_log_printf(1, "No search between \"%s\" and \"%s\" (%.1f to %.1f A): %s.",
+                             selection1.c_str(), selection2.c_str(), lower, upper,
+                             cell_too_small(set, upper).c_str());
+            if (note != nullptr) note->state = ContactSearchNote::kNotSearched;
+        }
     } catch (const LimitReached& limit) {
+        stop = limit;
+    }
+    if (stop) {
         error_log_printf(
             1,
             "More than %zu %s between \"%s\" and \"%s\" (%.1f to %.1f A); the search stopped "
             "there and only the %zu contacts found by then are listed: are the coordinates right?",
-            limit.limit, limit.what, selection1.c_str(), selection2.c_str(), lower, upper,
+            stop->limit, stop->what, selection1.c_str(), selection2.c_str(), lower, upper,
             out.size());
+        if (note != nullptr) {
+            note->state = ContactSearchNote::kStopped;
+            note->limit = stop->limit;
+            note->what = stop->what;
+        }
     }
     return out;
 }
 
-void FindModelContacts(ValidationEntry& entry) {
+void FindModelContacts(ValidationEntry& entry, const ContactLimits& limits) {
     auto& list = entry.contacts[ValidationEntry::kAsymContacts];
     for (auto& model : entry.models) {
         std::unique_ptr<CrystalAtomSet> set = BuildCrystalAtomSet(*entry.crystal, *model, 0);
         if (!set) continue;
-        ContactRecords found = FindAtomPairs(*set, 0.0, kCovalentLimit, "asym", "atnum 1 -1", "atnum 1 -1", 1);
+        ContactSearchNote note;
+        ContactRecords found = FindAtomPairs(*set, 0.0, kCovalentLimit, "asym", "atnum 1 -1",
+                                             "atnum 1 -1", 1, &note, limits);
+        entry.contact_notes[ValidationEntry::kAsymContacts].Merge(note);
         for (auto& r : found) {
             r->model_number = model->model_number;
             list.push_back(std::move(r));
@@ -293,26 +355,49 @@ void FindModelContacts(ValidationEntry& entry) {
     }
 }
 
-void FindCloseContacts(ValidationEntry& entry, double distance, int flag) {
+void FindCloseContacts(ValidationEntry& entry, double distance, int flag,
+                       const ContactLimits& limits) {
     if (entry.models.empty() || !entry.crystal) return;
     entry.ClearContacts();
-    if (flag == 0 && entry.method == kNmrMethod) {
-        FindModelContacts(entry);
+    Model& model = *entry.models.front();
+    const bool per_model = flag == 0 && entry.method == kNmrMethod;
+    // One look at the cell for the widest search to come, so that a cell
+    // too small for any crystal gets one line in the log.
+    const double reach = !per_model && has_water_chain(model)
+                             ? std::max({kCovalentLimit, kWaterReach, distance})
+                             : kCovalentLimit;
+    const CrystalInfo& crystal = *entry.crystal;
+    if (contact_search_cells(crystal.a, crystal.b, crystal.c, crystal.alpha, crystal.beta,
+                             crystal.gamma, reach) > kMaxContactSearchCells) {
+        const double cell[6] = {crystal.a,     crystal.b,    crystal.c,
+                                crystal.alpha, crystal.beta, crystal.gamma};
+        error_log_printf(1, "%s: close contacts were not searched: %s.", entry.name.c_str(),
+                         cell_too_small(cell, reach).c_str());
+        for (ContactSearchNote& note : entry.contact_notes)
+            note.state = ContactSearchNote::kNotSearched;
         return;
     }
-    Model& model = *entry.models.front();
-    std::unique_ptr<CrystalAtomSet> set = BuildCrystalAtomSet(*entry.crystal, model, flag);
+    if (per_model) {
+        FindModelContacts(entry, limits);
+        return;
+    }
+    std::unique_ptr<CrystalAtomSet> set = BuildCrystalAtomSet(crystal, model, flag);
     if (!set) return;
 
     BTreeObj<_CINDEX> touching;
     auto& asym = entry.contacts[ValidationEntry::kAsymContacts];
-    asym = FindAtomPairs(*set, 0.0, kCovalentLimit, "asym", "atnum 1 -1", "atnum 1 -1", 1);
+    asym = FindAtomPairs(*set, 0.0, kCovalentLimit, "asym", "atnum 1 -1", "atnum 1 -1", 1,
+                         &entry.contact_notes[ValidationEntry::kAsymContacts], limits);
     for (size_t k = 0; k < asym.size(); ++k)
         touching.Insert(pair_key(asym[k]->serial1, asym[k]->serial2, k));
 
     auto& symmetry = entry.contacts[ValidationEntry::kSymmetryContacts];
     auto& special = entry.contacts[ValidationEntry::kSpecialPositions];
-    ContactRecords found = FindAtomPairs(*set, 0.0, kCovalentLimit, "sym", "atnum 1 -1", "atnum 1 -1", 1);
+    ContactRecords found =
+        FindAtomPairs(*set, 0.0, kCovalentLimit, "sym", "atnum 1 -1", "atnum 1 -1", 1,
+                      &entry.contact_notes[ValidationEntry::kSymmetryContacts], limits);
+    entry.contact_notes[ValidationEntry::kSpecialPositions] =
+        entry.contact_notes[ValidationEntry::kSymmetryContacts];
     for (auto& r : found) {
         if (r->status >= 0) {
             const _CINDEX key = pair_key(r->serial1, r->serial2, symmetry.size());
@@ -330,7 +415,7 @@ void FindCloseContacts(ValidationEntry& entry, double distance, int flag) {
         }
     }
 
-    if (has_water_chain(model)) water_step(entry, model, *set, distance);
+    if (has_water_chain(model)) water_step(entry, model, *set, distance, limits);
 }
 
 int IsDeclaredLink(ValidationEntry& entry, const CloseContact& contact) {

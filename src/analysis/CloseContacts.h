@@ -33,22 +33,37 @@ std::unique_ptr<CrystalAtomSet> BuildCrystalAtomSet(const CrystalInfo& crystal, 
 // come with status -1. With `merge_duplicates` one record per atom pair is
 // kept: the one within the asymmetric unit, else the shortest. Empty when a
 // selection does not parse or is empty. Past kContactRecordLimit records,
-// or kContactPairLimit pairs looked at, the search stops with a line in the
-// error log: only atoms piled on one spot (or coordinates read from the
-// wrong columns) come near either, and they would take the search quadratic
-// time and memory.
+// or kContactTestsPerAtom atom pairs tested (kept or not) for each atom of
+// the first selection (kContactTestFloor at least), the search stops with a
+// line in the error log: a real entry tests a few dozen pairs per atom, a
+// hundred or so at 3.5 A, while atoms piled on one spot (or coordinates
+// read from the wrong columns) would take the search quadratic time and
+// memory. A unit cell too small for any crystal (contact_search_cells) is
+// not searched, also with a line in the log. `note`, when given, says how
+// the search ended.
 inline constexpr size_t kContactRecordLimit = 100000;
-inline constexpr size_t kContactPairLimit = 50000000;
-ContactRecords FindAtomPairs(CrystalAtomSet& set, double lower, double upper, const std::string& mode,
-                             const std::string& selection1, const std::string& selection2, int merge_duplicates);
+inline constexpr size_t kContactTestsPerAtom = 1000;
+inline constexpr size_t kContactTestFloor = 1000000;
+struct ContactLimits {
+    size_t records = kContactRecordLimit;
+    size_t tests = kContactTestFloor;
+    size_t tests_per_atom = kContactTestsPerAtom;
+};
+ContactRecords FindAtomPairs(CrystalAtomSet& set, double lower, double upper,
+                             const std::string& mode, const std::string& selection1,
+                             const std::string& selection2, int merge_duplicates,
+                             ContactSearchNote* note = nullptr, const ContactLimits& limits = {});
 
 // Fills the entry's five contact lists (nothing without a model or crystal
-// record). A non-zero `flag` leaves hydrogens out and runs the crystal
-// searches; 0 with an NMR entry runs the per-model search instead.
-// `distance` is the reach of the bound-water test.
-void FindCloseContacts(ValidationEntry& entry, double distance, int flag);
+// record) and notes how the search behind each ended. A non-zero `flag`
+// leaves hydrogens out and runs the crystal searches; 0 with an NMR entry
+// runs the per-model search instead. `distance` is the reach of the
+// bound-water test. A unit cell too small for any crystal is named in the
+// error log and nothing is searched.
+void FindCloseContacts(ValidationEntry& entry, double distance, int flag,
+                       const ContactLimits& limits = {});
 // The per-model search of NMR entries: list 1 over every model.
-void FindModelContacts(ValidationEntry& entry);
+void FindModelContacts(ValidationEntry& entry, const ContactLimits& limits = {});
 
 // 1 when the contact is one of the entry's declared links, in either order.
 int IsDeclaredLink(ValidationEntry& entry, const CloseContact& contact);

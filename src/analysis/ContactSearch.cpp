@@ -358,10 +358,9 @@ namespace {
 
 // The cell's metric G (f' G f is a squared length) as its Cholesky factor:
 // p = U f with U upper triangular and U'U = G; false for a cell that is not
-// a proper parallelepiped.
-bool cell_embedding(const CrystalAtomSet& set, double u[3][3], double inverse_diag[3]) {
-    const double a = set.GetCellA(), b = set.GetCellB(), c = set.GetCellC();
-    const double ca = set.GetCosAlpha(), cb = set.GetCosBeta(), cg = set.GetCosGamma();
+// a proper parallelepiped. The cosines are the set's (floats).
+bool cell_embedding(double a, double b, double c, double ca, double cb, double cg, double u[3][3],
+                    double inverse_diag[3]) {
     const double g[3][3] = {{a * a, a * b * cg, a * c * cb}, {a * b * cg, b * b, b * c * ca}, {a * c * cb, b * c * ca, c * c}};
     double l[3][3] = {};
     for (int i = 0; i < 3; ++i) {
@@ -388,6 +387,20 @@ bool cell_embedding(const CrystalAtomSet& set, double u[3][3], double inverse_di
     for (double v : {inverse_diag[0], inverse_diag[1], inverse_diag[2]})
         if (!(v > 0.0) || !std::isfinite(v)) return false;
     return true;
+}
+
+bool cell_embedding(const CrystalAtomSet& set, double u[3][3], double inverse_diag[3]) {
+    return cell_embedding(set.GetCellA(), set.GetCellB(), set.GetCellC(), set.GetCosAlpha(),
+                          set.GetCosBeta(), set.GetCosGamma(), u, inverse_diag);
+}
+
+// The reach of `upper` along axis k in cells is upper / (the spacing of the
+// cell's planes across k) = upper x sqrt(the k-th diagonal element of G^-1).
+double search_cells(const double inverse_diag[3], double upper) {
+    double cells = 1.0;
+    for (int k = 0; k < 3; ++k)
+        cells *= 1.0 + 2.0 * std::max(upper, 0.0) * std::sqrt(inverse_diag[k]);
+    return cells;
 }
 
 // One image of a second-selection atom: its position in the list and the
@@ -426,20 +439,24 @@ struct BinLayout {
 };
 
 // The pairs of find_contacts in its order that the pair rules allow, each
-// given to `emit(a, b, offset, d2)`; `fallback` takes over for cells the
-// bins cannot serve.
-template <typename Emit, typename Fallback>
-void search_bins(const AtomList& first, const AtomList& second, double lower, double upper, Emit&& emit,
-                 Fallback&& fallback) {
-    if (first.IsEmpty() || second.IsEmpty()) return;
+// given to `emit(a, b, offset, d2)`, until `max_tests` images have been
+// compared (a walking atom is served whole or not at all).
+template <typename Emit>
+ContactSearchResult search_bins(const AtomList& first, const AtomList& second, double lower,
+                                double upper, Emit&& emit, size_t max_tests) {
+    ContactSearchResult result;
+    if (first.IsEmpty() || second.IsEmpty()) return result;
     CrystalAtomSet& set = *first.Item(0)->GetOwner();
     CellGrid* grid = set.GetGrid();
-    if (grid == nullptr) return;
+    if (grid == nullptr) return result;
     double u[3][3];
     double inverse_diag[3];
-    if (!cell_embedding(set, u, inverse_diag)) {
-        fallback();
-        return;
+    // Too small a cell puts thousands of copies of every atom within reach;
+    // no real crystal comes near the limit.
+    if (!cell_embedding(set, u, inverse_diag) ||
+        search_cells(inverse_diag, upper) > kMaxContactSearchCells) {
+        result.end = ContactSearchResult::kCellTooSmall;
+        return result;
     }
     const int n = grid->GetSize();
     int reach[3];
@@ -459,7 +476,7 @@ void search_bins(const AtomList& first, const AtomList& second, double lower, do
             hi[k] = std::max(hi[k], a->Coord(k));
         }
     }
-    if (walkers == 0) return;
+    if (walkers == 0) return result;
     const double limit = std::max(upper, 0.0) * (1.0 + 1e-6) + 1e-9;
     for (int k = 0; k < 3; ++k) {
         const double h = limit * std::sqrt(inverse_diag[k]);
@@ -469,15 +486,6 @@ void search_bins(const AtomList& first, const AtomList& second, double lower, do
     auto embed = [&u](double f0, double f1, double f2, double p[3]) {
         for (int r = 0; r < 3; ++r) p[r] = u[r][0] * f0 + u[r][1] * f1 + u[r][2] * f2;
     };
-
-    // A cell far smaller than the limit would give too many images; the
-    // walk copes with it at its own cost.
-    double images = 1.0;
-    for (int k = 0; k < 3; ++k) images *= std::floor(hi[k] - lo[k]) + 2.0;
-    if (images > 4096.0) {
-        fallback();
-        return;
-    }
 
     // Every image of the second selection inside that box.
     std::vector<Ghost> ghosts;
@@ -504,7 +512,7 @@ void search_bins(const AtomList& first, const AtomList& second, double lower, do
                     where.insert(where.end(), {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])});
                 }
     }
-    if (ghosts.empty()) return;
+    if (ghosts.empty()) return result;
 
     // Bins no smaller than the upper limit (with room for rounding), fewer
     // than a few per image once the empty rows are left out.
@@ -599,7 +607,16 @@ void search_bins(const AtomList& first, const AtomList& second, double lower, do
                 for (long x = from[0]; x <= to[0]; ++x) {
                     const long cell = packed_cell(x, y, z);
                     if (cell < 0) continue;
-                    for (uint32_t g = start[static_cast<size_t>(cell)]; g < start[static_cast<size_t>(cell) + 1]; ++g) {
+                    const uint32_t from_ghost = start[static_cast<size_t>(cell)];
+                    const uint32_t to_ghost = start[static_cast<size_t>(cell) + 1];
+                    // Atoms piled on one spot cost a test per pair, kept
+                    // or not: the work is what is counted.
+                    if (to_ghost - from_ghost > max_tests - result.tests) {
+                        result.end = ContactSearchResult::kTestLimit;
+                        return result;
+                    }
+                    result.tests += to_ghost - from_ghost;
+                    for (uint32_t g = from_ghost; g < to_ghost; ++g) {
                         const Ghost& ghost = sorted[g];
                         const ContactAtom* other = second.Item(ghost.index);
                         if (alt_locs_differ(*a, *other)) continue;
@@ -626,9 +643,24 @@ void search_bins(const AtomList& first, const AtomList& second, double lower, do
         std::sort(candidates.begin(), candidates.end());
         for (const Candidate& c : candidates) emit(*a, *second.Item(c.index), c.offset, c.d2);
     }
+    return result;
 }
 
 }  // namespace
+
+double contact_search_cells(const CrystalAtomSet& set, double upper) {
+    double u[3][3];
+    double inverse_diag[3];
+    if (!cell_embedding(set, u, inverse_diag)) return std::numeric_limits<double>::infinity();
+    return search_cells(inverse_diag, upper);
+}
+
+double contact_search_cells(double a, double b, double c, double alpha, double beta, double gamma,
+                            double upper) {
+    CrystalAtomSet set;
+    set.SetCell(a, b, c, alpha, beta, gamma);
+    return contact_search_cells(set, upper);
+}
 
 AtomPairList find_contacts(const AtomList& first, const AtomList& second, double lower, double upper) {
     AtomPairList result;
@@ -637,27 +669,18 @@ AtomPairList find_contacts(const AtomList& first, const AtomList& second, double
         [&result](const ContactAtom& a, const ContactAtom& b, const int offset[3], float d2) {
             add_pair(result, a, b, offset, d2);
         },
-        [&] {
-            result = find_contacts_by_walk(first, second, lower, upper);
-            first.Item(0)->GetOwner()->GetGrid()->ResetWalkState();
-        });
+        SIZE_MAX);
     return result;
 }
 
-void for_each_contact(const AtomList& first, const AtomList& second, double lower, double upper,
-                      const ContactVisitor& visit) {
-    search_bins(
+ContactSearchResult for_each_contact(const AtomList& first, const AtomList& second, double lower,
+                                     double upper, const ContactVisitor& visit, size_t max_tests) {
+    return search_bins(
         first, second, lower, upper,
         [&visit](const ContactAtom& a, const ContactAtom& b, const int offset[3], float d2) {
             int shift[3];
-            if (pair_shift(a, b, offset, shift)) visit(a, b, shift, std::sqrt(static_cast<double>(d2)));
+            if (pair_shift(a, b, offset, shift))
+                visit(a, b, shift, std::sqrt(static_cast<double>(d2)));
         },
-        [&] {
-            const AtomPairList pairs = find_contacts_by_walk(first, second, lower, upper);
-            first.Item(0)->GetOwner()->GetGrid()->ResetWalkState();
-            for (const AtomPair& pair : pairs) {
-                const int shift[3] = {pair.second.Shift(0), pair.second.Shift(1), pair.second.Shift(2)};
-                visit(pair.first, pair.second, shift, pair.distance);
-            }
-        });
+        max_tests);
 }

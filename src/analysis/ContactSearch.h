@@ -3,7 +3,8 @@
 // the unit cell, the lists that carry selections and found pairs, and the
 // two searches over them: the neighbour walk over the grid cells and
 // find_contacts, which gives the same pairs in the same order through a
-// Cartesian bin grid whose cost stays linear in the atoms whatever the cell.
+// Cartesian bin grid whose cost stays linear in the atoms for every cell a
+// crystal can have (smaller ones are refused; see contact_search_cells).
 #pragma once
 
 #include <cstddef>
@@ -194,10 +195,30 @@ AtomPairList walk_neighbour_cells(const ContactAtom& atom, double lower, double 
 AtomPairList test_cell_pairs(const ContactAtom& atom, double lower_sq, double upper_sq, const GridCell& cell,
                              const int offset[3]);
 
+// The unit cells that a search out to `upper` spans around an atom: the
+// product over the axes of 1 + 2 x the reach in cells along the axis
+// (measured across the cell's planes); infinite for a cell without volume.
+// A real crystal gives a few dozen at most, even at 3.5 A; a cell of
+// 0.2 A edges gives thousands, each a copy of every atom to compare.
+double contact_search_cells(const CrystalAtomSet& set, double upper);
+double contact_search_cells(double a, double b, double c, double alpha, double beta, double gamma,
+                            double upper);
+// Searches refuse a cell beyond this (five cells along each axis).
+inline constexpr double kMaxContactSearchCells = 125.0;
+
+// How a search ended, and the atom images it compared with a walking atom
+// (each a distance test, the measure of its work).
+struct ContactSearchResult {
+    enum End { kComplete, kTestLimit, kCellTooSmall };
+    End end = kComplete;
+    size_t tests = 0;
+};
+
 // All pairs (atom 1 from `first`, symmetry index 0; atom 2 from `second`,
 // any image) within [lower, upper] that the grid's neighbour window holds,
 // with the pair rules of test_cell_pairs, ordered by atom 1, then by walk
-// position, then by `second`'s order. Leaves the grid untouched.
+// position, then by `second`'s order. Leaves the grid untouched. A cell
+// past kMaxContactSearchCells gives no pairs.
 AtomPairList find_contacts(const AtomList& first, const AtomList& second, double lower, double upper);
 // The same pairs through the marked grid and the neighbour walk (cost grows
 // with the atoms per grid cell). The caller resets the grid afterwards.
@@ -205,8 +226,11 @@ AtomPairList find_contacts_by_walk(const AtomList& first, const AtomList& second
 
 // The pairs of find_contacts in the same order, each handed to `visit`
 // (atom 1, atom 2 as stored, atom 2's shift relative to atom 1, distance)
-// instead of copied into a list.
+// instead of copied into a list. The search stops before the walking atom
+// whose comparisons would pass `max_tests`; the pairs of the atoms before
+// it have been handed over by then.
 using ContactVisitor = std::function<void(const ContactAtom& first, const ContactAtom& second, const int shift[3],
                                           double distance)>;
-void for_each_contact(const AtomList& first, const AtomList& second, double lower, double upper,
-                      const ContactVisitor& visit);
+ContactSearchResult for_each_contact(const AtomList& first, const AtomList& second, double lower,
+                                     double upper, const ContactVisitor& visit,
+                                     size_t max_tests = SIZE_MAX);

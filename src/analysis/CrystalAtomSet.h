@@ -66,6 +66,7 @@ class CrystalAtomSet {
     double GetCellB() const { return cell_[1]; }
     double GetCellC() const { return cell_[2]; }
     double GetCellEdge(int axis) const { return cell_[axis]; }
+    double GetCellAngle(int axis) const { return cell_[3 + axis]; }
     float GetCosAlpha() const { return cos_[0]; }
     float GetCosBeta() const { return cos_[1]; }
     float GetCosGamma() const { return cos_[2]; }

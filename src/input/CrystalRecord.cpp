@@ -186,10 +186,18 @@ void read_scale_records(Structure& structure, ScaleMatrix& scale) {
     scale.available = rows == 3;
 }
 
+void use_placeholder_cell(CrystalInfo& crystal) {
+    crystal.a = crystal.b = crystal.c = kPlaceholderEdge;
+    crystal.alpha = crystal.beta = crystal.gamma = 90.0;
+    crystal.space_group = "P 1";
+    crystal.placeholder = 1;
+}
+
 // Entries without a crystal cell (NMR, models) carry no cell or the dummy
 // cell of 1 A edges in P 1; both get a cell large enough that no symmetry
-// mate comes near.
-void apply_placeholder_cell(CrystalInfo& crystal) {
+// mate comes near. A cell that cannot be a crystal's (a negative edge, a
+// flat angle) gets it too, with a line in the reading report.
+void apply_placeholder_cell(Structure& structure, CrystalInfo& crystal) {
     const bool unit_edge = crystal.a == 1.0 || crystal.b == 1.0 || crystal.c == 1.0;
     const bool right_angles = crystal.alpha == 90.0 && crystal.beta == 90.0 && crystal.gamma == 90.0;
     if (unit_edge && right_angles && crystal.space_group == "P 1") {
@@ -200,10 +208,17 @@ void apply_placeholder_cell(CrystalInfo& crystal) {
     const bool missing = crystal.a == 0.0 || crystal.b == 0.0 || crystal.c == 0.0 || crystal.alpha == 0.0 ||
                          crystal.beta == 0.0 || crystal.gamma == 0.0 || crystal.space_group.empty();
     if (missing) {
-        crystal.a = crystal.b = crystal.c = kPlaceholderEdge;
-        crystal.alpha = crystal.beta = crystal.gamma = 90.0;
-        crystal.space_group = "P 1";
-        crystal.placeholder = 1;
+        use_placeholder_cell(crystal);
+    } else if (!crystal.HasProperCell()) {
+        char line[320];
+        std::snprintf(line, sizeof line,
+                      "\n%s: the cell %.3f %.3f %.3f %.2f %.2f %.2f is not a possible crystal "
+                      "cell; a cell of 1000 A "
+                      "edges in P 1 is used instead.\n",
+                      structure.name.c_str(), crystal.a, crystal.b, crystal.c, crystal.alpha,
+                      crystal.beta, crystal.gamma);
+        structure.reading_report += line;
+        use_placeholder_cell(crystal);
     }
 }
 
@@ -217,7 +232,7 @@ void ReadCrystalInfo(Structure& structure) {
     ScaleMatrix scale;
     if (structure.cif_file) read_cif_tables(*structure.cif_file, crystal, scale);
     read_cryst1(structure, crystal);
-    apply_placeholder_cell(crystal);
+    apply_placeholder_cell(structure, crystal);
 
     crystal.LoadSpaceGroup();
     crystal.ComputeFracMatrix();

@@ -276,7 +276,7 @@ void route_cell(const AtomSiteLayout& l, Route route, const char* text, Atom& at
         case Route::Z: {
             double& value = route == Route::X ? row.x : route == Route::Y ? row.y : row.z;
             value = read_real(text);
-            if (row.bad_item == nullptr && !is_number(text)) {
+            if (row.bad_item == nullptr && (!is_number(text) || !is_sensible_coordinate(value))) {
                 row.bad_item = route == Route::X ? "Cartn_x" : route == Route::Y ? "Cartn_y" : "Cartn_z";
                 row.bad_text = text;
             }
@@ -540,8 +540,12 @@ bool Structure::ReadAtomSite(int dummy_atoms) {
             }
         }
         if (values.bad_item != nullptr) {
-            error_log_printf(1, "%s: atom_site.%s of row %d is \"%s\", not a number; the coordinates cannot be read.",
-                             name.c_str(), values.bad_item, row + 1, values.bad_text.c_str());
+            const char* bad = values.bad_text.c_str();
+            const bool finite = is_number(bad) && std::isfinite(read_real(bad));
+            error_log_printf(
+                1, "%s: atom_site.%s of row %d is \"%s\", %s; the coordinates cannot be read.",
+                name.c_str(), values.bad_item, row + 1, bad,
+                finite ? "too far from the origin for a coordinate" : "not a number");
             for (auto& model : models) model->Clear();
             models.clear();
             return false;

@@ -53,6 +53,14 @@ struct COORD {
 
 inline constexpr double kPi = 3.141592653589793;
 
+// Every structure fits well within a million Angstrom of the origin; a
+// coordinate beyond that (or one that is no finite number) is refused where
+// it is read, so that no conversion to a grid or cell index overflows.
+inline constexpr double kMaxCoordinate = 1e6;
+inline bool is_sensible_coordinate(double v) {
+    return v >= -kMaxCoordinate && v <= kMaxCoordinate;
+}
+
 double Dot(COORD u, COORD v);
 double Distance(COORD u, COORD v);
 double Length(COORD v);

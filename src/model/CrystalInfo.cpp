@@ -46,6 +46,17 @@ void Matrix3TimesVector(double* out, const double* M, const double* v) {
     std::memcpy(out, r, sizeof r);
 }
 
+bool CrystalInfo::HasProperCell() const {
+    for (double edge : {a, b, c})
+        if (!(edge > 0.0 && std::isfinite(edge))) return false;
+    for (double angle : {alpha, beta, gamma})
+        if (!(angle > 0.0 && angle < 180.0)) return false;
+    // Angles that lay the edges (nearly) in one plane leave the cell no
+    // volume; a real cell keeps a good part of a x b x c.
+    const CellTrig t = cell_trig(*this);
+    return t.V > 1e-3 && t.sg > 0.0;
+}
+
 void CrystalInfo::ComputeFracMatrix() {
     const CellTrig t = cell_trig(*this);
     const double m[9] = {1.0 / a,

@@ -38,6 +38,9 @@ public:
 
     int OperatorCount() const { return static_cast<int>(operators.size()); }
 
+    // Whether the cell can make the matrices: finite positive edges, angles
+    // strictly between 0 and 180 degrees that leave the cell a volume.
+    bool HasProperCell() const;
     // F from the cell, as the matrix in use and as the cell matrix; vector 0.
     void ComputeFracMatrix();
     // O from the cell.

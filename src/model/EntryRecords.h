@@ -137,6 +137,21 @@ struct CloseContact {
     double distance = 0.0;
 };
 
+// How the search behind one contact list ended, for the letter: run to its
+// end, stopped at a limit (the list holds what was found by then), or not
+// run at all because the unit cell is too small for any crystal.
+struct ContactSearchNote {
+    enum State { kComplete = 0, kStopped, kNotSearched };
+    State state = kComplete;
+    size_t limit = 0;  // kStopped: the limit reached
+    std::string what;  // kStopped: what the limit counts ("contacts", ...)
+
+    // A list drawn from several searches keeps the first that fell short.
+    void Merge(const ContactSearchNote& other) {
+        if (state == kComplete) *this = other;
+    }
+};
+
 // The slab of one nucleic-acid base: eight corners and a colour number.
 struct BaseBlock {
     std::array<COORD, 8> corners;

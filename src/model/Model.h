@@ -157,7 +157,8 @@ class Model {
     // Hands every residue of chain `from` to chain `to` and marks `from`
     // hidden; the indexes are rebuilt afterwards.
     void MoveResidues(int from, int to);
-    void TallyCellShifts(std::vector<CellShift>& table, const Chain& chain) const;
+    // Returns the atoms left out: those too far out for a whole number of cells.
+    int TallyCellShifts(std::vector<CellShift>& table, const Chain& chain) const;
 
     // Placement index of AddResidue: positions of the indexed chains by
     // label chain id, in chain order; rebuilt when the order changed.

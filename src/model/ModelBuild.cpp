@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "core/ErrorLog.h"
 #include "core/TextUtil.h"
 #include "model/CrystalInfo.h"
 #include "model/Model.h"
@@ -467,11 +468,20 @@ int Model::AddSymmetryCopy(int order_number, int first_position, int copy_group,
     return 1;
 }
 
-void Model::TallyCellShifts(std::vector<CellShift>& table, const Chain& chain) const {
+int Model::TallyCellShifts(std::vector<CellShift>& table, const Chain& chain) const {
+    // Fractional coordinates: a sensible coordinate in a cell of tiny
+    // edges can still lie beyond any int number of cells.
+    constexpr double kMostCells = 1e9;
+    int left_out = 0;
     for (int r = 0; r < chain.OrderedResidueCount(); ++r) {
         const Residue& residue = *chain.ResidueAtOrder(r);
         for (int i = 0; i < residue.OrderCount(); ++i) {
             const COORD p = residue.AtomAtOrder(i)->GetCoord();
+            if (!(std::fabs(p.x) < kMostCells && std::fabs(p.y) < kMostCells &&
+                  std::fabs(p.z) < kMostCells)) {
+                ++left_out;
+                continue;
+            }
             const int a = -static_cast<int>(std::floor(p.x));
             const int b = -static_cast<int>(std::floor(p.y));
             const int c = -static_cast<int>(std::floor(p.z));
@@ -487,6 +497,7 @@ void Model::TallyCellShifts(std::vector<CellShift>& table, const Chain& chain) c
     }
     std::stable_sort(table.begin(), table.end(),
                      [](const CellShift& x, const CellShift& y) { return x.count > y.count; });
+    return left_out;
 }
 
 void Model::MakePackingCopies(const CrystalInfo& crystal) {
@@ -510,12 +521,20 @@ void Model::MakePackingCopies(const CrystalInfo& crystal) {
             groups[static_cast<size_t>(op)].push_back(ChainCount() - 1);
         }
     }
+    int left_out = 0;
     for (const std::vector<int>& group : groups) {
         std::vector<CellShift> table;
-        for (const int p : group) TallyCellShifts(table, *chains_[static_cast<size_t>(p)]);
+        for (const int p : group)
+            left_out += TallyCellShifts(table, *chains_[static_cast<size_t>(p)]);
         if (table.empty()) continue;
         for (const int p : group) chains_[static_cast<size_t>(p)]->Translate(table[0].a, table[0].b, table[0].c);
     }
+    if (left_out > 0)
+        error_log_printf(
+            1,
+            "Crystal packing: %d atom copies lie beyond any whole number of unit cells and do not "
+            "decide where their copy is moved.",
+            left_out);
     int slot = 0;
     for (const std::vector<int>& group : groups) {
         for (const int p : group) chains_[static_cast<size_t>(p)]->colour_slot = slot;

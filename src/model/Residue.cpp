@@ -305,6 +305,19 @@ void Residue::AddAtomFromRecord(int token_index, char* const* fields, int pdb_nu
         AttachAuxiliary(kind, fields, report);
         return;
     }
+    const double xyz[3] = {ReadReal(fields[8]), ReadReal(fields[9]), ReadReal(fields[10])};
+    for (int k = 0; k < 3; ++k) {
+        if (is_sensible_coordinate(xyz[k])) continue;
+        char line[512];
+        std::snprintf(
+            line, sizeof line,
+            "\n%s record of serial %d, name %s (residue %s %s%s%s) has the coordinate \"%s\", "
+            "not a finite number of sensible size; not read.\n",
+            fields[0], ReadInt(fields[1]), fields[2], fields[4], fields[5], fields[6], fields[7],
+            fields[8 + k]);
+        report += line;
+        return;
+    }
     if (is_amino_acid(fields[4])) RenameTerminalOxygen(fields[2]);
 
     auto atom = std::make_unique<Atom>();
@@ -317,7 +330,7 @@ void Residue::AddAtomFromRecord(int token_index, char* const* fields, int pdb_nu
     atom->SetLabelAsymId(fields[5]);
     atom->SetLabelSeqId(ReadInt(fields[6]));
     atom->SetInsCode(fields[7]);
-    atom->SetCoord(ReadReal(fields[8]), ReadReal(fields[9]), ReadReal(fields[10]));
+    atom->SetCoord(xyz[0], xyz[1], xyz[2]);
     atom->SetOccupancy(static_cast<float>(ReadReal(fields[11])));
     atom->SetBIso(static_cast<float>(ReadReal(fields[12])));
     atom->SetFootnoteId(fields[13][0] != '\0' ? ReadInt(fields[13]) : kAbsentFootnote);

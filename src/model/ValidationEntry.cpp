@@ -430,6 +430,7 @@ void ValidationEntry::AddDeltaChiPoint(int residue_number, double first, double 
 
 void ValidationEntry::ClearContacts() {
     for (auto& list : contacts) List<CloseContact>().swap(list);
+    contact_notes.fill(ContactSearchNote());
 }
 
 void ValidationEntry::ClearBasePairs() {

@@ -59,6 +59,7 @@ class ValidationEntry : public Structure {
     List<PairKey> pair_keys;
     List<BasePairRecord> base_pairs;
     std::array<List<CloseContact>, kContactListCount> contacts;
+    std::array<ContactSearchNote, kContactListCount> contact_notes;
     List<GeometryDeviation> bond_deviations;
     List<GeometryDeviation> angle_deviations;
     List<FourAtomValue> four_atom_values;

@@ -81,8 +81,30 @@ void write_water_line(const Atom& atom, double x, double y, double z, FILE* lett
     write_atom_line(letter, kind_HETAS - 1, &serial, fields, kPdbColumns, atom.GetAlign(), nullptr);
 }
 
+// The line that says a list's search did not run to its end, where the
+// list begins; false when nothing is to follow it (not searched).
+bool write_search_note(const ValidationEntry& entry, const ContactSearchNote& note,
+                       const char* indent, const char* consequence, FILE* letter) {
+    if (note.state == ContactSearchNote::kNotSearched) {
+        std::fprintf(letter, "%sNot searched: the unit cell", indent);
+        if (entry.crystal)
+            std::fprintf(letter, " (%.3f %.3f %.3f %.2f %.2f %.2f)", entry.crystal->a,
+                         entry.crystal->b, entry.crystal->c, entry.crystal->alpha,
+                         entry.crystal->beta, entry.crystal->gamma);
+        std::fprintf(letter, "\n%sis too small for a real crystal.\n\n", indent);
+        return false;
+    }
+    if (note.state == ContactSearchNote::kStopped)
+        std::fprintf(letter, "%sThe search stopped at its limit of %zu %s;\n%s%s.\n", indent,
+                     note.limit, note.what.c_str(), indent, consequence);
+    return true;
+}
+
 void print_waters(ValidationEntry& entry, ValidationEntry::ContactList which, bool move, FILE* letter) {
     const auto& list = entry.contacts[which];
+    if (!write_search_note(entry, entry.contact_notes[which], "     ",
+                           "this list may be incomplete or wrong", letter))
+        return;
     if (list.empty()) {
         std::fputs("     none\n\n", letter);
         return;
@@ -143,6 +165,8 @@ void PrintContactTable(ValidationEntry& entry, const ValidationEntry::List<Close
 
 void PrintContactSection(ValidationEntry& entry, ValidationEntry::ContactList which, FILE* letter) {
     const bool asym = which == ValidationEntry::kAsymContacts;
+    if (!write_search_note(entry, entry.contact_notes[which], "      ", "more may exist", letter))
+        return;
     PrintContactTable(entry, entry.contacts[which], asym ? 1 : 0, asym && entry.method == kNmrMethod ? 1 : 0, letter);
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "../input/InputTestSupport.h"
 #include "BasePairTestSupport.h"
 #include "analysis/BasePairs.h"
+#include "core/ErrorLog.h"
 #include "core/ShellCommand.h"
 #include "model/Model.h"
 #include "model/ValidationEntry.h"
@@ -95,6 +97,34 @@ TEST(PairCandidates, CopiesAndOrder) {
     EXPECT_EQ(partners(2), (std::vector<int>{1}));
     EXPECT_TRUE(partners(3).empty());
     EXPECT_TRUE(partners(4).empty());
+}
+
+// A frame whose origin is no finite number of sensible size never makes a
+// grid cell (the conversion would overflow): it is near nothing, the other
+// frames pair as ever, and the log says how many were left out.
+TEST(PairCandidates, FramesAtNoFinitePlaceAreLeftOut) {
+    const Placement flat = identity_placement();
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    FrameList frames;
+    frames.push_back(frame_at(COORD(0, 0, 0), flat));
+    frames.push_back(frame_at(COORD(nan, 0, 0), flat));
+    frames.push_back(frame_at(COORD(0, 6, 0), flat));
+    frames.push_back(frame_at(COORD(0, 1e30, 0), flat));
+    frames.push_back(frame_at(COORD(0, 0, -inf), flat));
+    input_test::TempDir dir;
+    open_error_log("test", dir.file("validation.err").c_str());
+    const auto lists = find_pair_candidates(frames);
+    close_error_log();
+    ASSERT_EQ(lists.size(), 5u);
+    ASSERT_EQ(lists[0].size(), 1u);
+    EXPECT_EQ(lists[0][0].partner, 2);
+    for (size_t i = 1; i < lists.size(); ++i) EXPECT_TRUE(lists[i].empty()) << i;
+    const std::string log = input_test::read_file(dir.file("validation.err"));
+    EXPECT_NE(log.find("Base pairs: 3 bases whose frame lies at no finite position are left out of "
+                       "the search."),
+              std::string::npos)
+        << log;
 }
 
 TEST(PairSearch, BestPartnerSkipsPairedAndUnclassified) {

@@ -514,3 +514,102 @@ TEST_F(Contacts, AtomsPiledOnOneSpotStopTheSearchAtItsLimitWithALogLine) {
     for (const auto& c : kept) ASSERT_GT(std::abs(c->residue_number1 - c->residue_number2), 1) << describe(*c);
     EXPECT_EQ(input_test::read_file(dir.file("second.err")).find("close contacts"), std::string::npos);
 }
+
+// A real entry whose cell is made far too small for any crystal: the
+// search gives up at once with one line in the log that names the cell,
+// and every list says it was not searched. With 0.2 A edges the search
+// would otherwise compare every atom with 12,167 copies of each other.
+TEST_F(Contacts, ACellTooSmallForAnyCrystalIsNotSearched) {
+    const std::string entry =
+        input_test::read_entry_text(std::string(input_test::kEntryDir) + "/1A8O.pdb.gz");
+    ASSERT_FALSE(entry.empty());
+    const size_t cryst1 = entry.find("\nCRYST1");
+    ASSERT_NE(cryst1, std::string::npos);
+    for (const char* edge : {"0.200", "0.100", "0.700"}) {
+        std::string text = entry;
+        char line[81];
+        std::snprintf(line, sizeof line,
+                      "CRYST1%9s%9s%9s  90.00  90.00  90.00 P 1           1          ", edge, edge,
+                      edge);
+        text.replace(cryst1 + 1, 80, line);
+        input_test::ReadResult read = input_test::read_structure_text(text, 0, "1A8O.pdb");
+        ASSERT_TRUE(read.entry);
+        ASSERT_EQ(read.entry->crystal->a, std::strtod(edge, nullptr));
+        input_test::TempDir dir;
+        open_error_log("test", dir.file("validation.err").c_str());
+        FindCloseContacts(*read.entry, 3.5, 1);
+        close_error_log();
+        const std::string log = input_test::read_file(dir.file("validation.err"));
+        const std::string cell = std::string(edge) + " " + edge + " " + edge + " 90.00 90.00 90.00";
+        EXPECT_NE(log.find("1A8O.pdb: close contacts were not searched: the unit cell " + cell +
+                           " is too small for any crystal"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Error message", log.find("Error message") + 1), std::string::npos)
+            << log;
+        for (int list = 0; list < ValidationEntry::kContactListCount; ++list) {
+            EXPECT_TRUE(read.entry->contacts[static_cast<size_t>(list)].empty()) << edge;
+            EXPECT_EQ(read.entry->contact_notes[static_cast<size_t>(list)].state,
+                      ContactSearchNote::kNotSearched)
+                << edge;
+        }
+    }
+}
+
+// Waters piled on one point: the pairs at distance 0 lie outside the
+// windows of the water searches and are never kept, yet each is a
+// distance test; the tests stop the searches at their limit, and the
+// water lists say so. The same waters 3.1 A apart stay far below it.
+TEST_F(Contacts, PiledWatersStopTheWaterSearchesAtTheTestLimit) {
+    constexpr int kWaters = 600;
+    std::vector<PdbAtom> piled, spread;
+    for (int i = 0; i < kWaters; ++i) {
+        piled.push_back({"HETATM", "O", "HOH", 'W', i + 1, 10.0, 10.0, 10.0, 1.0, "O"});
+        spread.push_back({"HETATM", "O", "HOH", 'W', i + 1, 3.1 * (i % 9), 3.1 * (i / 9 % 9),
+                          3.1 * (i / 81), 1.0, "O"});
+    }
+    // A limit of 100,000 tests, a sixth of the 360,000 pairs of the piled
+    // waters (the allowance per atom kept below it).
+    const ContactLimits limits{kContactRecordLimit, 100000, 10};
+    input_test::ReadResult read = input_test::read_structure_text(pdb_text(kP1, piled));
+    ASSERT_TRUE(read.entry);
+    auto set = BuildCrystalAtomSet(*read.entry->crystal, *read.entry->models.front(), 1);
+    ASSERT_TRUE(set);
+    ContactSearchNote note;
+    input_test::TempDir dir;
+    open_error_log("test", dir.file("validation.err").c_str());
+    EXPECT_TRUE(FindAtomPairs(*set, 2.2, 3.5, "asym", "kind hetas", "kind hetas", 0, &note, limits)
+                    .empty());
+    EXPECT_EQ(note.state, ContactSearchNote::kStopped);
+    EXPECT_EQ(note.limit, 100000u);
+    EXPECT_EQ(note.what, "atom pairs tested");
+    // The limit grows with the atoms searched: 1,000 tests each make
+    // 600,000, room for every pair.
+    FindAtomPairs(*set, 2.2, 3.5, "asym", "kind hetas", "kind hetas", 0, &note,
+                  {kContactRecordLimit, 100000, 1000});
+    EXPECT_EQ(note.state, ContactSearchNote::kComplete);
+
+    FindCloseContacts(*read.entry, 3.5, 1, limits);
+    close_error_log();
+    const std::string log = input_test::read_file(dir.file("validation.err"));
+    EXPECT_NE(log.find("More than 100000 atom pairs tested between \"kind hetas\" and \"kind "
+                       "hetas\" (2.2 to 3.5 A)"),
+              std::string::npos)
+        << log;
+    for (int list : {ValidationEntry::kIsolatedWaters, ValidationEntry::kMovedWaters}) {
+        const ContactSearchNote& n = read.entry->contact_notes[static_cast<size_t>(list)];
+        EXPECT_EQ(n.state, ContactSearchNote::kStopped) << list;
+        EXPECT_EQ(n.what, "atom pairs tested") << list;
+    }
+
+    read = input_test::read_structure_text(pdb_text(kP1, spread));
+    ASSERT_TRUE(read.entry);
+    open_error_log("test", dir.file("spread.err").c_str());
+    FindCloseContacts(*read.entry, 3.5, 1, limits);
+    close_error_log();
+    EXPECT_EQ(input_test::read_file(dir.file("spread.err")).find("More than"), std::string::npos);
+    for (const ContactSearchNote& n : read.entry->contact_notes)
+        EXPECT_EQ(n.state, ContactSearchNote::kComplete);
+    // 3.1 A apart, every water has a partner: none is isolated.
+    EXPECT_TRUE(read.entry->contacts[ValidationEntry::kIsolatedWaters].empty());
+}

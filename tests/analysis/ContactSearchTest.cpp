@@ -364,7 +364,6 @@ TEST(FindContacts, BinSearchEqualsTheWalk) {
     }
 }
 
-
 // In cells skewed in alpha, in beta and in all three angles, the pairs the
 // search finds are those of a brute-force walk over the lattice in
 // orthogonal space: every atom against every translate of every other (and
@@ -423,6 +422,99 @@ TEST(FindContacts, SkewedCellsGiveThePairsOfTheLatticeInOrthogonalSpace) {
             EXPECT_TRUE(want.count(key)) << c.name << " only found: " << ::testing::PrintToString(key) << " at " << d;
         EXPECT_EQ(search(*set, 0.0, upper, true), search(*set, 0.0, upper, false)) << c.name;
     }
+}
+
+// The cells a search spans, against the spacing of the lattice planes
+// written out for each cell (a cubic cell's planes lie an edge apart; a
+// hexagonal cell's planes across a and b lie a sqrt(3) / 2 apart).
+TEST(SearchCells, CountTheCellsWithinReachAcrossTheirPlanes) {
+    const double hex_spacing = 10.0 * std::sqrt(3.0) / 2.0;
+    struct Case {
+        const char* name;
+        double a, b, c, alpha, beta, gamma, reach;
+        double expected;
+    } cases[] = {
+        {"cubic 10 A at 2.2", 10, 10, 10, 90, 90, 90, 2.2, std::pow(1 + 2 * 2.2 / 10, 3)},
+        {"cubic 0.2 A at 2.2", 0.2, 0.2, 0.2, 90, 90, 90, 2.2, 23.0 * 23.0 * 23.0},
+        {"hexagonal at 3.5", 10, 10, 20, 90, 90, 120, 3.5,
+         std::pow(1 + 7.0 / hex_spacing, 2) * (1 + 7.0 / 20)},
+        {"placeholder", 1000, 1000, 1000, 90, 90, 90, 3.5, std::pow(1.007, 3)},
+        {"no reach", 0.2, 0.2, 0.2, 90, 90, 90, 0.0, 1.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(contact_search_cells(c.a, c.b, c.c, c.alpha, c.beta, c.gamma, c.reach),
+                    c.expected, 1e-5 * c.expected)
+            << c.name;
+    // Three angles of 120 degrees lay the edges in one plane: no volume.
+    EXPECT_TRUE(std::isinf(contact_search_cells(10, 10, 10, 120, 120, 120, 2.2)));
+    // The smallest cells of real crystals stay far below the limit.
+    EXPECT_LT(contact_search_cells(4.8, 9.6, 15.0, 90, 96, 90, 3.5), 8.0);
+    EXPECT_LT(contact_search_cells(2.3, 2.3, 3.6, 90, 90, 120, 3.5), kMaxContactSearchCells);
+}
+
+// A cell of 0.2 A edges would put 12,167 copies of every atom within the
+// reach of each: neither search form runs, and the visitor form says why.
+TEST(SearchCells, ACellTooSmallForAnyCrystalIsNotSearched) {
+    auto set = make_set({{0.05, 0.05, 0.05, "O", "HOH", 1}, {0.1, 0.1, 0.1, "O", "HOH", 2}}, 0.2,
+                        0.2, 0.2);
+    auto all = set->Select("atnum 1 -1");
+    ASSERT_TRUE(all);
+    EXPECT_EQ(find_contacts(*all, *all, 0.0, 2.2).Count(), 0);
+    int visits = 0;
+    const ContactSearchResult result = for_each_contact(
+        *all, *all, 0.0, 2.2,
+        [&](const ContactAtom&, const ContactAtom&, const int*, double) { ++visits; });
+    EXPECT_EQ(result.end, ContactSearchResult::kCellTooSmall);
+    EXPECT_EQ(result.tests, 0u);
+    EXPECT_EQ(visits, 0);
+    // The walk (which does not look at the cell) finds thousands of pairs.
+    EXPECT_GT(search(*set, 0.0, 2.2, true).size(), 1000u);
+}
+
+// Atoms piled on one spot cost a distance test per pair even when every
+// pair lies outside the window (as waters at one point do for the 2.2 to
+// 3.5 A searches): the tests count, and the search stops at their limit
+// between two walking atoms.
+TEST(SearchLimits, DistanceTestsAreCountedAndStopTheSearch) {
+    constexpr int kWaters = 300;
+    std::vector<AtomAt> piled, spread;
+    for (int i = 0; i < kWaters; ++i) {
+        piled.push_back({10, 10, 10, "O", "HOH", i + 1, "W", "HETAS"});
+        spread.push_back(
+            {3.1 * (i % 7), 3.1 * (i / 7 % 7), 3.1 * (i / 49), "O", "HOH", i + 1, "W", "HETAS"});
+    }
+    auto piled_set = make_set(piled, 60, 60, 60);
+    auto spread_set = make_set(spread, 60, 60, 60);
+    auto count = [](CrystalAtomSet& set, double lower, double upper, size_t max_tests,
+                    int* visits) {
+        auto all = set.Select("atnum 1 -1");
+        *visits = 0;
+        return for_each_contact(
+            *all, *all, lower, upper,
+            [&](const ContactAtom&, const ContactAtom&, const int*, double) { ++*visits; },
+            max_tests);
+    };
+    int visits = 0;
+    // Every atom meets every atom (itself included) and keeps none.
+    ContactSearchResult r = count(*piled_set, 2.2, 3.5, SIZE_MAX, &visits);
+    EXPECT_EQ(r.end, ContactSearchResult::kComplete);
+    EXPECT_EQ(r.tests, static_cast<size_t>(kWaters) * kWaters);
+    EXPECT_EQ(visits, 0);
+    r = count(*piled_set, 2.2, 3.5, 10000, &visits);
+    EXPECT_EQ(r.end, ContactSearchResult::kTestLimit);
+    EXPECT_LE(r.tests, 10000u);
+    EXPECT_EQ(r.tests % kWaters, 0u);  // whole walking atoms only
+    // Within 2.2 A every other water is a pair (all at distance 0); each
+    // walking atom is served whole before the limit.
+    r = count(*piled_set, 0.0, 2.2, 10 * kWaters, &visits);
+    EXPECT_EQ(r.end, ContactSearchResult::kTestLimit);
+    EXPECT_EQ(r.tests, 10u * kWaters);
+    EXPECT_EQ(visits, 10 * (kWaters - 1));
+    // The same waters 3.1 A apart: a few dozen tests each, no stop.
+    r = count(*spread_set, 2.2, 3.5, 20000, &visits);
+    EXPECT_EQ(r.end, ContactSearchResult::kComplete);
+    EXPECT_LT(r.tests, 100u * kWaters);
+    EXPECT_GT(visits, 0);
 }
 
 }  // namespace

@@ -183,6 +183,51 @@ TEST_F(CrystalRecord, MissingCellGivesThePlaceholder) {
     }
 }
 
+// A cell that cannot make the matrices (a negative edge, a flat or reflex
+// angle, angles that lay the edges in one plane) gets the placeholder as
+// a missing one does, with a line in the reading report; the matrices then
+// hold finite numbers. A cell not a number reads 0: the plain placeholder.
+TEST_F(CrystalRecord, ImpossibleCellsGiveThePlaceholderWithALine) {
+    const struct {
+        const char* line;
+        const char* cell;  // as the report names it; null: no line
+    } cases[] = {
+        {"CRYST1   50.000   60.000   70.000 180.00  90.00  90.00 P 21 21 21    4          ",
+         "50.000 60.000 70.000 180.00 90.00 90.00"},
+        {"CRYST1  -50.000   60.000   70.000  90.00  90.00  90.00 P 21 21 21    4          ",
+         "-50.000 60.000 70.000 90.00 90.00 90.00"},
+        {"CRYST1   50.000   60.000   70.000 120.00 120.00 120.00 P 1           1          ",
+         "50.000 60.000 70.000 120.00 120.00 120.00"},
+        {"CRYST1   50.000   60.000   70.000  90.00 200.00  90.00 P 1           1          ",
+         "50.000 60.000 70.000 90.00 200.00 90.00"},
+        {"CRYST1   50.000   60.000      nan  90.00  90.00  90.00 P 1           1          ",
+         nullptr},
+        {"CRYST1   50.000   60.000   70.000  90.00    inf  90.00 P 1           1          ",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        structure_ = std::make_unique<Structure>(record_token_count, jrnl_token_count);
+        structure_->name = "CELL";
+        AddRecord(kind_CRYST1, c.line);
+        const CrystalInfo& info = Read();
+        EXPECT_EQ(info.placeholder, 1);
+        EXPECT_EQ(info.a, 1000.0);
+        EXPECT_EQ(info.alpha, 90.0);
+        EXPECT_EQ(info.space_group, "P 1");
+        EXPECT_TRUE(info.HasProperCell());
+        for (int i = 0; i < 9; ++i)
+            EXPECT_TRUE(std::isfinite(info.frac[i]) && std::isfinite(info.orth[i])) << i;
+        if (c.cell != nullptr)
+            EXPECT_EQ(structure_->reading_report,
+                      std::string("\nCELL: the cell ") + c.cell +
+                          " is not a possible crystal cell; a cell of 1000 A edges in "
+                          "P 1 is used instead.\n");
+        else
+            EXPECT_EQ(structure_->reading_report, "");
+    }
+}
+
 // The full name of field 10 wins over field 7 as it stands; a name the table
 // lacks leaves the record without operators and the run goes on.
 TEST_F(CrystalRecord, FullNameWinsAndCompactNamesFindTheirGroup) {

@@ -229,6 +229,39 @@ TEST_F(MmcifReader, FailuresAndWarnings) {
     EXPECT_EQ(leftovers("in.cif"), std::vector<std::string>{});
 }
 
+// The atom_site reader refuses coordinates the way it refuses text: nan
+// and inf as no number, 1e30 as too far out; a coordinate of 999999 A is
+// read.
+TEST_F(MmcifReader, CoordinatesThatAreNoFiniteNumbersAreRefused) {
+    const struct {
+        const char* x;
+        const char* why;  // null: read
+    } cases[] = {
+        {"nan", "not a number"},
+        {"inf", "not a number"},
+        {"1e30", "too far from the origin for a coordinate"},
+        {"-2e6", "too far from the origin for a coordinate"},
+        {"999999", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        auto entry = read(std::string(kHeader) +
+                          public_atoms({"ATOM 1 N N . ALA A 1 1 ? 1 1 1 1 1 1 ALA A N 1",
+                                        std::string("ATOM 2 C CA . ALA A 1 1 ? ") + c.x +
+                                            " 1 1 1 1 1 ALA A CA 1"}));
+        if (c.why == nullptr) {
+            ASSERT_TRUE(entry);
+            EXPECT_EQ(atoms_of(*entry, 0).size(), 2u);
+            continue;
+        }
+        EXPECT_FALSE(entry);
+        EXPECT_NE(log_text().find(std::string("atom_site.Cartn_x of row 2 is \"") + c.x + "\", " +
+                                  c.why + "; the coordinates cannot be read."),
+                  std::string::npos)
+            << log_text();
+    }
+}
+
 TEST_F(MmcifReader, SmallOddEntries) {
     struct Case {
         const char* file;

@@ -135,6 +135,48 @@ TEST_F(TextReader, ElementColumnsOfAtomLines) {
     EXPECT_STREQ(name_only.entry->models[0]->GetFirstChain()->GetFirstResidue()->GetAtom(0)->GetTypeSymbol(), "CA");
 }
 
+// A coordinate that is no finite number of sensible size (nan, inf, 1e30,
+// ten million Angstrom) leaves its atom out with a line in the reading
+// report; the other atoms are read as ever, text that is no number
+// included (it reads 0).
+TEST_F(TextReader, CoordinatesThatAreNoFiniteNumbersLeaveTheirAtomOut) {
+    const struct {
+        const char* x;
+        const char* y;
+        const char* z;
+        bool read;
+    } cases[] = {
+        {"   1.000", "   2.000", "   3.000", true},  {"     nan", "   2.000", "   3.000", false},
+        {"   1.000", "    1e30", "   3.000", false}, {"   1.000", "   2.000", "    -inf", false},
+        {"   1.000", "     1e7", "   3.000", false}, {"   1.000", "  999999", "   3.000", true},
+        {"     abc", "   2.000", "   3.000", true},
+    };
+    std::string text;
+    int serial = 0;
+    for (const auto& c : cases) {
+        ++serial;
+        std::string line = atom_line("ATOM", serial, " CA ", ' ', "ALA", 'A', serial, ' ', 0, 0, 0);
+        line.replace(30, 24, std::string(c.x) + c.y + c.z);
+        text += line + "\n";
+    }
+    auto read = read_structure_text(text);
+    ASSERT_EQ(read.entry->ModelCount(), 1);
+    EXPECT_EQ(input_test::model_atoms(*read.entry->models[0]), 3);
+    serial = 0;
+    for (const auto& c : cases) {
+        const std::string number = std::to_string(++serial);
+        const std::string line = "ATOM record of serial " + number + ", name CA (residue ALA A" +
+                                 number + ") has the coordinate \"";
+        EXPECT_EQ(read.entry->reading_report.find(line) != std::string::npos, !c.read)
+            << read.entry->reading_report;
+    }
+    EXPECT_NE(read.entry->reading_report.find(
+                  "has the coordinate \"1e30\", not a finite number of sensible size; "
+                  "not read.\n"),
+              std::string::npos)
+        << read.entry->reading_report;
+}
+
 TEST_F(TextReader, ContinuedTextHasNoLengthLimit) {
     std::string text = "COMPND    MOL_ID: 1;\nCOMPND   2 MOLECULE: START\n";
     for (int line = 3; line < 40; ++line) {

@@ -100,6 +100,24 @@ TEST_F(ZebReader, AtomSiteModelsAndResidues) {
     EXPECT_EQ(single.entry->models[0]->model_number, 1);
 }
 
+// The CIF form's atoms go the same way as text lines: a coordinate that is
+// no finite number of sensible size leaves its atom out, with a line.
+TEST_F(ZebReader, AtomSiteCoordinatesThatAreNoFiniteNumbersAreNotRead) {
+    const std::string text = std::string("data_X\n") + kAtomSiteHead +
+                             "1 ATOMP 1 N ALA A 1 1.0 2.0 3.0\n"
+                             "1 ATOMP 2 CA ALA A 1 nan 2.0 3.0\n"
+                             "1 ATOMP 3 C ALA A 1 2.0 -1e30 3.0\n"
+                             "1 ATOMP 4 O ALA A 1 2.0 2.0 inf\n";
+    auto read = read_structure_text(text, 1, "zeb.cif");
+    ASSERT_EQ(read.entry->ModelCount(), 1);
+    EXPECT_EQ(input_test::model_atoms(*read.entry->models[0]), 1);
+    for (const char* value : {"nan", "-1e30", "inf"})
+        EXPECT_NE(
+            read.entry->reading_report.find(std::string("has the coordinate \"") + value + "\""),
+            std::string::npos)
+            << read.entry->reading_report;
+}
+
 TEST_F(ZebReader, AFileThatDoesNotParseFailsAlone) {
     auto read = read_structure_text("data_X\n_a.b 1 2\n", 1, "bad.cif");
     EXPECT_EQ(read.status, 0);

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "../support/TempDir.h"
 #include "ModelTestSupport.h"
+#include "core/ErrorLog.h"
 #include "model/CrystalInfo.h"
 #include "model/Model.h"
 #include "model/Sequence.h"
@@ -404,6 +408,35 @@ TEST_F(ModelTest, PackingShiftsOfAChainSpreadOverManyCells) {
     EXPECT_NEAR(residue.AtomAtOrder(39)->GetCoord().x, 5.0, 1e-9);  // cell 39 moved to cell 0
     EXPECT_NEAR(residue.AtomAtOrder(0)->GetCoord().x, -385.0, 1e-9);
     EXPECT_EQ(model.GetChain(0)->lattice_shift[0], -39);
+}
+
+// In a cell of tiny edges a sensible coordinate lies more cells out than an
+// int counts: such atoms do not vote on the chain's shift (the conversion
+// would overflow), the others do, and the log says how many were left out.
+TEST_F(ModelTest, PackingShiftsLeaveOutAtomsBeyondAnyWholeNumberOfCells) {
+    CrystalInfo tiny = Cell(false);
+    tiny.a = tiny.b = tiny.c = 1e-4;
+    tiny.ComputeFracMatrix();
+    tiny.ComputeOrthMatrix();
+    Model model;
+    Add(model, MakeResidue("LIG", "A", 1,
+                           {{"C1", "C", 0.00015, 0.00025, 0.00035},
+                            {"C2", "C", 0.00015, 0.00025, 0.00035},
+                            {"C3", "C", 9e5, 0.00025, 0.00035}}));
+    TempDir dir;
+    open_error_log("test", dir.file("validation.err").c_str());
+    model.MakePackingCopies(tiny);
+    close_error_log();
+    const Residue& residue = *model.GetChain(0)->ResidueAtOrder(0);
+    // The two atoms near the origin decide: one cell back along each axis.
+    EXPECT_NEAR(residue.AtomAtOrder(0)->GetCoord().x, 0.00005, 1e-9);
+    EXPECT_NEAR(residue.AtomAtOrder(0)->GetCoord().z, 0.00005, 1e-9);
+    EXPECT_EQ(model.GetChain(0)->lattice_shift[0], -1);
+    std::ifstream in(dir.file("validation.err"));
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("Crystal packing: 1 atom copies lie beyond any whole number of unit cells"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(ModelTest, WaterChainsMergeIntoTheFirst) {

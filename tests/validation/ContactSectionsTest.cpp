@@ -6,6 +6,8 @@
 #include <string>
 
 #include "../input/InputTestSupport.h"
+#include "analysis/CloseContacts.h"
+#include "core/ErrorLog.h"
 #include "model/Model.h"
 #include "validation/ContactSections.h"
 
@@ -215,6 +217,75 @@ TEST_F(ContactSections, WaterLinesWithAndWithoutTheMove) {
     EXPECT_NE(isolated.find("   1.500   2.000   3.000"), std::string::npos) << isolated;
     const std::string placed = section("CLOSE CONTACT2");
     EXPECT_NE(placed.find("  41.500   2.000 -37.000"), std::string::npos) << placed;
+}
+
+// A search that stopped at a limit says so where its list begins, with the
+// limit, before the rows it found or "none"; a search not run says that
+// instead of "none".
+TEST_F(ContactSections, SearchesCutShortOrNotRunSaySoAtTheirList) {
+    auto& notes = e->contact_notes;
+    notes[ValidationEntry::kAsymContacts] = {ContactSearchNote::kStopped, 100000, "close contacts"};
+    e->contacts[ValidationEntry::kAsymContacts].push_back(protein(contact("N", 1, "N", 5, 2.10)));
+    EXPECT_EQ(
+        section(".1.close"),
+        "      The search stopped at its limit of 100000 close contacts;\n"
+        "      more may exist.\n" +
+            std::string(kHeading) +
+            "       A  N      GLY    1 -     A  N      GLY    5  (  1,  5,  5,  5)  Dist = 2.10\n");
+    notes[ValidationEntry::kSymmetryContacts] = {ContactSearchNote::kStopped, 50000000,
+                                                 "atom pairs tested"};
+    EXPECT_EQ(section(".close"),
+              "      The search stopped at its limit of 50000000 atom pairs tested;\n"
+              "      more may exist.\n"
+              "      none\n\n");
+    notes[ValidationEntry::kIsolatedWaters] = notes[ValidationEntry::kSymmetryContacts];
+    EXPECT_EQ(section("CLOSE CONTACT1"),
+              "     The search stopped at its limit of 50000000 atom pairs tested;\n"
+              "     this list may be incomplete or wrong.\n"
+              "     none\n\n");
+
+    for (ContactSearchNote& note : notes) note = {ContactSearchNote::kNotSearched, 0, ""};
+    for (const char* name : {".1.close", ".close", "CLOSE CONTACT1", "CLOSE CONTACT2"}) {
+        const std::string indent = name[0] == '.' ? "      " : "     ";
+        EXPECT_EQ(section(name),
+                  indent +
+                      "Not searched: the unit cell (40.000 40.000 40.000 90.00 90.00 "
+                      "90.00)\n" +
+                      indent + "is too small for a real crystal.\n\n")
+            << name;
+    }
+    // Only the row printed above counted.
+    EXPECT_EQ(e->error_counters[kCountCloseContact], 1);
+}
+
+// The contact search at its record limit on atoms piled on one spot, as the
+// letter prints it: the line with the limit, then the contacts found.
+TEST(ContactSectionsOfASearch, TheRecordLimitIsStatedAboveTheTable) {
+    input_test::load_library();
+    std::string text =
+        "HEADER    TEST                                    01-JAN-00   1TST              \n"
+        "CRYST1   40.000   40.000   40.000  90.00  90.00  90.00 P 1           1          \n";
+    for (int i = 1; i <= 60; ++i)
+        text += input_test::atom_line("ATOM", i, " CA", ' ', "ALA", 'A', i, ' ', 10.0, 10.0, 10.0) +
+                "\n";
+    text += "END\n";
+    input_test::ReadResult read = input_test::read_structure_text(text);
+    ASSERT_TRUE(read.entry) << read.log;
+    input_test::TempDir dir;
+    open_error_log("test", dir.file("validation.err").c_str());
+    FindCloseContacts(*read.entry, 3.5, 1, ContactLimits{500});  // of 1,711 pairs
+    close_error_log();
+    FILE* out = std::fopen(dir.file("letter").c_str(), "w");
+    WriteContactLetterSection(*read.entry, ".1.close", out);
+    std::fclose(out);
+    const std::vector<std::string> lines =
+        input_test::split_lines(input_test::read_file(dir.file("letter")));
+    ASSERT_EQ(lines.size(), 4u + 500u);
+    EXPECT_EQ(lines[0], "      The search stopped at its limit of 500 close contacts;");
+    EXPECT_EQ(lines[1], "      more may exist.");
+    EXPECT_EQ(lines[2].rfind("   Chain Atom", 0), 0u);
+    EXPECT_NE(lines[4].find("Dist = 0.00"), std::string::npos);
+    EXPECT_EQ(read.entry->error_counters[kCountCloseContact], 500);
 }
 
 }  // namespace

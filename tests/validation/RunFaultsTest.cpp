@@ -1,9 +1,8 @@
 // Whole runs on hostile or broken inputs and in a hostile working folder:
 // outputs stay inside the folder, failures are never reported as success.
-#include <gtest/gtest.h>
-
-#include <signal.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +11,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -440,3 +440,89 @@ TEST_F(RunFaults, LettersCarryTheTitleAndTheIdentifierOfEitherForm) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text with each line that starts with `record` passed through `edit`
+// (its 0-based count among those lines and the line).
+std::string edit_lines(const std::string& text, const std::string& record,
+                       const std::function<std::string(int, std::string)>& edit) {
+    std::string out;
+    int count = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (line.rfind(record, 0) == 0) line = edit(count++, line);
+        out += line + "\n";
+        at = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+// The whole road (plots, pictures, packing) on a real entry whose every
+// seventh atom has a coordinate that is no finite number: those atoms are
+// left out where they are read, each with a line, and nothing overflows.
+// A cell angle of 180 degrees gives the placeholder cell with a line.
+TEST_F(RunFaults, CoordinatesAndCellsThatAreNoNumbersAreRefusedWhereRead) {
+    static const char* const kBad[] = {"     nan", "    1e30", "    -inf"};
+    const std::string text = edit_lines(pdb_, "ATOM  ", [](int n, std::string line) {
+        if (n % 7 == 3) line.replace(30 + 8 * (n % 3), 8, kBad[n / 7 % 3]);
+        return line;
+    });
+    vt::write_file(in_ + "bad.pdb", text);
+    Run r = run({"-path", vt::kDataRoot, "-f", in_ + "bad.pdb"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("runtime error"), std::string::npos) << r.out;
+    const std::string log = vt::read_file("validation.err");
+    size_t refused = 0;
+    for (size_t at = 0; (at = log.find("not a finite number of sensible size; not read.", at)) !=
+                        std::string::npos;
+         ++at)
+        ++refused;
+    EXPECT_GT(refused, 60u) << log;
+    for (const char* value : {"\"nan\"", "\"1e30\"", "\"-inf\""})
+        EXPECT_NE(log.find(value), std::string::npos) << value;
+    EXPECT_NE(vt::read_file("BAD.letter").find("has the coordinate \"nan\""), std::string::npos);
+    for (const char* output : {"BAD.ps", "BAD.html", "BAD-packing.wrl"})
+        EXPECT_TRUE(vt::fs::exists(output)) << output;
+
+    for (const std::string& name : entries()) vt::fs::remove_all(name);
+    vt::write_file(in_ + "flat.pdb", edit_lines(pdb_, "CRYST1", [](int, std::string line) {
+                       return line.replace(33, 7, " 180.00");
+                   }));
+    r = run({"-path", vt::kDataRoot, "-f", in_ + "flat.pdb", "-l"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    const char kCell[] =
+        "flat.pdb: the cell 41.980 41.980 88.920 180.00 90.00 90.00 is not a possible crystal cell";
+    EXPECT_NE(vt::read_file("validation.err").find(kCell), std::string::npos)
+        << vt::read_file("validation.err");
+    EXPECT_NE(vt::read_file("FLAT.letter").find(kCell), std::string::npos);
+}
+
+// A real entry with a cell of 0.2 A edges: the contact search would compare
+// every atom with thousands of copies of every other; it is refused at
+// once, the log names the cell, and the letter's four contact sections say
+// that they were not searched.
+TEST_F(RunFaults, ACellTooSmallForAnyCrystalIsNamedAndNotSearched) {
+    const std::string text = edit_lines(pdb_, "CRYST1", [](int, const std::string&) {
+        return std::string(
+            "CRYST1    0.200    0.200    0.200  90.00  90.00  90.00 P 1           1          ");
+    });
+    vt::write_file(in_ + "small.pdb", text);
+    Run r = run({"-path", vt::kDataRoot, "-f", in_ + "small.pdb", "-l"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string log = vt::read_file("validation.err");
+    EXPECT_NE(log.find("small.pdb: close contacts were not searched: the unit cell "
+                       "0.200 0.200 0.200 90.00 90.00 90.00 is too small for any crystal"),
+              std::string::npos)
+        << log;
+    const std::string letter = vt::read_file("SMALL.letter");
+    const std::string line = "Not searched: the unit cell (0.200 0.200 0.200 90.00 90.00 90.00)\n";
+    size_t sections = 0;
+    for (size_t at = 0; (at = letter.find(line, at)) != std::string::npos; ++at) ++sections;
+    EXPECT_EQ(sections, 4u) << letter;
+}
