@@ -105,6 +105,21 @@ bool cross_pair_test(const BaseFrame& a1, const BaseFrame& b1, const BaseFrame& 
     return false;
 }
 
+// The two bases of a pair, exchanged when its swap flag is set.
+std::pair<int, int> pair_bases(const BasePairing& pair, int swap) {
+    return swap ? std::make_pair(pair.second, pair.first) : std::make_pair(pair.first, pair.second);
+}
+
+// Reverses order[start, end).
+void reverse_range(std::vector<int>& order, size_t start, size_t end) {
+    std::reverse(order.begin() + static_cast<long>(start), order.begin() + static_cast<long>(end));
+}
+
+// Backbone links of a helix's steps, forward and backward, per strand.
+struct LinkCounts {
+    int forward1 = 0, backward1 = 0, forward2 = 0, backward2 = 0;
+};
+
 // The ordering of one search's pairs into helices and strands.
 class HelixLayout {
   public:
@@ -127,15 +142,12 @@ class HelixLayout {
         c.SetMidpoint(F(pairs_[static_cast<size_t>(p)].first).origin, F(pairs_[static_cast<size_t>(p)].second).origin);
         return c;
     }
-    // The two bases of a pair, exchanged when its flag is set.
     std::pair<int, int> Bases(int p) const {
-        const BasePairing& pair = pairs_[static_cast<size_t>(p)];
-        return swap_[static_cast<size_t>(p)] ? std::make_pair(pair.second, pair.first)
-                                             : std::make_pair(pair.first, pair.second);
+        return pair_bases(pairs_[static_cast<size_t>(p)], swap_[static_cast<size_t>(p)]);
     }
     void Flip(int p) { swap_[static_cast<size_t>(p)] ^= 1; }
     int Link(int base_a, int base_b) const { return backbone_link(F(base_a), F(base_b)); }
-    int LinkSummary(size_t start, size_t end);
+    int helix_link_summary(size_t start, size_t end, LinkCounts& counts);
     void OrderHelixStrands(size_t start, size_t end);
 
     std::vector<BasePairing>& pairs_;
@@ -268,24 +280,25 @@ bool HelixLayout::Order() {
 }
 
 // Counts the strand links of a helix and settles its direction; 0 for a
-// helix whose strands link both ways.
-int HelixLayout::LinkSummary(size_t start, size_t end) {
-    int forward1 = 0, backward1 = 0, forward2 = 0, backward2 = 0;
+// helix whose strands link both ways (nothing is changed then).
+int HelixLayout::helix_link_summary(size_t start, size_t end, LinkCounts& counts) {
+    counts = LinkCounts();
     for (size_t k = start; k + 1 < end; ++k) {
         const auto [a0, b0] = Bases(order_[k]);
         const auto [a1, b1] = Bases(order_[k + 1]);
         const int l1 = Link(a0, a1), l2 = Link(b0, b1);
-        forward1 += l1 == 1;
-        backward1 += l1 == -1;
-        forward2 += l2 == 1;
-        backward2 += l2 == -1;
+        counts.forward1 += l1 == 1;
+        counts.backward1 += l1 == -1;
+        counts.forward2 += l2 == 1;
+        counts.backward2 += l2 == -1;
     }
+    const auto [forward1, backward1, forward2, backward2] = counts;
     if ((forward1 && backward1) || (forward2 && backward2)) return 0;
     const int first_pair = order_[start], last_pair = order_[end - 1];
     if (forward1 && !backward1 && backward2 && !forward2) {
         if (Bases(first_pair).first > Bases(last_pair).second) {
             for (size_t k = start; k < end; ++k) Flip(order_[k]);
-            std::reverse(order_.begin() + static_cast<long>(start), order_.begin() + static_cast<long>(end));
+            reverse_range(order_, start, end);
         }
     } else if (forward1 && !backward1 && forward2 && !backward2) {
         if (Bases(first_pair).second < Bases(first_pair).first) {
@@ -302,12 +315,12 @@ void HelixLayout::OrderHelixStrands(size_t start, size_t end) {
         if (link == -1) {
             Flip(order_[start]);
         } else if (link == 0) {
-            std::reverse(order_.begin() + static_cast<long>(start), order_.begin() + static_cast<long>(end));
+            reverse_range(order_, start, end);
             const int again = Link(Bases(order_[start]).first, Bases(order_[start + 1]).first);
             if (again == -1)
                 Flip(order_[start]);
             else if (again == 0)
-                std::reverse(order_.begin() + static_cast<long>(start), order_.begin() + static_cast<long>(end));
+                reverse_range(order_, start, end);
         }
     }
     for (size_t k = start; k + 1 < end; ++k) {
@@ -337,20 +350,11 @@ void HelixLayout::OrderHelixStrands(size_t start, size_t end) {
         if (Link(a0, Bases(p1).first) == -1) Flip(p1);
     }
 
-    if (LinkSummary(start, end) == 0) {
-        int forward1 = 0, backward1 = 0, forward2 = 0, backward2 = 0;
-        for (size_t k = start; k + 1 < end; ++k) {
-            const auto [a0, b0] = Bases(order_[k]);
-            const auto [a1, b1] = Bases(order_[k + 1]);
-            const int l1 = Link(a0, a1), l2 = Link(b0, b1);
-            forward1 += l1 == 1;
-            backward1 += l1 == -1;
-            forward2 += l2 == 1;
-            backward2 += l2 == -1;
-        }
-        if (forward1 > backward1) {
-            const bool second_backward = backward2 > forward2;
-            const bool second_forward = forward2 > backward2;
+    LinkCounts counts;
+    if (helix_link_summary(start, end, counts) == 0) {
+        if (counts.forward1 > counts.backward1) {
+            const bool second_backward = counts.backward2 > counts.forward2;
+            const bool second_forward = counts.forward2 > counts.backward2;
             for (size_t k = start; k + 1 < end; ++k) {
                 const int p0 = order_[k], p1 = order_[k + 1];
                 {
@@ -372,13 +376,8 @@ void HelixLayout::OrderHelixStrands(size_t start, size_t end) {
             }
         }
     } else {
-        int links = 0;
-        for (size_t k = start; k + 1 < end; ++k) {
-            const auto [a0, b0] = Bases(order_[k]);
-            const auto [a1, b1] = Bases(order_[k + 1]);
-            links += Link(a0, a1) != 0;
-            links += Link(b0, b1) != 0;
-        }
+        // Flipping pairs or reversing the helix changes no step's linkedness.
+        const int links = counts.forward1 + counts.backward1 + counts.forward2 + counts.backward2;
         if (links > 0) {
             for (size_t k = start; k + 1 < end; ++k) {
                 const auto [a0, b0] = Bases(order_[k]);
@@ -388,7 +387,7 @@ void HelixLayout::OrderHelixStrands(size_t start, size_t end) {
             }
         }
     }
-    LinkSummary(start, end);
+    helix_link_summary(start, end, counts);
 }
 
 void HelixLayout::OrderStrands() {

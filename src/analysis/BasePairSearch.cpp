@@ -122,19 +122,27 @@ const std::vector<PatternRow>& pattern_table() {
     return table;
 }
 
+// The binary searches order the tables byte-wise: the donor, acceptor and
+// edge rows by base letter, the pattern rows by key.
+template <class Row>
+bool compare_base_names(const Row& row, const char* letter) {
+    return std::strcmp(row.letter, letter) < 0;
+}
+
+bool compare_pattern_keys(const PatternRow& row, const std::string& key) {
+    return std::strcmp(row.key, key.c_str()) < 0;
+}
+
 template <class Row>
 const Row* find_row(const std::vector<Row>& table, const char* letter) {
-    const auto found = std::lower_bound(table.begin(), table.end(), letter, [](const Row& row, const char* key) {
-        return std::strcmp(row.letter, key) < 0;
-    });
+    const auto found =
+        std::lower_bound(table.begin(), table.end(), letter, compare_base_names<Row>);
     return found != table.end() && std::strcmp(found->letter, letter) == 0 ? &*found : nullptr;
 }
 
 const PatternRow* find_pattern_row(const std::string& key) {
     const auto& table = pattern_table();
-    const auto found = std::lower_bound(table.begin(), table.end(), key, [](const PatternRow& row, const std::string& k) {
-        return std::strcmp(row.key, k.c_str()) < 0;
-    });
+    const auto found = std::lower_bound(table.begin(), table.end(), key, compare_pattern_keys);
     return found != table.end() && key == found->key ? &*found : nullptr;
 }
 

@@ -252,7 +252,7 @@ class BTreeObj {
         }
         int changed = -1;
         const int s = Unlink(p, changed);
-        RepairPath(changed);
+        RecomputeHeights(changed);
         Rebalance(s);
     }
 
@@ -263,7 +263,7 @@ class BTreeObj {
         const int p = current;
         int changed = -1;
         const int s = Unlink(p, changed);
-        RepairPath(changed);
+        RecomputeHeights(changed);
         Rebalance(s);
         current = p;
         if (root == -1) {
@@ -345,10 +345,11 @@ class BTreeObj {
 
     void SetHeight(int n) { N(n).height = 1 + std::max(H(N(n).left), H(N(n).right)); }
 
-    // Recomputes every height from n up to the root, without stopping early:
-    // after an unlink, a node on this path may hold a height that happens to
-    // be right for itself while its parent's is not.
-    void RepairPath(int n) {
+    // Makes every height of the tree exact again after an unlink below n:
+    // only n and its ancestors can have changed, so those are recomputed,
+    // up to the root without stopping early (a node on this path may hold a
+    // height that happens to be right for itself while its parent's is not).
+    void RecomputeHeights(int n) {
         for (; n != -1; n = N(n).parent) SetHeight(n);
     }
 

@@ -68,10 +68,7 @@ class CifString {
     }
     CifString(CifString&& other) noexcept { StealFrom(other); }
     CifString& operator=(const CifString& other) noexcept {
-        if (&other == this) return *this;
-        if (!other.IsInline()) ++other.HeapBlock()->refs;  // before Release: may be ours
-        Release();
-        std::memcpy(raw_, other.raw_, sizeof raw_);
+        if (&other != this) ReplaceBuffer(other);
         return *this;
     }
     CifString& operator=(CifString&& other) noexcept {
@@ -194,6 +191,13 @@ class CifString {
             Block* block = HeapBlock();
             if (--block->refs == 0) FreeBlock(block);
         }
+    }
+    // Gives up this string's buffer and shares the other's (an inline text
+    // is copied), taking over its length, capacity and increment.
+    void ReplaceBuffer(const CifString& other) noexcept {
+        if (!other.IsInline()) ++other.HeapBlock()->refs;  // before Release: may be ours
+        Release();
+        std::memcpy(raw_, other.raw_, sizeof raw_);
     }
     // The empty default string: capacity 0, increment 1.
     void SetEmpty() {

@@ -72,7 +72,14 @@ ConformationWheel::Assigned ConformationWheel::GetStandard() const {
         report_once("standard " + standard_name + " not found in library.\n");
         return result;
     }
-    for (const StandardTorsion& torsion : standard->torsions) {
+    result.sectors = AssignSectors(*standard);
+    if (!result.sectors.empty()) result.standard = standard;
+    return result;
+}
+
+std::vector<int> ConformationWheel::AssignSectors(const TorsionStandard& standard) const {
+    std::vector<int> assigned;
+    for (const StandardTorsion& torsion : standard.torsions) {
         int found = -1;
         for (size_t i = 0; i < sectors.size(); ++i) {
             if (sectors[i].name == torsion.name) {
@@ -82,13 +89,11 @@ ConformationWheel::Assigned ConformationWheel::GetStandard() const {
         }
         if (found < 0) {
             report_once("error: torsion " + torsion.name + " not found in library.\n");
-            result.sectors.clear();
-            return result;
+            return {};
         }
-        result.sectors.push_back(found);
+        assigned.push_back(found);
     }
-    result.standard = standard;
-    return result;
+    return assigned;
 }
 
 ConformationWheel BuildConformationWheel(const std::string& entry_id, int order, int label_kind,

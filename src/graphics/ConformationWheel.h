@@ -37,6 +37,10 @@ struct ConformationWheel {
         std::vector<int> sectors;  // per torsion of the standard
     };
     Assigned GetStandard() const;
+    // The sector of each torsion of the standard (the first sector of the
+    // same name); empty, with a message in the error log, when a torsion has
+    // no sector.
+    std::vector<int> AssignSectors(const TorsionStandard& standard) const;
 };
 
 // Mode 1 (DNA only): three wheels over the A-, B- and Z-DNA standards; any

@@ -43,13 +43,24 @@ COORD Rotated(COORD p, const double* view) {
     return p;
 }
 
-void AddKey(PainterScene& scene, int kind, int index, double depth) {
+void add_sort_key(PainterScene& scene, int kind, int index, double depth) {
     scene.keys.push_back({kind, index, depth});
+}
+
+// Farther first: ascending depth.
+bool compare_depth(const SortKey& first, const SortKey& second) {
+    return first.depth < second.depth;
+}
+
+void init_polygon_buffers(PainterScene& scene) {
+    scene.keys.reserve(kInitialKeys);
+    scene.planes.reserve(kInitialPlanes);
+    scene.lines.reserve(kInitialLines);
 }
 
 void AddLineItem(PainterScene& scene, const COORD& a, const COORD& b, int colour, int dash) {
     scene.lines.push_back({{a, b}, colour, dash});
-    AddKey(scene, kLineItem, static_cast<int>(scene.lines.size() - 1), (a.z + b.z) * 0.5);
+    add_sort_key(scene, kLineItem, static_cast<int>(scene.lines.size() - 1), (a.z + b.z) * 0.5);
 }
 
 void AddOutline(PainterScene& scene, const std::array<COORD, 8>& c, int colour) {
@@ -98,8 +109,7 @@ void FlushPolygons(PainterScene& scene, PSPlot& plot, double s, double x0, doubl
     }
     // Farthest first; items of equal depth keep the order they were made
     // in, so one input always gives the same picture.
-    std::stable_sort(scene.keys.begin(), scene.keys.end(),
-                     [](const SortKey& first, const SortKey& second) { return first.depth < second.depth; });
+    std::stable_sort(scene.keys.begin(), scene.keys.end(), compare_depth);
     for (LineItem& line : scene.lines) {
         for (COORD& end : line.ends) end.Transform4(m);
     }
@@ -134,16 +144,14 @@ void FlushPolygons(PainterScene& scene, PSPlot& plot, double s, double x0, doubl
 }  // namespace
 
 PainterScene::PainterScene() {
-    keys.reserve(kInitialKeys);
-    planes.reserve(kInitialPlanes);
-    lines.reserve(kInitialLines);
+    init_polygon_buffers(*this);
 }
 
 void PainterScene::Clear() {
     keys.clear();
     planes.clear();
     lines.clear();
-    bounds.Reset();
+    reset_bounds(bounds);
     depth_origin = COORD();
     depth_scale = 1.0;
 }
@@ -180,7 +188,7 @@ void draw_plane(PainterScene& scene, const COORD& a, const COORD& b, const COORD
     plane.shade = znorm;
     scene.planes.push_back(plane);
     const double depth = std::max(std::max(a.z, b.z), std::max(c.z, d.z));
-    AddKey(scene, std::clamp(edges, 1, 3), static_cast<int>(scene.planes.size() - 1), depth);
+    add_sort_key(scene, std::clamp(edges, 1, 3), static_cast<int>(scene.planes.size() - 1), depth);
 }
 
 void add_line(PainterScene& scene, const COORD& a, const COORD& b, int colour, int dash) {
@@ -275,8 +283,8 @@ void draw_bond_lines(PainterScene& scene, const ValidationEntry& entry, const do
         if (!bond || bond->first == nullptr || bond->second == nullptr) continue;
         const COORD a = Rotated(bond->first->GetCoord(), view);
         const COORD b = Rotated(bond->second->GetCoord(), view);
-        scene.bounds.Extend(a, 0.0);
-        scene.bounds.Extend(b, 0.0);
+        extend_bounds(scene.bounds, a, 0.0);
+        extend_bounds(scene.bounds, b, 0.0);
         COORD m;
         m.SetMidpoint(a, b);
         add_line(scene, a, m, bond->first_colour, 1);
@@ -319,27 +327,27 @@ void draw_cell_box(PainterScene& scene, const COORD* corners) {
 void fit_and_flush(PainterScene& scene, PSPlot& plot, double x0, double y0, double x1, double y1,
                    COORD* axis_points) {
     COORD centre, size;
-    scene.bounds.CentreAndSize(centre, size);
+    get_bounds_centre(scene.bounds, centre, size);
     double move[16];
     Matrix4Translate(move, -centre.x, -centre.y, -centre.z);
     // The key depths stay as recorded (the order does not change); the
     // line widths measure them from the same centre as the moved points.
     scene.depth_origin = centre;
-    scene.bounds.Reset();
+    reset_bounds(scene.bounds);
     for (LineItem& line : scene.lines) {
         for (COORD& end : line.ends) {
             end.Transform4(move);
-            scene.bounds.Extend(end, 0.0);
+            extend_bounds(scene.bounds, end, 0.0);
         }
     }
     for (PolygonPlane& plane : scene.planes) {
         for (COORD& corner : plane.corners) {
             corner.Transform4(move);
-            scene.bounds.Extend(corner, 0.0);
+            extend_bounds(scene.bounds, corner, 0.0);
         }
     }
     COORD c;
-    scene.bounds.CentreAndSize(c, size);
+    get_bounds_centre(scene.bounds, c, size);
     double hx = size.x * 0.5, hy = size.y * 0.5;
     const double hz = size.z * 0.5;
     const double width = x1 - x0, height = y1 - y0;

@@ -4,42 +4,34 @@
 
 namespace {
 
-constexpr double kEmptyLow = 1e20;
-constexpr double kEmptyHigh = -1e20;
-
 bool Finite(const COORD& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
 }  // namespace
 
-void SceneBounds::Reset() {
-    min_ = COORD(kEmptyLow, kEmptyLow, kEmptyLow);
-    max_ = COORD(kEmptyHigh, kEmptyHigh, kEmptyHigh);
+void reset_bounds(SceneBounds& bounds) {
+    bounds = SceneBounds();
 }
 
-void SceneBounds::Extend(const COORD& point, double margin) {
+void extend_bounds(SceneBounds& bounds, const COORD& point, double margin) {
     if (!Finite(point)) return;
-    min_.x = std::fmin(min_.x, point.x - margin);
-    min_.y = std::fmin(min_.y, point.y - margin);
-    min_.z = std::fmin(min_.z, point.z - margin);
-    max_.x = std::fmax(max_.x, point.x + margin);
-    max_.y = std::fmax(max_.y, point.y + margin);
-    max_.z = std::fmax(max_.z, point.z + margin);
+    bounds.min.x = std::fmin(bounds.min.x, point.x - margin);
+    bounds.min.y = std::fmin(bounds.min.y, point.y - margin);
+    bounds.min.z = std::fmin(bounds.min.z, point.z - margin);
+    bounds.max.x = std::fmax(bounds.max.x, point.x + margin);
+    bounds.max.y = std::fmax(bounds.max.y, point.y + margin);
+    bounds.max.z = std::fmax(bounds.max.z, point.z + margin);
 }
 
-bool SceneBounds::Empty() const {
-    return min_.x > max_.x || min_.y > max_.y || min_.z > max_.z;
-}
-
-void SceneBounds::CentreAndSize(COORD& centre, COORD& size) const {
-    if (Empty()) {
+void get_bounds_centre(const SceneBounds& bounds, COORD& centre, COORD& size) {
+    if (bounds.Empty()) {
         centre = COORD();
         size = COORD();
         return;
     }
-    centre.SetMidpoint(min_, max_);
-    size.SetDifference(max_, min_);
+    centre.SetMidpoint(bounds.min, bounds.max);
+    size.SetDifference(bounds.max, bounds.min);
 }
 
 void ribbon_piece_corners(RibbonPiece& piece, const double* view, SceneBounds& bounds) {
@@ -64,5 +56,5 @@ void ribbon_piece_corners(RibbonPiece& piece, const double* view, SceneBounds& b
     c[6].Negate();
     c[7] = w;
     c[7].Negate();
-    bounds.Extend(p, 0.5);
+    extend_bounds(bounds, p, 0.5);
 }

@@ -25,25 +25,21 @@ inline COORD Cross(const COORD& u, const COORD& v) {
 
 // The bounding box of a scene in view coordinates. A fresh or reset box is
 // empty (minimum +1e20, maximum -1e20 on every axis).
-class SceneBounds {
-  public:
-    void Reset();
-    // Widens the box by the point plus and minus the margin on each axis.
-    // Points that are not finite are ignored, so one bad coordinate cannot
-    // turn the whole picture into NaN.
-    void Extend(const COORD& point, double margin);
-    // The centre of the box and its extent on each axis; both are 0 for an
-    // empty box.
-    void CentreAndSize(COORD& centre, COORD& size) const;
-    bool Empty() const;
+struct SceneBounds {
+    COORD min{1e20, 1e20, 1e20};
+    COORD max{-1e20, -1e20, -1e20};
 
-    const COORD& Min() const { return min_; }
-    const COORD& Max() const { return max_; }
-
-  private:
-    COORD min_{1e20, 1e20, 1e20};
-    COORD max_{-1e20, -1e20, -1e20};
+    bool Empty() const { return min.x > max.x || min.y > max.y || min.z > max.z; }
 };
+
+void reset_bounds(SceneBounds& bounds);
+// Widens the box by the point plus and minus the margin on each axis.
+// Points that are not finite are ignored, so one bad coordinate cannot turn
+// the whole picture into NaN.
+void extend_bounds(SceneBounds& bounds, const COORD& point, double margin);
+// The centre of the box and its extent on each axis; both are 0 for an
+// empty box.
+void get_bounds_centre(const SceneBounds& bounds, COORD& centre, COORD& size);
 
 // Half width and half thickness of the ribbon band.
 inline constexpr double kRibbonHalfWidth = 0.5;

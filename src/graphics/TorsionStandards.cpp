@@ -169,14 +169,18 @@ bool ReadTorsionStandardsFile(const std::string& path, std::vector<TorsionStanda
     return true;
 }
 
+bool ReadTorsionStandards() {
+    Table& t = table();
+    t.loaded = true;
+    std::string message;
+    if (ReadTorsionStandardsFile(ascii_data_path("torsions"), t.standards, message)) return true;
+    error_log_printf(1, "%s", message.c_str());
+    return false;
+}
+
 const TorsionStandard* FindTorsionStandard(const std::string& name) {
     Table& t = table();
-    if (!t.loaded) {
-        t.loaded = true;
-        std::string message;
-        if (!ReadTorsionStandardsFile(ascii_data_path("torsions"), t.standards, message))
-            error_log_printf(1, "%s", message.c_str());
-    }
+    if (!t.loaded) ReadTorsionStandards();
     for (const TorsionStandard& standard : t.standards) {
         if (standard.name == name) return &standard;
     }

@@ -41,9 +41,12 @@ bool ReadTorsionStandardsFile(const std::string& path, std::vector<TorsionStanda
 // is "#".
 bool is_comment_line(const std::string& line);
 
+// Reads "<root>/data/ascii/torsions" into the run's table; a missing or
+// broken file is reported in the error log and leaves the table empty
+// (false).
+bool ReadTorsionStandards();
 // The run's standard of that name (case-sensitive), or null. The first call
-// reads "<root>/data/ascii/torsions"; a missing or broken file is reported
-// in the error log once and leaves the table empty.
+// reads the table (ReadTorsionStandards); a fault is reported once.
 const TorsionStandard* FindTorsionStandard(const std::string& name);
 // Forgets the table so the next lookup reads the file again (tests).
 void ResetTorsionStandards();

@@ -53,7 +53,7 @@ void vrml_scene_start(SceneState& scene, int rotation_kind) {
         vrml_s("children [");
         vrml_add_indent(2);
     }
-    scene.bounds.Reset();
+    reset_bounds(scene.bounds);
 }
 
 void write_colour(int colour) {
@@ -194,7 +194,7 @@ void vrml_bond_lines(SceneState& scene, const ValidationEntry::List<BondLine>& l
             COORD p = atom->GetCoord();
             p.Rotate3(view);
             vrml_point(p.x, p.y, p.z);
-            scene.bounds.Extend(p, 0.0);
+            extend_bounds(scene.bounds, p, 0.0);
         }
     }
     vrml_close_list();
@@ -282,7 +282,7 @@ void vrml_cell_box(SceneState& scene, const COORD* corners) {
     vrml_list("point");
     for (int k = 0; k < 8; ++k) {
         vrml_point(corners[k].x, corners[k].y, corners[k].z);
-        scene.bounds.Extend(corners[k], 0.0);
+        extend_bounds(scene.bounds, corners[k], 0.0);
     }
     vrml_close_list();
     vrml_close_node();
@@ -304,7 +304,7 @@ void vrml_scene_end(SceneState& scene, int rotation_kind) {
     vrml_close_list();
     COORD centre;
     COORD size;
-    scene.bounds.CentreAndSize(centre, size);
+    get_bounds_centre(scene.bounds, centre, size);
     size.Add(COORD(2.0, 2.0, 2.0));
     const char* axis = rotation_axis(rotation_kind);
     if (axis != nullptr) {

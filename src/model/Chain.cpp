@@ -223,7 +223,20 @@ Residue* Chain::FindResidue(int scheme, const char* name, int number, const char
 
 std::vector<Atom*> Chain::FindAtoms(int scheme, const char* atom_name, const char* name, int number,
                                     const char* suffix) const {
-    Residue* residue = FindResidue(scheme, name, number, suffix);
+    if (scheme == 1) return FindAtomsByLabel(atom_name, name, number, suffix);
+    if (scheme == 2) return FindAtomsByAuth(atom_name, name, number, suffix);
+    return {};
+}
+
+std::vector<Atom*> Chain::FindAtomsByLabel(const char* atom_name, const char* name, int number,
+                                           const char* suffix) const {
+    Residue* residue = FindResidueByLabel(name, number, suffix);
+    return residue != nullptr ? residue->FindAtomsByName(atom_name) : std::vector<Atom*>();
+}
+
+std::vector<Atom*> Chain::FindAtomsByAuth(const char* atom_name, const char* name, int number,
+                                          const char* ins_code) const {
+    Residue* residue = FindResidueByAuth(name, number, ins_code);
     return residue != nullptr ? residue->FindAtomsByName(atom_name) : std::vector<Atom*>();
 }
 

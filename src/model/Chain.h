@@ -150,6 +150,12 @@ class Chain {
     Residue* FindResidue(int scheme, const char* name, int number, const char* suffix) const;
     std::vector<Atom*> FindAtoms(int scheme, const char* atom_name, const char* name, int number,
                                  const char* suffix) const;
+    // The atoms of that name (every alternate location) in the residue of
+    // the label (suffix) or PDB numbering (insertion code); empty when none.
+    std::vector<Atom*> FindAtomsByLabel(const char* atom_name, const char* name, int number,
+                                        const char* suffix) const;
+    std::vector<Atom*> FindAtomsByAuth(const char* atom_name, const char* name, int number,
+                                       const char* ins_code) const;
     // From the key before the PDB-numbering match on, the first residue.
     Residue* FindResidueFromAuth(const char* name, int number, const char* ins_code) const;
 

@@ -18,6 +18,7 @@ struct COORD {
     void SetSum(const COORD& u, const COORD& v);
     void SetDifference(const COORD& u, const COORD& v);
     void SetScaled(double s, const COORD& u);
+    void ScaleFrom(double s, const COORD& v) { SetScaled(s, v); }  // the same as SetScaled
     void SetAxpy(const COORD& u, double s, const COORD& v);  // u + s v
     void SetCross(const COORD& u, const COORD& v);
     void SetMidpoint(const COORD& u, const COORD& v);

@@ -25,7 +25,8 @@ std::vector<Point> with_corners(const std::vector<Point>& path) {
     return out;
 }
 
-AlignmentResult emit_pairs(const std::vector<Point>& points, IntSequence first, IntSequence second) {
+AlignmentResult align_emit_pairs(const std::vector<Point>& points, IntSequence first,
+                                 IntSequence second) {
     AlignmentResult result;
     for (size_t k = 0; k + 1 < points.size(); ++k) {
         const Point p = points[k], q = points[k + 1];

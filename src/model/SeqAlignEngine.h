@@ -43,7 +43,8 @@ enum : uint8_t {
 };
 
 std::vector<Point> with_corners(const std::vector<Point>& path);
-AlignmentResult emit_pairs(const std::vector<Point>& points, IntSequence first, IntSequence second);
+AlignmentResult align_emit_pairs(const std::vector<Point>& points, IntSequence first,
+                                 IntSequence second);
 
 // Rows between two saved copies of the score rows, for n rows.
 int block_rows(int n);
@@ -57,8 +58,38 @@ public:
         : n_(n), m_(m), gap_(gap), score_(score), band_(align_band(n_, m_)),
           block_(blockRows > 0 ? blockRows : block_rows(n_)) {}
 
-    std::vector<Point> Path() {
-        Fill();
+    // Fills the score rows over the whole matrix and finds the best end cell.
+    void align_fill_matrix() {
+        const size_t width = static_cast<size_t>(m_) + 1;
+        H_.assign(width, 0);  // the root: score 0
+        E_.assign(width, 0);
+        F_.assign(width, 0);
+        for (int i = 1; i <= n_; ++i) {
+            if ((i - 1) % block_ == 0) Save(i);
+            Row<false>(i, m_, nullptr);
+        }
+        // The end: the best of H[0], then H, E and F of the final rows
+        // (columns left of the last row's band as their last row left them);
+        // only a strictly higher score replaces the best.
+        int64_t best = H_[0];
+        end_ = {Kind::H, 0, 0};
+        const Kind kinds[] = {Kind::H, Kind::E, Kind::F};
+        const std::vector<int64_t>* rows[] = {&H_, &E_, &F_};
+        for (int r = 0; r < 3; ++r) {
+            for (int j = 1; j <= m_; ++j) {
+                const int64_t v = (*rows[r])[static_cast<size_t>(j)];
+                if (v > best) {
+                    best = v;
+                    end_ = {kinds[r], LastRowOf(j), j};
+                }
+            }
+        }
+        loaded_ = -1;
+    }
+
+    // The path of the best alignment that align_fill_matrix found, from the
+    // root (0, 0) to the end (n, m), one point per aligned pair between.
+    std::vector<Point> align_trace_path() {
         std::vector<Point> path = {{n_, m_}};
         State s = end_;
         while (s.i > 0 && s.j > 0) {
@@ -166,34 +197,6 @@ private:
         }
     }
 
-    void Fill() {
-        const size_t width = static_cast<size_t>(m_) + 1;
-        H_.assign(width, 0);  // the root: score 0
-        E_.assign(width, 0);
-        F_.assign(width, 0);
-        for (int i = 1; i <= n_; ++i) {
-            if ((i - 1) % block_ == 0) Save(i);
-            Row<false>(i, m_, nullptr);
-        }
-        // The end: the best of H[0], then H, E and F of the final rows
-        // (columns left of the last row's band as their last row left them);
-        // only a strictly higher score replaces the best.
-        int64_t best = H_[0];
-        end_ = {Kind::H, 0, 0};
-        const Kind kinds[] = {Kind::H, Kind::E, Kind::F};
-        const std::vector<int64_t>* rows[] = {&H_, &E_, &F_};
-        for (int r = 0; r < 3; ++r) {
-            for (int j = 1; j <= m_; ++j) {
-                const int64_t v = (*rows[r])[static_cast<size_t>(j)];
-                if (v > best) {
-                    best = v;
-                    end_ = {kinds[r], LastRowOf(j), j};
-                }
-            }
-        }
-        loaded_ = -1;
-    }
-
     // The choices of cell (i, j), filling the block of row i again when it
     // is not the one at hand. The trace only moves up and left, so every
     // block is filled at most once more, and only up to the column where the
@@ -250,5 +253,6 @@ AlignmentResult align_positions_with(IntSequence first, IntSequence second, int6
     using namespace seq_align_detail;
     BandedAligner<Score> aligner(static_cast<int>(first.size()), static_cast<int>(second.size()), gapPenalty, score,
                                  blockRows);
-    return emit_pairs(with_corners(aligner.Path()), first, second);
+    aligner.align_fill_matrix();
+    return align_emit_pairs(with_corners(aligner.align_trace_path()), first, second);
 }

@@ -171,28 +171,62 @@ public:
     int FindFirstByIndexName(const CifString& indexName, const CifArray<CifString>& values,
                              const CifArray<CifString>& names, int* code);
 
-#define ISTABLE_RANGE_SEARCH(Kind)                                                                  \
-    RowList* Search##Kind(const CifArray<CifString>& values, const CifArray<CifString>& names,     \
-                          int* code);                                                              \
-    RowList* Search##Kind(const CifArray<CifString>& values, const PCifArray<int>& columns,        \
-                          int* code);                                                              \
-    RowList* Search##Kind##InIndex(int index, const CifArray<CifString>& values,                   \
-                                   const PCifArray<int>& columns, int* code);                      \
-    RowList* Search##Kind##InIndex(int index, const CifArray<CifString>& values,                   \
-                                   const CifArray<CifString>& names, int* code);                   \
-    RowList* Search##Kind##ByIndexName(const CifString& indexName, const CifArray<CifString>& values, \
-                                       const PCifArray<int>& columns, int* code);                  \
-    RowList* Search##Kind##ByIndexName(const CifString& indexName, const CifArray<CifString>& values, \
-                                       const CifArray<CifString>& names, int* code);
     // Kind 4: keys before the values, descending key order.
-    ISTABLE_RANGE_SEARCH(Less)
+    RowList* SearchLess(const CifArray<CifString>& values, const CifArray<CifString>& names,
+                        int* code);
+    RowList* SearchLess(const CifArray<CifString>& values, const PCifArray<int>& columns,
+                        int* code);
+    RowList* SearchLessInIndex(int index, const CifArray<CifString>& values,
+                               const PCifArray<int>& columns, int* code);
+    RowList* SearchLessInIndex(int index, const CifArray<CifString>& values,
+                               const CifArray<CifString>& names, int* code);
+    RowList* SearchLessByIndexName(const CifString& indexName, const CifArray<CifString>& values,
+                                   const PCifArray<int>& columns, int* code);
+    RowList* SearchLessByIndexName(const CifString& indexName, const CifArray<CifString>& values,
+                                   const CifArray<CifString>& names, int* code);
     // Kind 5: keys up to and including the values, descending key order.
-    ISTABLE_RANGE_SEARCH(LessOrEqual)
+    RowList* SearchLessOrEqual(const CifArray<CifString>& values, const CifArray<CifString>& names,
+                               int* code);
+    RowList* SearchLessOrEqual(const CifArray<CifString>& values, const PCifArray<int>& columns,
+                               int* code);
+    RowList* SearchLessOrEqualInIndex(int index, const CifArray<CifString>& values,
+                                      const PCifArray<int>& columns, int* code);
+    RowList* SearchLessOrEqualInIndex(int index, const CifArray<CifString>& values,
+                                      const CifArray<CifString>& names, int* code);
+    RowList* SearchLessOrEqualByIndexName(const CifString& indexName,
+                                          const CifArray<CifString>& values,
+                                          const PCifArray<int>& columns, int* code);
+    RowList* SearchLessOrEqualByIndexName(const CifString& indexName,
+                                          const CifArray<CifString>& values,
+                                          const CifArray<CifString>& names, int* code);
     // Kind 6: keys after the values, ascending key order.
-    ISTABLE_RANGE_SEARCH(Greater)
+    RowList* SearchGreater(const CifArray<CifString>& values, const CifArray<CifString>& names,
+                           int* code);
+    RowList* SearchGreater(const CifArray<CifString>& values, const PCifArray<int>& columns,
+                           int* code);
+    RowList* SearchGreaterInIndex(int index, const CifArray<CifString>& values,
+                                  const PCifArray<int>& columns, int* code);
+    RowList* SearchGreaterInIndex(int index, const CifArray<CifString>& values,
+                                  const CifArray<CifString>& names, int* code);
+    RowList* SearchGreaterByIndexName(const CifString& indexName, const CifArray<CifString>& values,
+                                      const PCifArray<int>& columns, int* code);
+    RowList* SearchGreaterByIndexName(const CifString& indexName, const CifArray<CifString>& values,
+                                      const CifArray<CifString>& names, int* code);
     // Kind 7: keys from the values on, ascending key order.
-    ISTABLE_RANGE_SEARCH(GreaterOrEqual)
-#undef ISTABLE_RANGE_SEARCH
+    RowList* SearchGreaterOrEqual(const CifArray<CifString>& values,
+                                  const CifArray<CifString>& names, int* code);
+    RowList* SearchGreaterOrEqual(const CifArray<CifString>& values, const PCifArray<int>& columns,
+                                  int* code);
+    RowList* SearchGreaterOrEqualInIndex(int index, const CifArray<CifString>& values,
+                                         const PCifArray<int>& columns, int* code);
+    RowList* SearchGreaterOrEqualInIndex(int index, const CifArray<CifString>& values,
+                                         const CifArray<CifString>& names, int* code);
+    RowList* SearchGreaterOrEqualByIndexName(const CifString& indexName,
+                                             const CifArray<CifString>& values,
+                                             const PCifArray<int>& columns, int* code);
+    RowList* SearchGreaterOrEqualByIndexName(const CifString& indexName,
+                                             const CifArray<CifString>& values,
+                                             const CifArray<CifString>& names, int* code);
 
     // Kind 8: rows from the lower values up to and including the upper
     // values, ascending key order. The upper list holds as many values as the

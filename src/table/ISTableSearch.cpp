@@ -398,6 +398,8 @@ int ISTable::FindFirstByIndexName(const CifString& indexName, const CifArray<Cif
 
 // ---- kinds 4 to 7 ---------------------------------------------------------------
 
+// SearchLess, SearchLessOrEqual, SearchGreater and SearchGreaterOrEqual,
+// with their ...InIndex and ...ByIndexName forms, differ only in the kind.
 #define ISTABLE_RANGE_SEARCH_IMPL(Name)                                                             \
     RowList* ISTable::Search##Name(const CifArray<CifString>& values,                               \
                                    const CifArray<CifString>& names, int* code) {                   \

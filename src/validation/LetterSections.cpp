@@ -25,7 +25,7 @@ bool primary_citation_published(const LetterSource& entry) {
     return journal.rfind("TO BE PUBLISHED", 0) != 0;
 }
 
-void write_publication_block(LetterSource& entry, LetterTemplate& tmpl, FILE* letter) {
+void WritePublicationBlock(LetterSource& entry, LetterTemplate& tmpl, FILE* letter) {
     const bool published = primary_citation_published(entry);
     if (published) skip_to_placeholder(tmpl, "else");
     copy_block(entry, tmpl, letter, "PUBLICATION", "else");
@@ -52,6 +52,6 @@ void WriteLetterSection(LetterSource& entry, LetterTemplate& tmpl, FILE* letter,
     } else if (name == "CLOSE CONTACT1" || name == "CLOSE CONTACT2" || name == ".1.close" || name == ".close") {
         entry.WriteContactSection(name, letter);
     } else if (name == "PUBLICATION") {
-        write_publication_block(entry, tmpl, letter);
+        WritePublicationBlock(entry, tmpl, letter);
     }
 }

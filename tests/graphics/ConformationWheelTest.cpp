@@ -308,6 +308,47 @@ TEST_F(WheelRoot, BrokenFilesAreLoggedAndTheRunGoesOn) {
     }
 }
 
+// Each torsion takes the ring of its name in the sector table (alpha the
+// outermost, chi the innermost), whatever order the wheel was filled in.
+TEST_F(WheelRoot, TorsionsTakeTheSectorsOfTheirNames) {
+    TorsionStandard standard;
+    auto add = [&standard](const char* name) {
+        StandardTorsion torsion;
+        torsion.name = name;
+        standard.torsions.push_back(torsion);
+    };
+    for (const char* name : {"chi", "alpha", "zeta", "alpha", "delta"}) add(name);
+    ValidationEntry entry(0, 0);
+    TblIndexObj& names = entry.name_indexes[ValidationEntry::kFourAtomLabels];
+    std::vector<ConformationWheel> wheels;
+    for (const int order : {1, 2}) {
+        wheels.push_back(
+            BuildConformationWheel("1LCD", order, 1, "", names, [](int) { return 0.0; }));
+        EXPECT_EQ(wheels.back().AssignSectors(standard), (std::vector<int>{6, 0, 5, 0, 3}))
+            << order;
+    }
+    EXPECT_EQ(Log().find("torsion"), std::string::npos);
+
+    add("Beta");  // names are case-sensitive
+    EXPECT_TRUE(wheels[1].AssignSectors(standard).empty());
+    EXPECT_NE(Log().find("error: torsion Beta not found in library."), std::string::npos);
+}
+
+TEST_F(WheelRoot, StandardsReadFromTheDataRoot) {
+    EXPECT_FALSE(ReadTorsionStandards());
+    EXPECT_NE(Log().find("warning: standard torsion file " + dir_.file("data/ascii/torsions") +
+                         " not found."),
+              std::string::npos);
+    EXPECT_EQ(FindTorsionStandard("B-DNA"), nullptr);
+
+    InstallReal();
+    ResetTorsionStandards();
+    EXPECT_TRUE(ReadTorsionStandards());
+    for (const char* name : {"A-DNA", "B-DNA", "Z-DNA"}) {
+        EXPECT_NE(FindTorsionStandard(name), nullptr) << name;
+    }
+}
+
 TEST_F(WheelRoot, MeanOfZeroDrawsNoBands) {
     Install(standards_file(
         1, one_standard("A-DNA", "alpha 260 330 293 17\nchi 180 220 0 9\n", 2)));

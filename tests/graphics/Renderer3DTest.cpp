@@ -140,8 +140,8 @@ TEST(FitAndFlush, ThePictureFillsASquareCentredInTheRectangle) {
         PainterScene scene;
         scene.Clear();
         add_line(scene, {-6, -5, 0}, {10, 11, 0}, 0, 1);
-        scene.bounds.Extend({-6, -5, 0}, 0.0);
-        scene.bounds.Extend({10, 11, 0}, 0.0);
+        extend_bounds(scene.bounds, {-6, -5, 0}, 0.0);
+        extend_bounds(scene.bounds, {10, 11, 0}, 0.0);
         fit_and_flush(scene, plot, 50, 100, 550, 600, axes);
     });
     const auto lines = DrawnLines(text);
@@ -184,7 +184,7 @@ TEST(FitAndFlush, ItemsAreWrittenBackToFrontAndTiesInTheOrderMade) {
         draw_plane(scene, a, b, c, d, 2, 1.0, 3);                 // green, depth 1
         draw_plane(scene, {0, 0, -5}, b, c, d, 4, 1.0, 3);        // depth 1 as well
         add_line(scene, {0, 0, -2}, {1, 1, -2}, 25, 1);           // blue, far
-        scene.bounds.Extend({0, 0, 0}, 1.0);
+        extend_bounds(scene.bounds, {0, 0, 0}, 1.0);
         fit_and_flush(scene, plot, 50, 100, 550, 600, nullptr);
     });
     COORD red, green, yellow, blue;

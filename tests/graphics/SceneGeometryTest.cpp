@@ -19,29 +19,29 @@ TEST(SceneBounds, EmptyUntilExtendedAndAgainAfterReset) {
     SceneBounds bounds;
     EXPECT_TRUE(bounds.Empty());
     COORD centre(9, 9, 9), size(9, 9, 9);
-    bounds.CentreAndSize(centre, size);
+    get_bounds_centre(bounds, centre, size);
     ExpectNear(centre, COORD());
     ExpectNear(size, COORD());
 
-    bounds.Extend(COORD(1, 2, 3), 0.0);
+    extend_bounds(bounds, COORD(1, 2, 3), 0.0);
     EXPECT_FALSE(bounds.Empty());
-    bounds.Extend(COORD(-3, 4, 5), 0.5);
-    bounds.CentreAndSize(centre, size);
+    extend_bounds(bounds, COORD(-3, 4, 5), 0.5);
+    get_bounds_centre(bounds, centre, size);
     // x: -3.5 .. 1, y: 2 .. 4.5, z: 3 .. 5.5
     ExpectNear(centre, COORD(-1.25, 3.25, 4.25));
     ExpectNear(size, COORD(4.5, 2.5, 2.5));
 
-    bounds.Reset();
+    reset_bounds(bounds);
     EXPECT_TRUE(bounds.Empty());
 }
 
 TEST(SceneBounds, NonFinitePointsLeaveTheBoxAlone) {
     SceneBounds bounds;
-    bounds.Extend(COORD(1, 1, 1), 0.0);
-    bounds.Extend(COORD(std::numeric_limits<double>::quiet_NaN(), 50, 50), 0.0);
-    bounds.Extend(COORD(std::numeric_limits<double>::infinity(), 0, 0), 0.0);
+    extend_bounds(bounds, COORD(1, 1, 1), 0.0);
+    extend_bounds(bounds, COORD(std::numeric_limits<double>::quiet_NaN(), 50, 50), 0.0);
+    extend_bounds(bounds, COORD(std::numeric_limits<double>::infinity(), 0, 0), 0.0);
     COORD centre, size;
-    bounds.CentreAndSize(centre, size);
+    get_bounds_centre(bounds, centre, size);
     ExpectNear(centre, COORD(1, 1, 1));
     ExpectNear(size, COORD());
 }
@@ -64,7 +64,7 @@ TEST(RibbonPieceCorners, IdentityViewGivesTheBandAroundThePosition) {
     ExpectNear(piece.work[6], COORD(0, 0, -1));
     ExpectNear(piece.work[7], COORD(-1, 0, 0));
     COORD centre, size;
-    bounds.CentreAndSize(centre, size);
+    get_bounds_centre(bounds, centre, size);
     ExpectNear(centre, COORD(10, 20, 30));
     ExpectNear(size, COORD(1, 1, 1));
 }
@@ -89,7 +89,7 @@ TEST(RibbonPieceCorners, ViewTurnsPositionAndDirectionsButDoesNotTranslate) {
     // The model copy stays in model coordinates.
     ExpectNear(piece.position, COORD(1, 0, 0));
     COORD centre, size;
-    bounds.CentreAndSize(centre, size);
+    get_bounds_centre(bounds, centre, size);
     ExpectNear(centre, COORD(0, 1, 0));
 }
 

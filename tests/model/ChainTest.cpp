@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ModelTestSupport.h"
 #include "model/Chain.h"
@@ -79,6 +81,38 @@ TEST(Chain, KeysFromTheResiduesFirstAtoms) {
     EXPECT_EQ(chain.GetResidueKey(3), nullptr);
     EXPECT_EQ(chain.GetResidueKey(-1), nullptr);
     EXPECT_STREQ(chain.GetCurrentResidue()->GetName(), "SER");
+}
+
+// Label numbering 1, PDB numbering 10: each lookup answers only to its
+// own numbering, with every alternate location of the name.
+TEST(Chain, AtomsByLabelOrPdbNumbering) {
+    auto residue = std::make_unique<Residue>();
+    residue->SetName("ALA");
+    std::string report;
+    using NameAlt = std::pair<const char*, const char*>;
+    for (const auto& [name, alt] : {NameAlt{"CA", "A"}, NameAlt{"CA", "B"}, NameAlt{"CB", ""}}) {
+        auto atom = MakeAtom(name, "ALA", "A", 1, 0, 0, 0, alt);
+        atom->SetAuthSeqId(10);
+        residue->AddAtom(std::move(atom), report);
+    }
+    Chain chain;
+    chain.AddResidue(std::move(residue));
+
+    const std::vector<Atom*> by_label = chain.FindAtomsByLabel("CA", "ALA", 1, "");
+    ASSERT_EQ(by_label.size(), 2u);
+    EXPECT_STREQ(by_label[0]->GetLabelAltId(), "A");
+    EXPECT_STREQ(by_label[1]->GetLabelAltId(), "B");
+    EXPECT_EQ(chain.FindAtomsByAuth("CA", "ALA", 10, ""), by_label);
+    EXPECT_EQ(chain.FindAtomsByAuth("CB", "ALA", 10, "").size(), 1u);
+    EXPECT_TRUE(chain.FindAtomsByLabel("CA", "ALA", 10, "").empty());
+    EXPECT_TRUE(chain.FindAtomsByAuth("CA", "ALA", 1, "").empty());
+    EXPECT_TRUE(chain.FindAtomsByAuth("CA", "GLY", 10, "").empty());
+    EXPECT_TRUE(chain.FindAtomsByAuth("CG", "ALA", 10, "").empty());
+
+    // The scheme dispatch: 1 label, 2 PDB numbering, anything else nothing.
+    EXPECT_EQ(chain.FindAtoms(1, "CA", "ALA", 1, ""), by_label);
+    EXPECT_EQ(chain.FindAtoms(2, "CA", "ALA", 10, ""), by_label);
+    EXPECT_TRUE(chain.FindAtoms(3, "CA", "ALA", 1, "").empty());
 }
 
 TEST(Chain, NumberTextsAreWholeAndKeysUnambiguous) {

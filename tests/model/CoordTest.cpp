@@ -26,6 +26,12 @@ TEST(Coord, ArithmeticAndReturnsThis) {
     ExpectNear(p, 27, 6, -13);
     p.SetMidpoint(u, v);
     ExpectNear(p, 2.5, -1.5, 4.5);
+    p.SetScaled(-2, u);
+    ExpectNear(p, -2, -4, -6);
+    p.ScaleFrom(0.5, v);
+    ExpectNear(p, 2, -2.5, 3);
+    p.ScaleFrom(3, p);  // may scale itself
+    ExpectNear(p, 6, -7.5, 9);
     p = u;
     p.Add(v).Scale(2).Subtract(u).Negate().AddScaled(3, COORD(1, 0, 0));
     ExpectNear(p, -6, -(2 * -3 - 2), -(2 * 9 - 3));
