@@ -199,6 +199,42 @@ void AtomPairList::Concatenate(AtomPairList& other) {
     other.pairs_.clear();
 }
 
+AtomPairList& AtomPairList::Remove(int i) {
+    if (i >= 0 && i < Count()) pairs_.erase(pairs_.begin() + i);
+    return *this;
+}
+
+namespace {
+
+bool same_place(const ContactAtom& x, const ContactAtom& y) {
+    return x.GetResidueNumber() == y.GetResidueNumber() &&
+           std::strcmp(x.GetChain(), y.GetChain()) == 0 &&
+           std::strcmp(x.GetResidueName(), y.GetResidueName()) == 0 &&
+           std::strcmp(x.GetAtomName(), y.GetAtomName()) == 0;
+}
+
+}  // namespace
+
+int is_reverse_duplicate(const AtomPair& a, const AtomPair& b) {
+    if (&a == &b) return 1;
+    return std::fabs(a.distance - b.distance) <= 0.01 && same_place(a.first, b.second) &&
+                   same_place(b.first, a.second)
+               ? 1
+               : 0;
+}
+
+void remove_reverse_duplicates(AtomPairList& list) {
+    for (int i = 1; i < list.Count();) {
+        bool duplicate = false;
+        for (int j = 0; j < i && !duplicate; ++j)
+            duplicate = is_reverse_duplicate(list.Item(j), list.Item(i)) != 0;
+        if (duplicate)
+            list.Remove(i);
+        else
+            ++i;
+    }
+}
+
 // ---------------------------------------------------------------- grid
 
 CellGrid::CellGrid(int n, CrystalAtomSet* owner) : n_(n < 1 ? 1 : n), owner_(owner) {}

@@ -138,10 +138,19 @@ class AtomPairList {
     const AtomPair& Item(int i) const { return pairs_[static_cast<size_t>(i)]; }
     auto begin() const { return pairs_.begin(); }
     auto end() const { return pairs_.end(); }
+    // Drops the pair at position i; returns the list.
+    AtomPairList& Remove(int i);
 
   private:
     std::vector<AtomPair> pairs_;
 };
+
+// 1 when the two pairs are one (the same object), or the same contact seen
+// from its other end: distances within 0.01 A and each first atom has the
+// residue number, chain, residue name and atom name of the other's second.
+int is_reverse_duplicate(const AtomPair& a, const AtomPair& b);
+// Removes every pair that is a reverse duplicate of an earlier one.
+void remove_reverse_duplicates(AtomPairList& list);
 
 struct GridCell {
     int16_t occupied = 0;

@@ -294,6 +294,52 @@ TEST(PairRules, SameResidueAltlocsAndPolymerNeighbours) {
     }
 }
 
+// A contact and the same contact seen from its other end are one; anything
+// that differs in distance by more than 0.01 A or in a name is another.
+TEST(PairLists, ReverseDuplicatesAreRemovedAfterTheirFirstSight) {
+    auto atom = [](const char* chain, int number, const char* residue, const char* name) {
+        ContactAtom a;
+        a.SetChain(chain);
+        a.SetResidueNumber(number);
+        a.SetResidueName(residue);
+        a.SetAtomName(name);
+        return a;
+    };
+    const ContactAtom ca = atom("A", 5, "ALA", "CA"), n = atom("B", 7, "GLY", "N");
+    const AtomPair forward{ca, n, 3.100};
+    struct Case {
+        const char* name;
+        AtomPair other;
+        int duplicate;
+    } cases[] = {
+        {"reversed", {n, ca, 3.105}, 1},
+        {"reversed at 0.01", {n, ca, 3.110}, 1},
+        {"reversed beyond 0.01", {n, ca, 3.111}, 0},
+        {"same direction", {ca, n, 3.100}, 0},
+        {"other atom name", {atom("B", 7, "GLY", "CA"), ca, 3.100}, 0},
+        {"other chain", {atom("C", 7, "GLY", "N"), ca, 3.100}, 0},
+        {"other number", {atom("B", 8, "GLY", "N"), ca, 3.100}, 0},
+        {"other residue name", {atom("B", 7, "ALA", "N"), ca, 3.100}, 0},
+    };
+    EXPECT_EQ(is_reverse_duplicate(forward, forward), 1);
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_reverse_duplicate(forward, c.other), c.duplicate) << c.name;
+        EXPECT_EQ(is_reverse_duplicate(c.other, forward), c.duplicate) << c.name;
+    }
+
+    // forward, its reverse, another contact, forward's reverse again, the
+    // other's reverse: two stay, in their first order.
+    const AtomPair other{atom("A", 9, "SER", "OG"), atom("W", 1, "HOH", "O"), 2.7};
+    AtomPairList list;
+    for (const AtomPair& p : {forward, cases[0].other, other, cases[1].other,
+                              AtomPair{other.second, other.first, 2.7}})
+        list.Append(p);
+    remove_reverse_duplicates(list);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_STREQ(list.Item(0).First().GetAtomName(), "CA");
+    EXPECT_STREQ(list.Item(1).First().GetAtomName(), "OG");
+}
+
 TEST(PairRules, ResidueNumbersKeepAllTheirBits) {
     auto set = make_set({{0, 0, 0, "O", "HOH", 40000, "W", "HETAS"}, {1.5, 0, 0, "O", "HOH", 105536, "W", "HETAS"}}, 40, 40, 40);
     auto all = set->Select("atnum 1 -1");
