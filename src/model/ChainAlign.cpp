@@ -282,9 +282,10 @@ void number_gap_keys(std::vector<std::unique_ptr<ResidueKey>>& keys) {
 }
 
 // Residue names as codes, equal exactly when residue_names_differ finds the
-// names the same: a leading "+" is dropped. That holds unless a name starts
-// with "++" ("+X" matches both "X" and "++X"); then exact is false and the
-// names are compared one by one.
+// names the same: today's deoxy names take their older spelling ("DA" is
+// "A") and a leading "+" is dropped. That holds unless a name starts with
+// "++" ("+X" matches both "X" and "++X"); then exact is false and the names
+// are compared one by one.
 struct NameCodes {
     std::vector<int> seqres;
     std::vector<int> coords;
@@ -295,6 +296,7 @@ NameCodes name_codes(const Sequence& seqres, const std::vector<std::unique_ptr<R
     NameCodes codes;
     std::unordered_map<std::string, int> ids;
     auto code = [&](const char* name) {
+        name = older_residue_name(name);
         if (name[0] == '+' && name[1] == '+') codes.exact = false;
         const std::string key = name[0] == '+' ? name + 1 : name;
         return ids.emplace(key, static_cast<int>(ids.size())).first->second;

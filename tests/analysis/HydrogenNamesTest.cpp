@@ -34,8 +34,10 @@ TEST_F(HydrogenNames, RenamingRules) {
         {"W", {"O"}, "HOH", {"O"}, 0},
         {"WATER", {"OW"}, "WATER", {"OW"}, 0},
         {"SOL", {"OW"}, "SOL", {"OW"}, 0},
-        {"A", {"O1'", "C5'", "O5T", "H5''"}, "A", {"O4*", "C5*", "O3P", "H5**"}, 1},
-        {"T", {"C7", "H71", "1H7", "2H7M", "CM5"}, "T", {"C5M", "H71", "1H5M", "2H5M", "C5M"}, 1},
+        // Today's H5'' is the second 5' hydrogen, 2H5*, also alone.
+        {"A", {"O1'", "C5'", "O5T", "H5''"}, "A", {"O4*", "C5*", "O3P", "2H5*"}, 1},
+        // Today's methyl hydrogens of thymine, H71 to H73, are 1H5M to 3H5M.
+        {"T", {"C7", "H71", "1H7", "2H7M", "CM5"}, "T", {"C5M", "1H5M", "1H5M", "2H5M", "C5M"}, 1},
         {"U", {"C7", "C5'"}, "U", {"C7", "C5*"}, 0},
         {"+A", {"C5'", "H61", "H62"}, "+A", {"C5*", "H61", "H62"}, 1},
         {"I", {"C1'", "H61"}, "I", {"C1*", "H61"}, 1},
