@@ -28,10 +28,6 @@ bool is_one_of(const std::string& text, std::initializer_list<const char*> names
     return false;
 }
 
-std::string without_plus(const char* name) {
-    return name[0] == '+' ? std::string(name + 1) : std::string(name);
-}
-
 // How the atoms of a residue are renamed: a nucleotide (A, C, G, I, T, U,
 // a leading "+" ignored, or a modified nucleotide) takes "*" for "'" and the
 // other older spellings; one of the six bases by its plain name also has
@@ -44,15 +40,20 @@ struct NucleotideNaming {
     bool deoxy = false;
 };
 
-bool is_base(const std::string& name) { return is_one_of(name, {"A", "C", "G", "I", "T", "U"}); }
+// A, C, G, I, T or U.
+bool is_base(const char* name) {
+    return name[0] != '\0' && name[1] == '\0' && std::strchr("ACGITU", name[0]) != nullptr;
+}
 
 // A residue lacking O2' (under either spelling) has a deoxyribose; today's
 // deoxy names ("DA") say so whatever the atoms.
 NucleotideNaming nucleotide_naming(Residue& residue, bool deoxy_name) {
     NucleotideNaming naming;
-    const std::string name = residue.GetName();
-    naming.base = without_plus(name.c_str());
-    naming.nucleotide = is_base(naming.base) || is_modified_nucleotide(name.c_str());
+    const char* name = residue.GetName();
+    const char* base = name[0] == '+' ? name + 1 : name;
+    naming.nucleotide = is_base(base) || is_modified_nucleotide(name);
+    if (!naming.nucleotide) return naming;
+    naming.base = base;
     naming.current_names = is_base(name);
     if (naming.current_names) {
         bool ribose = false;
