@@ -396,9 +396,17 @@ void append_format(std::string& out, const char* format, auto... args) {
     out += big;
 }
 
+// The coordinates' residue name as the file spells it: today's "DA" of a
+// residue the readers named "A".
+const char* file_name(const ResidueKey& key) {
+    const char* older = older_residue_name(key.auth_name.c_str());
+    return older != key.auth_name.c_str() && key.coord_name == older ? key.auth_name.c_str()
+                                                                      : key.coord_name.c_str();
+}
+
 // "Residue (%s %s %s %s)" fields of a key.
 void append_residue(std::string& out, const char* format, const std::string& chain, const ResidueKey& key) {
-    append_format(out, format, chain.c_str(), key.coord_name.c_str(), key.auth_number.c_str(), key.ins_code.c_str());
+    append_format(out, format, chain.c_str(), file_name(key), key.auth_number.c_str(), key.ins_code.c_str());
 }
 
 // The numbering line of a block: the first counted column left-aligned,
@@ -629,7 +637,7 @@ void Chain::PrintAlignment(std::string& report, int per_line) {
         std::string marks = "           ";
         bool block_mismatch = false;
         for (int c = 0; c < width; ++c) {
-            std::string name = key(c).coord_name.c_str();
+            std::string name = file_name(key(c));
             const bool mismatch = is_mismatch(key(c));
             if (mismatch) {
                 for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));

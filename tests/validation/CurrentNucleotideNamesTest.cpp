@@ -272,6 +272,23 @@ TEST_F(CurrentNucleotideNames, DnaLettersListTheSameFindings) {
     }
     EXPECT_TRUE(nucleotide_rows(section_rows(today, "EXTRA ATOMS")).empty()) << today;
     EXPECT_EQ(today.find("incorrect LINK record"), std::string::npos) << today;
+
+    // Without the atoms of DG B 5 the chain has a gap: the missing residue
+    // and the alignment name the residues as the file's SEQRES does, and
+    // see no mismatch.
+    std::string gapped;
+    for (const std::string& line : lines_of(vt::read_file("today.pdb"))) {
+        const bool atom = line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0;
+        if (atom && line.size() > 26 && line.substr(17, 9) == " DG B   5") continue;
+        gapped += line + "\n";
+    }
+    vt::write_file("gapped.pdb", gapped);
+    const std::string gap = letter_of("gapped.pdb", "0");
+    for (int model = 1; model <= 3; ++model)
+        EXPECT_NE(gap.find("      DG(  " + std::to_string(model) + " B   5 )"), std::string::npos) << gap;
+    EXPECT_NE(gap.find("   SEQRES:  DA  DA  DT  DT  DG  DT  DG  DA  DG  DC  DG"), std::string::npos) << gap;
+    EXPECT_NE(gap.find("   COORDS:  DA  DA  DT  DT ...  DT  DG  DA  DG  DC  DG"), std::string::npos) << gap;
+    EXPECT_EQ(gap.find("^^^"), std::string::npos) << gap;
 }
 
 TEST_F(CurrentNucleotideNames, RnaWithLabelAndAuthorNamesIsTheSameUnderBothNamings) {
