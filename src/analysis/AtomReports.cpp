@@ -75,15 +75,16 @@ std::string replace_first(const char* name, char from, char to) {
 // names ("O1P", "C5*") and the deoxynucleotides DA, DC, DG, DT under the
 // current ones ("OP1", "C5'"), as the readers leave both. The rules below
 // are written in the older names, so the current names they concern are
-// read in their older form. (A deoxy H2' is the older 1H2*, not the
-// ribose H2*, and keeps its name.)
+// read in their older form, as is the dictionary's own "HO3*" for the 3'
+// hydroxyl hydrogen (the rules' "H3T"). (A deoxy H2' is the older 1H2*, not
+// the ribose H2*, and keeps its name.)
 std::string older_name(const std::string& name) {
     static const struct {
         const char* current;
         const char* older;
     } kRenamed[] = {{"OP1", "O1P"},   {"OP2", "O2P"},  {"OP3", "O3P"},  {"HOP2", "2HOP"},
                     {"HOP3", "3HOP"}, {"HO5'", "H5T"}, {"HO3'", "H3T"}, {"O2'", "O2*"},
-                    {"HO2'", "2HO*"}};
+                    {"HO2'", "2HO*"}, {"HO3*", "H3T"}};
     for (const auto& r : kRenamed)
         if (name == r.current) return r.older;
     return name;

@@ -50,7 +50,7 @@ BaseNames names_of(const BaseFrame& frame) {
         names.auth_chain = first->GetAuthAsymId();
         names.ins_code = first->GetInsCode();
     }
-    names.residue = residue.GetName();
+    names.residue = residue.GetAuthName();
     names.number = residue.GetNumber();
     names.auth_number = residue.GetAuthNumber();
     return names;

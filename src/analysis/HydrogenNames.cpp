@@ -28,45 +28,94 @@ bool is_one_of(const std::string& text, std::initializer_list<const char*> names
     return false;
 }
 
-std::string without_plus(const char* name) {
-    return name[0] == '+' ? std::string(name + 1) : std::string(name);
+// How the atoms of a residue are renamed: a nucleotide (A, C, G, I, T, U,
+// a leading "+" ignored, or a modified nucleotide) takes "*" for "'" and the
+// other older spellings; one of the six bases by its plain name also has
+// its atoms' current names ("OP1", "H2''", "H71") read in their older form,
+// the deoxyribose ones where the residue is deoxy.
+struct NucleotideNaming {
+    std::string base;
+    bool nucleotide = false;
+    bool current_names = false;
+    bool deoxy = false;
+};
+
+// A, C, G, I, T or U.
+bool is_base(const char* name) {
+    return name[0] != '\0' && name[1] == '\0' && std::strchr("ACGITU", name[0]) != nullptr;
+}
+
+// A residue lacking O2' (under either spelling) has a deoxyribose; today's
+// deoxy names ("DA") say so whatever the atoms.
+NucleotideNaming nucleotide_naming(Residue& residue, bool deoxy_name) {
+    NucleotideNaming naming;
+    const char* name = residue.GetName();
+    const char* base = name[0] == '+' ? name + 1 : name;
+    naming.nucleotide = is_base(base) || is_modified_nucleotide(name);
+    if (!naming.nucleotide) return naming;
+    naming.base = base;
+    naming.current_names = is_base(name);
+    if (naming.current_names) {
+        bool ribose = false;
+        for (int slot = 0; slot < residue.AtomCount() && !ribose; ++slot) {
+            const Atom* atom = residue.GetAtom(slot);
+            ribose = atom != nullptr && is_one_of(atom->GetLabelAtomId(), {"O2'", "O2*"});
+        }
+        naming.deoxy = deoxy_name || !ribose;
+    }
+    return naming;
+}
+
+// The nucleotide renamings of one atom name; true when a rule fired.
+bool rename_nucleotide_atom(std::string& atom_name, const NucleotideNaming& naming) {
+    if (naming.current_names) {
+        if (const char* older = older_nucleotide_atom_name(naming.base.c_str(), naming.deoxy ? 1 : 0,
+                                                           atom_name.c_str())) {
+            atom_name = older;
+            return true;
+        }
+    }
+    const std::string& base = naming.base;
+    bool fired = false;
+    for (size_t i = 0; i < atom_name.size() && i < 5; ++i) {
+        if (atom_name[i] == '\'') {
+            atom_name[i] = '*';
+            fired = true;
+        }
+    }
+    if (atom_name == "O1*") {
+        atom_name = "O4*";
+        fired = true;
+    } else if (atom_name == "O5T") {
+        atom_name = "O3P";
+        fired = true;
+    } else if (base == "T" && is_one_of(atom_name, {"CM5", "C5A", "M5"})) {
+        atom_name = "C5M";
+        fired = true;
+    }
+    if (base == "T") {
+        static const struct {
+            const char* from;
+            const char* to;
+        } kThymine[] = {{"C7", "C5M"},    {"1H7M", "1H5M"}, {"1H7", "1H5M"}, {"2H7M", "2H5M"},
+                        {"2H7", "2H5M"}, {"3H7M", "3H5M"}, {"3H7", "3H5M"}};
+        for (const auto& rule : kThymine) {
+            if (atom_name == rule.from) {
+                atom_name = rule.to;
+                fired = true;
+                break;
+            }
+        }
+    }
+    return fired;
 }
 
 // The nucleotide and water renamings of one atom name; true when a rule
 // fired.
-bool rename_atom(std::string& atom_name, const std::string& base, bool nucleotide, bool water) {
+bool rename_atom(std::string& atom_name, const NucleotideNaming& naming, bool water) {
     bool fired = false;
-    if (nucleotide) {
-        for (size_t i = 0; i < atom_name.size() && i < 5; ++i) {
-            if (atom_name[i] == '\'') {
-                atom_name[i] = '*';
-                fired = true;
-            }
-        }
-        if (atom_name == "O1*") {
-            atom_name = "O4*";
-            fired = true;
-        } else if (atom_name == "O5T") {
-            atom_name = "O3P";
-            fired = true;
-        } else if (base == "T" && is_one_of(atom_name, {"CM5", "C5A", "M5"})) {
-            atom_name = "C5M";
-            fired = true;
-        }
-        if (base == "T") {
-            static const struct {
-                const char* from;
-                const char* to;
-            } kThymine[] = {{"C7", "C5M"},    {"1H7M", "1H5M"}, {"1H7", "1H5M"}, {"2H7M", "2H5M"},
-                            {"2H7", "2H5M"}, {"3H7M", "3H5M"}, {"3H7", "3H5M"}};
-            for (const auto& rule : kThymine) {
-                if (atom_name == rule.from) {
-                    atom_name = rule.to;
-                    fired = true;
-                    break;
-                }
-            }
-        }
+    if (naming.nucleotide) {
+        fired = rename_nucleotide_atom(atom_name, naming);
     } else if (water) {
         if (is_one_of(atom_name, {"OW", "WAT", "OH2", "WTR", "W"}) || (!atom_name.empty() && atom_name[0] == 'O')) {
             atom_name = "O";
@@ -156,6 +205,39 @@ void apply_new_atom_name_map(Residue& residue) {
     for (Atom* atom : residue.FindAtomsByName("OXT")) atom->SetLabelAtomId("O''");
 }
 
+void use_older_nucleotide_names(Residue& residue) {
+    const std::string read_name = residue.GetName();
+    const std::string name = older_residue_name(read_name.c_str());
+    bool changed = name != read_name;
+    if (changed) residue.SetName(name.c_str());
+    const NucleotideNaming naming = nucleotide_naming(residue, changed);
+    if (!changed && !naming.nucleotide) return;
+    for (int slot = 0; slot < residue.AtomCount(); ++slot) {
+        Atom* atom = residue.GetAtom(slot);
+        if (atom == nullptr) continue;
+        if (name != atom->GetLabelCompId()) atom->SetLabelCompId(name.c_str());
+        if (!naming.nucleotide) continue;
+        std::string label = atom->GetLabelAtomId();
+        if (rename_nucleotide_atom(label, naming)) {
+            atom->SetLabelAtomId(label.c_str());
+            changed = true;
+        }
+        std::string pdb_name = atom->GetAuthAtomId();
+        if (!pdb_name.empty() && rename_nucleotide_atom(pdb_name, naming)) {
+            atom->SetAuthAtomId(pdb_name.c_str());
+            changed = true;
+        }
+    }
+    if (changed) residue.RebuildNameIndex();
+}
+
+std::string older_atom_name(Residue& residue, const char* atom_name) {
+    std::string name = atom_name != nullptr ? atom_name : "";
+    const NucleotideNaming naming = nucleotide_naming(residue, false);
+    if (naming.nucleotide) rename_nucleotide_atom(name, naming);
+    return name;
+}
+
 int remediate_hydrogen_names(Residue& residue, int input_format, int apply_maps, int author_items_complete,
                              int both_chain_items) {
     bool changed = false;
@@ -164,9 +246,16 @@ int remediate_hydrogen_names(Residue& residue, int input_format, int apply_maps,
         residue.SetName("HOH");
         changed = true;
     }
-    const std::string name = residue.GetName();
-    const std::string base = without_plus(name.c_str());
-    const bool nucleotide = is_one_of(base, {"A", "C", "G", "I", "T", "U"}) || is_modified_nucleotide(name.c_str());
+    // Today's deoxynucleotide names ("DA") take their older spelling ("A",
+    // deoxy) as the residue's name; the PDB-file and original-author names
+    // keep the file's.
+    const std::string read_name = residue.GetName();
+    const std::string name = older_residue_name(read_name.c_str());
+    if (name != read_name) {
+        residue.SetName(name.c_str());
+        changed = true;
+    }
+    const NucleotideNaming naming = nucleotide_naming(residue, name != read_name);
     const bool water = name == "HOH";
     int result = 0;
 
@@ -178,7 +267,7 @@ int remediate_hydrogen_names(Residue& residue, int input_format, int apply_maps,
         if (input_format == 7) {
             atom->SetAuthSeqId(atom->GetLabelSeqId());
             atom->SetAuthAsymId(atom->GetLabelAsymId());
-            atom->SetAuthCompId(name.c_str());
+            atom->SetAuthCompId(read_name.c_str());
             atom->SetAuthAtomId(atom->GetLabelAtomId());
         } else {
             if (author_items_complete == 0) {
@@ -186,7 +275,7 @@ int remediate_hydrogen_names(Residue& residue, int input_format, int apply_maps,
                     atom->SetAuthSeqId(atom->GetZebAuthSeqId() != kAbsentResidueNumber ? atom->GetZebAuthSeqId()
                                                                                       : atom->GetLabelSeqId());
                 }
-                if (atom->GetAuthCompId()[0] == '\0') atom->SetAuthCompId(name.c_str());
+                if (atom->GetAuthCompId()[0] == '\0') atom->SetAuthCompId(read_name.c_str());
                 if (atom->GetAuthAsymId()[0] == '\0' && both_chain_items == 0) {
                     atom->SetAuthAsymId(atom->GetZebAuthAsymId()[0] != '\0' ? atom->GetZebAuthAsymId()
                                                                            : atom->GetLabelAsymId());
@@ -215,9 +304,14 @@ int remediate_hydrogen_names(Residue& residue, int input_format, int apply_maps,
         if (water) atom->SetAuthCompId("HOH");
 
         std::string atom_name = atom->GetLabelAtomId();
-        if (rename_atom(atom_name, base, nucleotide, water)) changed = true;
-        if ((input_format == 7 || author_items_complete == 0) && atom_name != atom->GetAuthAtomId()) {
-            atom->SetAuthAtomId(atom_name.c_str());
+        if (rename_atom(atom_name, naming, water)) changed = true;
+        if (input_format == 7 || author_items_complete == 0) {
+            if (atom_name != atom->GetAuthAtomId()) atom->SetAuthAtomId(atom_name.c_str());
+        } else if (naming.nucleotide || water) {
+            // The PDB-file names key the name index: the analyses look the
+            // atoms up in the same spelling, whichever column gave them.
+            std::string pdb_name = atom->GetAuthAtomId();
+            if (rename_atom(pdb_name, naming, water)) atom->SetAuthAtomId(pdb_name.c_str());
         }
         if (atom_name != atom->GetLabelAtomId()) atom->SetLabelAtomId(atom_name.c_str());
         if (names_hydrogen(atom_name)) {

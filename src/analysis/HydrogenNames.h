@@ -3,6 +3,8 @@
 // residue, is declared with the model (model/AnalysisSteps.h).
 #pragma once
 
+#include <string>
+
 class Residue;
 
 // Renames hydrogens through the carbon-hydrogen map (two hydrogens of one
@@ -15,3 +17,7 @@ void apply_hydrogen_shift_map(Residue& residue);
 // The label names of the new-name map ("O1P" -> "OP1", "C5*" -> "C5'") and
 // "OXT" -> "O''"; the name indexes are not updated.
 void apply_new_atom_name_map(Residue& residue);
+
+// An atom name met outside the coordinates (a declared link) in the spelling
+// the readers gave the residue's atoms: "OP1" of a nucleotide is "O1P".
+std::string older_atom_name(Residue& residue, const char* atom_name);

@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "analysis/HydrogenNames.h"
 #include "input/MmcifItems.h"
+#include "model/Chain.h"
 #include "model/Model.h"
 #include "model/RecordStore.h"
 #include "model/ValidationEntry.h"
@@ -56,6 +58,15 @@ bool same_partner(const LinkRecord& r, int side, const char* atom, const char* a
 }
 
 const char* text_or_empty(const char* text) { return text != nullptr ? text : ""; }
+
+// The partner's atom name in the spelling the readers gave the residue's
+// atoms (a LINK to "OP1" of a nucleotide names its "O1P").
+std::string partner_atom_name(const Model& model, int chain_number, int position, const char* atom_name) {
+    const Chain* chain = model.FindChainByNumber(chain_number);
+    const ResidueKey* key = chain != nullptr ? chain->FindResidueKeyByPosition(position) : nullptr;
+    if (key == nullptr || key->residue == nullptr) return text_or_empty(atom_name);
+    return older_atom_name(*key->residue, atom_name);
+}
 
 }  // namespace
 
@@ -107,7 +118,8 @@ void ValidationEntry::ReadLinkRecords() {
         if (!model.FindResidueIndexByAuthChain(field(10), field(9), read_int(field(11)), field(12), &chain2,
                                                &position2))
             continue;
-        AddLink(field(1), field(2), chain1, position1, field(7), field(8), chain2, position2,
+        AddLink(partner_atom_name(model, chain1, position1, field(1)).c_str(), field(2), chain1, position1,
+                partner_atom_name(model, chain2, position2, field(7)).c_str(), field(8), chain2, position2,
                 link_symmetry(field(13)).c_str(), link_symmetry(field(14)).c_str(), field(16));
     }
     // The links live in the link list from now on.
@@ -154,9 +166,12 @@ void ValidationEntry::ReadStructConn(ISTable* table, int flag) {
                                                       &chain[p], &position[p]) == 1;
         }
         if (!resolved) continue;
-        AddLink(value_cell(*table, partners[0].atom, row).c_str(), value_cell(*table, partners[0].alt, row).c_str(),
-                chain[0], position[0], value_cell(*table, partners[1].atom, row).c_str(),
-                value_cell(*table, partners[1].alt, row).c_str(), chain[1], position[1],
+        const std::string atom1 =
+            partner_atom_name(model, chain[0], position[0], value_cell(*table, partners[0].atom, row).c_str());
+        const std::string atom2 =
+            partner_atom_name(model, chain[1], position[1], value_cell(*table, partners[1].atom, row).c_str());
+        AddLink(atom1.c_str(), value_cell(*table, partners[0].alt, row).c_str(), chain[0], position[0],
+                atom2.c_str(), value_cell(*table, partners[1].alt, row).c_str(), chain[1], position[1],
                 link_symmetry(value_cell(*table, partners[0].symmetry, row)).c_str(),
                 link_symmetry(value_cell(*table, partners[1].symmetry, row)).c_str(), "");
     }

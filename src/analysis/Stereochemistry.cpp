@@ -187,7 +187,7 @@ std::vector<ChiralityError> find_chirality_errors(ValidationEntry& entry) {
                             const double volume = chiral_volume(*q.atoms[0], *q.atoms[1], *q.atoms[2], *q.atoms[3],
                                                                 &elevation);
                             if (volume * variant.sign >= 0.0) continue;
-                            errors.push_back({model->model_number, chain->auth_asym_id, residue->GetName(),
+                            errors.push_back({model->model_number, chain->auth_asym_id, residue->GetAuthName(),
                                               residue->GetAuthNumber(), q.atoms[0], q.atoms[3]});
                         }
                     }
@@ -221,7 +221,7 @@ std::vector<NameChangeAtom> find_atom_name_changes(ValidationEntry& entry) {
                     const double value = wrap_value(torsion_angle(*t[0], *t[1], *t[2], *t[3]), -180.0, 180.0);
                     if (std::fabs(value) <= 90.0) continue;
                     for (const Atom* atom : {first, second}) {
-                        listed.push_back({model->model_number, chain->auth_asym_id, residue->GetName(),
+                        listed.push_back({model->model_number, chain->auth_asym_id, residue->GetAuthName(),
                                           residue->GetAuthNumber(), atom});
                     }
                 }

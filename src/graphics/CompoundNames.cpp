@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/CifString.h"
 #include "core/ErrorLog.h"
@@ -343,6 +345,33 @@ bool add_superscripts(std::string& list, std::string& name, int mode) {
     return true;
 }
 
+namespace {
+
+// The compound as the COMPND records give it: the free text of older files,
+// or for the token form ("MOL_ID: 1;", "MOLECULE: ...;", "CHAIN: ...;", one
+// token a record) the MOLECULE values, distinct ones joined by ", ", as the
+// mmCIF form names the molecules.
+std::string compound_text(const Structure& s) {
+    std::string text = es::first_field(s, kind_COMPND, 2);
+    if (!starts_with(text, "MOL_ID:")) return text;
+    std::vector<std::string> molecules;
+    for (const TextRecord* r = es::first_record(s, kind_COMPND); r != nullptr; r = r->next) {
+        std::string value = es::field(r, 2);
+        if (!starts_with(value, "MOLECULE:")) continue;
+        value.erase(0, std::strlen("MOLECULE:"));
+        while (!value.empty() && (value.back() == ';' || value.back() == ' ')) value.pop_back();
+        const size_t first = value.find_first_not_of(' ');
+        value.erase(0, first == std::string::npos ? value.size() : first);
+        if (!value.empty() && std::find(molecules.begin(), molecules.end(), value) == molecules.end())
+            molecules.push_back(value);
+    }
+    text.clear();
+    for (const std::string& molecule : molecules) text += (text.empty() ? "" : ", ") + molecule;
+    return text;
+}
+
+}  // namespace
+
 bool format_compound_name(const Structure& s, std::string& compound, std::string& modifiers) {
     compound.clear();
     modifiers.clear();
@@ -355,7 +384,7 @@ bool format_compound_name(const Structure& s, std::string& compound, std::string
     bool modified = text_modified(s);
     if (!modified && cif) modified = cif_marks(s, nullptr);
 
-    std::string name = es::first_field(s, kind_COMPND, 2);
+    std::string name = compound_text(s);
     if (name.empty()) return true;
     name = html_escape(name);
 

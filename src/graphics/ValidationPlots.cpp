@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "graphics/RegionMaps.h"
+#include "refdata/ResidueTables.h"
 
 namespace {
 
@@ -103,22 +104,27 @@ struct Extremes {
 };
 
 // One histogram of the values filed under `key` in the cell.
+// The values filed under any of the keys.
 void draw_histogram(PSPlot& plot, const Box& cell, const std::string& title, TblIndexObj& names,
-                    const std::string& key, const ValueAt& value_at, const HistogramStandard* row,
+                    const std::vector<std::string>& keys, const ValueAt& value_at, const HistogramStandard* row,
                     int x_ticks) {
     Extremes e;
-    for_each_slot(names, key, [&](int slot) {
-        const double v = value_at(slot);
-        e.smallest = std::min(e.smallest, v);
-        e.largest = std::max(e.largest, v);
-    });
+    for (const std::string& key : keys) {
+        for_each_slot(names, key, [&](int slot) {
+            const double v = value_at(slot);
+            e.smallest = std::min(e.smallest, v);
+            e.largest = std::max(e.largest, v);
+        });
+    }
     const HistogramRange range = histogram_range(e.smallest, e.largest, row);
     std::vector<int> counts(kBins, 0);
     int largest_count = 0;
-    for_each_slot(names, key, [&](int slot) {
-        int& count = counts[static_cast<size_t>(histogram_bin(value_at(slot), range, kBins))];
-        largest_count = std::max(largest_count, ++count);
-    });
+    for (const std::string& key : keys) {
+        for_each_slot(names, key, [&](int slot) {
+            int& count = counts[static_cast<size_t>(histogram_bin(value_at(slot), range, kBins))];
+            largest_count = std::max(largest_count, ++count);
+        });
+    }
     const int y_top = frequency_axis_top(largest_count);
 
     plot.SetTickCounts(x_ticks, 4);
@@ -325,16 +331,23 @@ void PlotGeometryHistograms(PSPlot& plot, const HistogramCells& cells, StandardT
     plot.SetTickLabelFormats(x_format, 0);
     DrawGeometryPageTitle(plot, subtitle, title_kind, letter);
     CellGrid grid(plot, cells);
+    // A base's records are filed under its residue name, as the author
+    // names give it: "A" or today's "DA".
+    std::vector<std::string> prefixes = {letter != ' ' ? std::string(1, letter) : std::string()};
+    if (letter != ' ' && current_deoxy_name(letter) != nullptr) prefixes.emplace_back(current_deoxy_name(letter));
     for (const HistogramStandard& row : table) {
-        std::string key = row.name;
-        if (letter != ' ') key.insert(key.begin(), letter);
-        if (names.Search(CifString(key.c_str())) < 0) continue;
+        std::vector<std::string> keys;
+        for (const std::string& prefix : prefixes) {
+            const std::string key = prefix + row.name;
+            if (names.Search(CifString(key.c_str())) >= 0) keys.push_back(key);
+        }
+        if (keys.empty()) continue;
         const Box cell = grid.Next([&] {
             DrawGeometryCaption(plot, title_kind);
             plot.NewPage(1);
             DrawGeometryPageTitle(plot, subtitle, title_kind, letter);
         });
-        draw_histogram(plot, cell, row.name, names, key, value_at, &row, 4);
+        draw_histogram(plot, cell, row.name, names, keys, value_at, &row, 4);
     }
     DrawGeometryCaption(plot, title_kind);
 }
@@ -353,7 +366,7 @@ void PlotMorphologyHistograms(PSPlot& plot, const HistogramCells& cells, int x_f
             plot.NewPage(1);
             DrawMorphologyPageTitle(plot, subtitle);
         });
-        draw_histogram(plot, cell, name, names, name, value_at, nullptr, 6);
+        draw_histogram(plot, cell, name, names, {name}, value_at, nullptr, 6);
     }
     DrawMorphologyCaption(plot);
 }

@@ -459,13 +459,15 @@ class AtomGrouper {
         current_->ReserveAtoms(static_cast<int>(pending_.size()));
         for (auto& atom : pending_) current_->AddAtom(std::move(atom), s_.reading_report);
         pending_.clear();
-        const bool standard = is_standard_residue(current_->GetName()) != 0;
         if (layout_.layout == 2) {
             remediate_hydrogen_names(*current_, 2, 1, layout_.authComplete ? 1 : 0, layout_.bothChains ? 1 : 0);
-            if (!standard) match_residue_to_component(*current_, s_.nomenclature_report);
-        } else if (dummy_ != 0 && !standard) {
-            match_residue_to_component(*current_, s_.nomenclature_report);
+        } else {
+            use_older_nucleotide_names(*current_);
         }
+        // Decided on the name the residue has now ("DA" has become "A").
+        const bool standard = is_standard_residue(current_->GetName()) != 0;
+        if (!standard && (layout_.layout == 2 || dummy_ != 0))
+            match_residue_to_component(*current_, s_.nomenclature_report);
         s_.models.back()->AddResidue(0, std::move(current_), s_.reading_report, s_.unrecognized_names);
     }
 

@@ -141,6 +141,8 @@ int Structure::ReadTextFile(int format, int conversion_mode) {
         if (remediate) {
             if (remediate_hydrogen_names(*residue, format, 1, 0, 0) != 0) hydrogens = 1;
             if (!is_standard_residue(residue->GetName())) match_residue_to_component(*residue, nomenclature_report);
+        } else {
+            use_older_nucleotide_names(*residue);
         }
         if (models.empty()) AddModel();
         models.back()->AddResidue(new_chain, std::move(residue), reading_report, unrecognized_names);

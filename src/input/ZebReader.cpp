@@ -12,6 +12,7 @@
 #include "input/CrystalRecord.h"
 #include "input/FixedColumn.h"
 #include "input/InputSteps.h"
+#include "model/AnalysisSteps.h"
 #include "model/Structure.h"
 #include "refdata/RecordToken.h"
 #include "refdata/TextHelpers.h"
@@ -193,6 +194,7 @@ void Structure::ReadZebAtomSite(ISTable* table) {
     std::unique_ptr<Residue> residue;
     auto hand_over = [&]() {
         if (residue && !models.empty()) {
+            use_older_nucleotide_names(*residue);
             models.back()->AddResidue(0, std::move(residue), reading_report, unrecognized_names);
         }
         residue.reset();

@@ -14,6 +14,13 @@ class Residue;
 int remediate_hydrogen_names(Residue& residue, int input_format, int apply_maps,
                              int author_items_complete, int both_chain_items);
 
+// Today's nucleotide names in the older spelling the analyses use: a
+// deoxynucleotide "DA" is named "A" (label names; the PDB-file residue name
+// stays), its atoms' label and PDB-file names "O1P", "C1*", "2H2*" for
+// "OP1", "C1'", "H2''". remediate_hydrogen_names does this on the way; the
+// readers that do not remediate call it. The name indexes follow.
+void use_older_nucleotide_names(Residue& residue);
+
 // For a residue that is not a standard residue: renames its atoms to those
 // of its chemical component by matching their bond graphs; notes go to the
 // report.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "refdata/RecordToken.h"
+#include "refdata/ResidueTables.h"
 
 namespace {
 
@@ -66,7 +67,14 @@ void Chain::IndexKeyTexts(int k, bool label, bool auth) {
         }
         return;
     }
-    if (label) label_index_.Add(Key(key.label_number, key.seqres_name), k);
+    if (label) {
+        // Today's "DA" and the "A" that the readers name the residue are one
+        // name to the label lookups.
+        const char* older = older_residue_name(key.seqres_name.c_str());
+        label_index_.Add(older == key.seqres_name.c_str() ? Key(key.label_number, key.seqres_name)
+                                                          : Key(key.label_number, PackedText(older)),
+                         k);
+    }
     if (auth) {
         auth_index_.Add(Key(key.auth_number, key.auth_name, key.ins_code), k);
         number_index_.Add(Key(key.auth_number, key.ins_code), k);
@@ -178,7 +186,7 @@ int Chain::FindKeyPositionByNumber(int position) const {
 
 ResidueKey* Chain::FindResidueKeyByLabel(const char* name, int number, const char* suffix) const {
     const IndexKey text =
-        Key(PackedText(std::to_string(number)), PackedText(std::string(Text(name)) + Text(suffix)));
+        Key(PackedText(std::to_string(number)), PackedText(std::string(older_residue_name(Text(name))) + Text(suffix)));
     return FirstMatch(label_index_, keys_, text);
 }
 

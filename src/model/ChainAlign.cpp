@@ -283,9 +283,10 @@ void number_gap_keys(std::vector<std::unique_ptr<ResidueKey>>& keys) {
 }
 
 // Residue names as codes, equal exactly when residue_names_differ finds the
-// names the same: a leading "+" is dropped. That holds unless a name starts
-// with "++" ("+X" matches both "X" and "++X"); then exact is false and the
-// names are compared one by one.
+// names the same: today's deoxy names take their older spelling ("DA" is
+// "A") and a leading "+" is dropped. That holds unless a name starts with
+// "++" ("+X" matches both "X" and "++X"); then exact is false and the names
+// are compared one by one.
 struct NameCodes {
     std::vector<int> seqres;
     std::vector<int> coords;
@@ -296,6 +297,7 @@ NameCodes name_codes(const Sequence& seqres, const std::vector<std::unique_ptr<R
     NameCodes codes;
     std::unordered_map<std::string, int> ids;
     auto code = [&](const char* name) {
+        name = older_residue_name(name);
         if (name[0] == '+' && name[1] == '+') codes.exact = false;
         const std::string key = name[0] == '+' ? name + 1 : name;
         return ids.emplace(key, static_cast<int>(ids.size())).first->second;
@@ -395,9 +397,17 @@ void append_format(std::string& out, const char* format, auto... args) {
     out += big;
 }
 
+// The coordinates' residue name as the file spells it: today's "DA" of a
+// residue the readers named "A".
+const char* file_name(const ResidueKey& key) {
+    const char* older = older_residue_name(key.auth_name.c_str());
+    return older != key.auth_name.c_str() && key.coord_name == older ? key.auth_name.c_str()
+                                                                      : key.coord_name.c_str();
+}
+
 // "Residue (%s %s %s %s)" fields of a key.
 void append_residue(std::string& out, const char* format, const std::string& chain, const ResidueKey& key) {
-    append_format(out, format, chain.c_str(), key.coord_name.c_str(), key.auth_number.c_str(), key.ins_code.c_str());
+    append_format(out, format, chain.c_str(), file_name(key), key.auth_number.c_str(), key.ins_code.c_str());
 }
 
 // The numbering line of a block: the first counted column left-aligned,
@@ -629,7 +639,7 @@ void Chain::PrintAlignment(std::string& report, int per_line) {
         std::string marks = "           ";
         bool block_mismatch = false;
         for (int c = 0; c < width; ++c) {
-            std::string name = key(c).coord_name.c_str();
+            std::string name = file_name(key(c));
             const bool mismatch = is_mismatch(key(c));
             if (mismatch) {
                 for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));

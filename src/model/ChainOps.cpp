@@ -31,7 +31,7 @@ bool HasSeqresFor(const std::vector<std::unique_ptr<Sequence>>& seqres, const st
         if (!sequence || sequence->chain_id != chain_id) continue;
         if (name == nullptr) return true;
         for (const std::string& element : sequence->elements) {
-            if (element == *name) return true;
+            if (std::strcmp(older_residue_name(element.c_str()), older_residue_name(name->c_str())) == 0) return true;
         }
     }
     return false;

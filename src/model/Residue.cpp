@@ -94,6 +94,14 @@ void Residue::CopyFrom(const Residue& other) {
     }
 }
 
+const char* Residue::GetAuthName() const {
+    const Atom* first = FrontAtom();
+    if (first == nullptr) return GetName();
+    const char* auth = first->GetAuthCompId();
+    const char* older = older_residue_name(auth);
+    return older != auth && std::strcmp(older, name_.c_str()) == 0 ? auth : GetName();
+}
+
 void Residue::SetName(const char* name) {
     name_ = name;
     if (!word_list_contains(names_met_, name_.c_str())) names_met_ = name_.str();

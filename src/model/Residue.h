@@ -49,6 +49,9 @@ class Residue {
     void CopyFrom(const Residue& other);
 
     const char* GetName() const { return name_.c_str(); }
+    // The name as the file's PDB-file names spell it, for messages: today's
+    // "DA" of a residue that the readers named "A"; else the name.
+    const char* GetAuthName() const;
     // The name; the names-met text becomes the name unless it already
     // holds it.
     void SetName(const char* name);

@@ -1,5 +1,6 @@
 #include "refdata/AtomNameMaps.h"
 
+#include <cstring>
 #include <iterator>
 
 #include "core/CifString.h"
@@ -222,4 +223,27 @@ const AtomNameMap* find_hydrogen_shift_map(const char* residue_name) {
 }
 const AtomNameMap* find_new_atom_name_map(const char* residue_name) {
     return g_newNames.Find(residue_name);
+}
+
+const char* older_nucleotide_atom_name(const char* base, int deoxy, const char* name) {
+    if (base == nullptr || name == nullptr) return nullptr;
+    // Names of the current nucleotide naming that the newer-name table
+    // does not list, the same for every base. (The 3' hydroxyl hydrogen
+    // HO3' is the dictionary's HO3*, which the "'" rule gives.)
+    static const AtomNamePair kOthers[] = {
+        {"O3P", "OP3"}, {"2HOP", "HOP2"}, {"3HOP", "HOP3"}, {"H5T", "HO5'"}};
+    for (const AtomNamePair& pair : kOthers) {
+        if (std::strcmp(pair.second, name) == 0) return pair.first;
+    }
+    const AtomNameMap* map = find_new_atom_name_map(base);
+    if (map == nullptr) return nullptr;
+    const char* found = nullptr;
+    for (int k = 0; k < map->count; ++k) {
+        const AtomNamePair& pair = map->pairs[k];
+        if (std::strcmp(pair.second, name) != 0) continue;
+        // The ribose H2' is "H2*", the first deoxyribose one "1H2*".
+        const bool numbered = pair.first[0] >= '0' && pair.first[0] <= '9';
+        if (found == nullptr || numbered == (deoxy != 0)) found = pair.first;
+    }
+    return found;
 }

@@ -24,3 +24,11 @@ const AtomNameMap* find_carbon_hydrogen_map(const char* residue_name);    // car
 const AtomNameMap* find_nitrogen_hydrogen_map(const char* residue_name);  // N-bound and other H
 const AtomNameMap* find_hydrogen_shift_map(const char* residue_name);     // 1HB -> 2HB, ...
 const AtomNameMap* find_new_atom_name_map(const char* residue_name);      // O1P -> OP1, C5* -> C5'
+
+// Today's name of a nucleotide atom ("OP1", "C1'", "H2''", "H71") in the
+// older spelling that the component dictionary and the analyses use ("O1P",
+// "C1*", "2H2*", "1H5M"), for a residue of base A, C, G, I, T or U: the
+// pairs of the newer-name table read backwards, with the phosphate and
+// terminal hydrogens that table lacks. H2' is "1H2*" when `deoxy` is set,
+// else "H2*". Null when the name has no older spelling here.
+const char* older_nucleotide_atom_name(const char* base, int deoxy, const char* name);

@@ -134,6 +134,8 @@ int is_standard_base(const char* name) {
 int residue_names_differ(const char* a, const char* b) {
     if (a == b) return 0;
     if (a == nullptr || b == nullptr) return 1;
+    a = older_residue_name(a);
+    b = older_residue_name(b);
     if (std::strcmp(a, b) == 0) return 0;
     if (a[0] == '+' && std::strcmp(a + 1, b) == 0) return 0;
     if (b[0] == '+' && std::strcmp(a, b + 1) == 0) return 0;
@@ -155,6 +157,31 @@ void parent_base(char* name) {
         std::begin(kParentBases), end, name,
         [](const ParentBase& r, const char* n) { return std::strcmp(r.name, n) < 0; });
     if (row != end && std::strcmp(row->name, name) == 0) std::strcpy(name, row->parent);
+}
+
+namespace {
+
+struct DeoxyName {
+    const char* current;
+    const char* older;
+};
+constexpr DeoxyName kDeoxyNames[] = {{"DA", "A"}, {"DC", "C"}, {"DG", "G"}, {"DI", "I"}, {"DT", "T"}, {"DU", "U"}};
+
+}  // namespace
+
+const char* older_residue_name(const char* name) {
+    if (name == nullptr || name[0] != 'D') return name;
+    for (const DeoxyName& row : kDeoxyNames) {
+        if (std::strcmp(row.current, name) == 0) return row.older;
+    }
+    return name;
+}
+
+const char* current_deoxy_name(char base) {
+    for (const DeoxyName& row : kDeoxyNames) {
+        if (row.older[0] == base) return row.current;
+    }
+    return nullptr;
 }
 
 const char* amino_acid_three_to_one(const char* name) {

@@ -15,13 +15,20 @@ int is_amino_acid(const char* name);
 int is_standard_base(const char* name);
 
 // 0 when both are the same pointer, are equal, or one is "+" followed by the
-// other; 1 otherwise (also when exactly one is null).
+// other, today's deoxy names read as their older spelling ("DA" as "A"); 1
+// otherwise (also when exactly one is null).
 int residue_names_differ(const char* a, const char* b);
 // residue_names_differ of the two parent bases.
 int nucleotides_differ(const char* a, const char* b);
 // Replaces a nucleotide name by its parent base ("5MC" -> "C"); a name the
 // table does not list stays. Parents are never longer than their names.
 void parent_base(char* name);
+// The older spelling of today's name of a deoxynucleotide: "DA" -> "A", and
+// likewise DC, DG, DI, DT, DU. Any other name comes back as it is.
+const char* older_residue_name(const char* name);
+// Today's deoxy name of a base letter ('A' -> "DA"), which author residue
+// names may keep; null for a letter that is not one of the six bases.
+const char* current_deoxy_name(char base);
 
 // One-letter code of the first amino acid whose three-letter name matches
 // the name's first three characters without regard to case ("trp" -> "W",

@@ -71,8 +71,8 @@ void CheckLinkRecords(ValidationEntry& entry, FILE* letter) {
         ++entry.error_counters[kCountLinkRecord];
         write_link_heading(letter, heading);
         std::fprintf(letter, "incorrect LINK record between (%s %d %s %s %s) --- (%s %d %s %s %s)\n",
-                     residue1.GetName(), residue1.GetAuthNumber(), blank_if_empty(chain1->auth_asym_id),
-                     link->atom_name1.c_str(), blank_if_empty(link->alt_id1), residue2.GetName(),
+                     residue1.GetAuthName(), residue1.GetAuthNumber(), blank_if_empty(chain1->auth_asym_id),
+                     link->atom_name1.c_str(), blank_if_empty(link->alt_id1), residue2.GetAuthName(),
                      residue2.GetAuthNumber(), blank_if_empty(chain2->auth_asym_id),
                      link->atom_name2.c_str(), blank_if_empty(link->alt_id2));
     }

@@ -12,6 +12,7 @@
 #include "graphics/PSPlot.h"
 #include "graphics/ValidationPlots.h"
 #include "refdata/RecordToken.h"
+#include "refdata/ResidueTables.h"
 #include "validation/ContentChecks.h"
 #include "validation/EntryLetter.h"
 #include "validation/Letter.h"
@@ -197,13 +198,19 @@ std::vector<HistogramPlot> histogram_plan(const ValidationEntry& entry, int mask
                     false, ValidationEntry::kBondClasses});
     plan.push_back({"-angle", kNarrowCells, sugar_phosphate_angles(dna_only), kAngleTicks, 2, ' ',
                     true, ValidationEntry::kAngleClasses});
-    for (char base : kBases) {
+    // A base's records carry its author residue name: "A", or today's "DA".
+    auto base_held = [&](ValidationEntry::NameIndex index, char base) {
         const char letter[2] = {base, '\0'};
-        if (index_holds(entry.name_indexes[ValidationEntry::kBondResidues], letter)) {
+        const char* deoxy = current_deoxy_name(base);
+        return index_holds(entry.name_indexes[index], letter) ||
+               (deoxy != nullptr && index_holds(entry.name_indexes[index], deoxy));
+    };
+    for (char base : kBases) {
+        if (base_held(ValidationEntry::kBondResidues, base)) {
             plan.push_back({std::string("-bond-") + base, kWideCells, base_bonds(base),
                             kLengthTicks, 1, base, false, ValidationEntry::kBondResidueClasses});
         }
-        if (index_holds(entry.name_indexes[ValidationEntry::kAngleResidues], letter)) {
+        if (base_held(ValidationEntry::kAngleResidues, base)) {
             plan.push_back({std::string("-angle-") + base, base_angle_layout(base),
                             base_angles(base), kAngleTicks, 3, base, true,
                             ValidationEntry::kAngleResidueClasses});

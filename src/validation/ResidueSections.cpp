@@ -71,9 +71,9 @@ void write_residue_row(FILE* letter, const Residue& residue, const Chain& chain,
     const Atom* first = residue.FrontAtom();
     const int number = first != nullptr ? first->GetAuthSeqId() : residue.GetAuthNumber();
     if (several_models)
-        std::fprintf(letter, " %7s(%3d %c%4d)        ", residue.GetName(), model_number, chain_char, number);
+        std::fprintf(letter, " %7s(%3d %c%4d)        ", residue.GetAuthName(), model_number, chain_char, number);
     else
-        std::fprintf(letter, " %7s(    %c%4d)        ", residue.GetName(), chain_char, number);
+        std::fprintf(letter, " %7s(    %c%4d)        ", residue.GetAuthName(), chain_char, number);
     std::istringstream words(names);
     std::string word;
     int column = kRowStart;

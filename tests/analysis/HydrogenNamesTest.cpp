@@ -34,8 +34,10 @@ TEST_F(HydrogenNames, RenamingRules) {
         {"W", {"O"}, "HOH", {"O"}, 0},
         {"WATER", {"OW"}, "WATER", {"OW"}, 0},
         {"SOL", {"OW"}, "SOL", {"OW"}, 0},
-        {"A", {"O1'", "C5'", "O5T", "H5''"}, "A", {"O4*", "C5*", "O3P", "H5**"}, 1},
-        {"T", {"C7", "H71", "1H7", "2H7M", "CM5"}, "T", {"C5M", "H71", "1H5M", "2H5M", "C5M"}, 1},
+        // Today's H5'' is the second 5' hydrogen, 2H5*, also alone.
+        {"A", {"O1'", "C5'", "O5T", "H5''"}, "A", {"O4*", "C5*", "O3P", "2H5*"}, 1},
+        // Today's methyl hydrogens of thymine, H71 to H73, are 1H5M to 3H5M.
+        {"T", {"C7", "H71", "1H7", "2H7M", "CM5"}, "T", {"C5M", "1H5M", "1H5M", "2H5M", "C5M"}, 1},
         {"U", {"C7", "C5'"}, "U", {"C7", "C5*"}, 0},
         {"+A", {"C5'", "H61", "H62"}, "+A", {"C5*", "H61", "H62"}, 1},
         {"I", {"C1'", "H61"}, "I", {"C1*", "H61"}, 1},
@@ -107,6 +109,96 @@ TEST_F(HydrogenNames, NumberingsAreCompleted) {
     remediate_hydrogen_names(*converted, 7, 1, 0, 0);
     EXPECT_EQ(converted->GetAtom(0)->GetAuthSeqId(), 12);
     EXPECT_STREQ(converted->GetAtom(0)->GetAuthAsymId(), "B");
+}
+
+// Today's nucleotide names take the older spelling of the pairs of the
+// newer-name table (read backwards): in a deoxynucleotide "DA" (named "A"
+// from then on) and in a ribonucleotide "A", whose H2' differ.
+TEST_F(HydrogenNames, TodaysNucleotideNames) {
+    struct Case {
+        const char* residue;
+        std::vector<std::string> atoms;
+        const char* residue_after;
+        std::vector<std::string> atoms_after;
+    };
+    const std::vector<Case> cases = {
+        {"DA", {"P", "OP1", "OP2", "OP3", "O5'", "C1'", "H5'", "H5''", "H2'", "H2''", "H61", "H62", "HO5'", "HO3'"},
+         "A", {"P", "O1P", "O2P", "O3P", "O5*", "C1*", "1H5*", "2H5*", "1H2*", "2H2*", "1H6", "2H6", "H5T", "HO3*"}},
+        {"A", {"O2'", "H2'", "HO2'", "H1'", "HOP2", "HOP3"}, "A", {"O2*", "H2*", "2HO*", "H1*", "2HOP", "3HOP"}},
+        {"DT", {"C7", "H71", "H72", "H73", "H3", "C2'"}, "T", {"C5M", "1H5M", "2H5M", "3H5M", "H3", "C2*"}},
+        {"DC", {"H41", "H42", "H5"}, "C", {"1H4", "2H4", "H5"}},
+        {"DG", {"H21", "H22", "H1", "O6"}, "G", {"1H2", "2H2", "H1", "O6"}},
+        {"U", {"O2'", "H2'", "H3"}, "U", {"O2*", "H2*", "H3"}},
+        {"DU", {"C2'", "H2'", "H2''"}, "U", {"C2*", "1H2*", "2H2*"}},
+        {"DI", {"C1'", "H1'"}, "I", {"C1*", "H1*"}},
+        // A deoxy residue under its older name: no O2', so H2' is 1H2*.
+        {"C", {"C2'", "H2'", "H2''"}, "C", {"C2*", "1H2*", "2H2*"}},
+        // Other residues keep names that look alike; a modified nucleotide
+        // takes "*" for the prime only.
+        {"DAL", {"C1'", "OP1"}, "DAL", {"C1'", "OP1"}},
+        {"5MC", {"OP1", "C1'"}, "5MC", {"OP1", "C1*"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.residue);
+        std::vector<analysis_test::AtomDraft> drafts;
+        for (const std::string& name : c.atoms) drafts.push_back({name});
+        auto residue = make_residue(c.residue, drafts);
+        remediate_hydrogen_names(*residue, 2, 1, 0, 0);
+        EXPECT_STREQ(residue->GetName(), c.residue_after);
+        EXPECT_EQ(atom_names(*residue), c.atoms_after);
+        for (int slot = 0; slot < residue->AtomCount(); ++slot) {
+            const Atom* atom = residue->GetAtom(slot);
+            EXPECT_STREQ(atom->GetAuthAtomId(), atom->GetLabelAtomId());
+            EXPECT_STREQ(atom->GetLabelCompId(), c.residue_after);
+            // The file's own names stay with the atom and its residue.
+            EXPECT_EQ(atom->GetZebAuthAtomName(), c.atoms[static_cast<size_t>(slot)]);
+            EXPECT_STREQ(atom->GetAuthCompId(), c.residue);
+            EXPECT_NE(residue->FindAtom(atom->GetLabelAtomId()), nullptr) << atom->GetLabelAtomId();
+        }
+        EXPECT_STREQ(residue->GetAuthName(), c.residue);
+    }
+}
+
+// mmCIF input with all four author columns keeps its PDB-file numbering as
+// read, but its atom names are looked up like the label names: they take
+// the same older spelling, nucleotides and water alike.
+TEST_F(HydrogenNames, AuthorColumnsTakeTheSameSpelling) {
+    auto dna = make_residue("DA", {{"C1'"}, {"OP1"}, {"H2''"}});
+    dna->GetAtom(1)->SetAuthAtomId("O1P");  // an author column already older
+    remediate_hydrogen_names(*dna, 2, 1, 1, 1);
+    EXPECT_EQ(atom_names(*dna), (std::vector<std::string>{"C1*", "O1P", "2H2*"}));
+    for (const char* name : {"C1*", "O1P", "2H2*"}) EXPECT_NE(dna->FindAtom(name), nullptr) << name;
+    EXPECT_STREQ(dna->GetAtom(0)->GetAuthAtomId(), "C1*");
+    EXPECT_STREQ(dna->GetAtom(0)->GetZebAuthAtomName(), "C1'");
+    EXPECT_STREQ(dna->GetAtom(0)->GetAuthCompId(), "DA");
+
+    auto water = make_residue("HOH", {{"O"}, {"H1"}, {"H2"}});
+    remediate_hydrogen_names(*water, 2, 1, 1, 1);
+    EXPECT_STREQ(water->GetAtom(1)->GetAuthAtomId(), "1H");
+    EXPECT_NE(water->FindAtom("2H"), nullptr);
+}
+
+// Readers that do not remediate (ZEB text) still give today's nucleotide
+// names their older spelling, and leave every other name alone.
+TEST_F(HydrogenNames, OlderSpellingWithoutRemediation) {
+    auto dna = make_residue("DT", {{"C7"}, {"O3'"}, {"H71"}});
+    use_older_nucleotide_names(*dna);
+    EXPECT_STREQ(dna->GetName(), "T");
+    EXPECT_EQ(atom_names(*dna), (std::vector<std::string>{"C5M", "O3*", "1H5M"}));
+    EXPECT_NE(dna->FindAtom("O3*"), nullptr);
+    EXPECT_STREQ(dna->GetAtom(1)->GetAuthAtomId(), "O3*");
+
+    auto water = make_residue("WAT", {{"OW"}, {"H1"}});
+    use_older_nucleotide_names(*water);
+    EXPECT_STREQ(water->GetName(), "WAT");
+    EXPECT_EQ(atom_names(*water), (std::vector<std::string>{"OW", "H1"}));
+
+    // A declared link's atom name in the residue's spelling.
+    auto rna = make_residue("A", {{"O2*"}, {"P"}});
+    EXPECT_EQ(older_atom_name(*rna, "OP1"), "O1P");
+    EXPECT_EQ(older_atom_name(*rna, "H2'"), "H2*");
+    auto ligand = make_residue("NA", {{"NA"}});
+    EXPECT_EQ(older_atom_name(*ligand, "NA'"), "NA'");
 }
 
 TEST_F(HydrogenNames, MapsOfTheUnreachedRenamings) {

@@ -8,6 +8,9 @@ gemmi measures the same atoms of the same model and chain. Torsion lines name
 the torsion and the residue of its third atom; gemmi takes the four atoms from
 that residue and its neighbours in the chain. Torsions of residues with
 alternate locations are left out (their lines cannot be told apart).
+Atoms the dump names in the older nucleotide spelling ("C1*", "O1P", "C5M")
+are also looked for under today's ("C1'", "OP1", "C7"), so a file written
+in either naming can be measured.
 Prints the counts and exits 1 on any difference or when nothing was checked.
 """
 import math
@@ -31,6 +34,15 @@ TORSIONS = {
     "DELTA": [("C5*", 0), ("C4*", 0), ("C3*", 0), ("O3*", 0)],
 }
 CHI = {"N9": [("O4*", 0), ("C1*", 0), ("N9", 0), ("C4", 0)], "N1": [("O4*", 0), ("C1*", 0), ("N1", 0), ("C2", 0)]}
+
+
+# Older nucleotide names with a different spelling today, besides "*".
+TODAY = {"O1P": "OP1", "O2P": "OP2", "O3P": "OP3", "C5M": "C7"}
+
+
+def spellings(name):
+    today = TODAY.get(name, name.replace("*", "'"))
+    return [name] if today == name else [name, today]
 
 
 def residue_key(atom_text):
@@ -64,7 +76,11 @@ def main():
                     atoms.setdefault(key, atom.pos)
 
     def find_atom(model, chain_name, number, icode, name, alt):
-        return atoms.get((model, chain_name, number, icode, name, alt))
+        for spelling in spellings(name):
+            found = atoms.get((model, chain_name, number, icode, spelling, alt))
+            if found is not None:
+                return found
+        return None
 
     with open(sys.argv[2]) as dump:
         for line in dump:
@@ -107,7 +123,7 @@ def main():
         for atom_name, offset in definition:
             j = index + offset
             residue = residues[j] if 0 <= j < len(residues) else None
-            atoms = [a for a in residue if a.name == atom_name] if residue is not None else []
+            atoms = [a for a in residue if a.name in spellings(atom_name)] if residue is not None else []
             if len(atoms) != 1 or atoms[0].altloc != "\0":
                 positions = None
                 break

@@ -129,6 +129,28 @@ TEST_F(CompoundName, Cases) {
     }
 }
 
+// The token form of COMPND (one token a record, as the text reader stores
+// the lines): the molecules are the compound, each named once.
+TEST_F(CompoundName, TokenFormGivesTheMolecules) {
+    PageEntry e;
+    for (const char* line : {"MOL_ID: 1;", "MOLECULE: LAC REPRESSOR;", "CHAIN: A, B;", "ENGINEERED: YES;",
+                             "MOL_ID: 2;", "MOLECULE: DNA (5'-D(*CP*GP*CP*G)-3');", "CHAIN: C;",
+                             "MOL_ID: 3;", "MOLECULE: LAC REPRESSOR;", "CHAIN: D"})
+        e.Add("COMPND", {{2, line}});
+    std::string compound, modifiers;
+    ASSERT_TRUE(format_compound_name(*e, compound, modifiers));
+    EXPECT_EQ(compound.find("MOL_ID"), std::string::npos) << compound;
+    EXPECT_EQ(compound.find("CHAIN"), std::string::npos) << compound;
+    EXPECT_NE(compound.find("REPRESSOR, DNA (5'-D(*CP*GP*CP*G)-3')"), std::string::npos) << compound;
+    EXPECT_EQ(compound.find("REPRESSOR"), compound.rfind("REPRESSOR")) << compound;
+
+    // Without a MOLECULE token nothing is named.
+    PageEntry bare;
+    bare.Add("COMPND", {{2, "MOL_ID: 1;"}});
+    ASSERT_TRUE(format_compound_name(*bare, compound, modifiers));
+    EXPECT_EQ(compound, "");
+}
+
 TEST_F(CompoundName, EmptyWithoutCompoundRecord) {
     PageEntry e;
     std::string compound = "x", modifiers = "y";

@@ -113,15 +113,17 @@ TEST_F(TextReader, ResidueNamesOfFourCharactersAndHydrogens) {
     EXPECT_EQ(input_test::record_text(*read.entry, "COORDH", 0, 1), "Y");
 }
 
-// The element columns decide: "HO5'" of a 5'-terminal DA is a hydrogen, not
-// holmium, so the residue still matches its component; a line without
-// them leaves the element to the name and the dictionary.
+// The element columns decide: "HO5'" of a 5'-terminal DA (read as the
+// older "H5T") is a hydrogen, not holmium, so the residue still matches its
+// component; a line without them leaves the element to the name and the
+// dictionary.
 TEST_F(TextReader, ElementColumnsOfAtomLines) {
     auto read = input_test::read_structure_file(std::string(TEST_DATA_DIR) + "/input/1LCD_DA1.pdb");
     Residue* residue = read.entry->models[0]->GetFirstChain()->GetFirstResidue();
     ASSERT_NE(residue, nullptr);
-    const Atom* hydroxyl = residue->FindAtom("HO5'");
+    const Atom* hydroxyl = residue->FindAtom("H5T");
     ASSERT_NE(hydroxyl, nullptr);
+    EXPECT_STREQ(hydroxyl->GetZebAuthAtomName(), "HO5'");
     EXPECT_STREQ(hydroxyl->GetTypeSymbol(), "H");
     EXPECT_EQ(read.log.find("Can't find match"), std::string::npos) << read.log;
 

@@ -60,6 +60,18 @@ TEST(ResidueNames, DifferAndParentBases) {
     EXPECT_EQ(residue_names_differ("+A", "+A"), 0);
     EXPECT_EQ(residue_names_differ("A", "G"), 1);
     EXPECT_EQ(residue_names_differ("++A", "A"), 1);
+    // Today's deoxy names and their older spelling name one residue.
+    EXPECT_EQ(residue_names_differ("DA", "A"), 0);
+    EXPECT_EQ(residue_names_differ("T", "DT"), 0);
+    EXPECT_EQ(residue_names_differ("DA", "+A"), 0);
+    EXPECT_EQ(residue_names_differ("DA", "DC"), 1);
+    EXPECT_EQ(residue_names_differ("DAL", "AL"), 1);
+    for (const char* deoxy : {"DA", "DC", "DG", "DI", "DT", "DU"}) {
+        EXPECT_STREQ(older_residue_name(deoxy), deoxy + 1);
+        EXPECT_STREQ(current_deoxy_name(deoxy[1]), deoxy);
+    }
+    for (const char* other : {"D", "DN", "DAL", "A", "HOH", ""}) EXPECT_STREQ(older_residue_name(other), other);
+    EXPECT_EQ(current_deoxy_name('N'), nullptr);
 
     struct Parent {
         const char* name;
