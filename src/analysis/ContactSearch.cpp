@@ -44,11 +44,15 @@ bool nucleic_backbone_link(const char* first, const char* second) {
 }
 
 // The pair rules after the distance test: same residue in the same image,
-// and the bonds between consecutive residues of a polymer.
+// and the bonds between consecutive residues of a polymer. A chain of PDB
+// text keeps its file id for each record kind, so a water chain numbered
+// from 1 shares its id with the protein it surrounds: one residue also
+// needs one kind.
 bool pair_allowed(const ContactAtom& a, const ContactAtom& b, const int shift[3]) {
     const bool same_chain = std::strcmp(a.GetChain(), b.GetChain()) == 0;
     if (b.GetResidueNumber() == a.GetResidueNumber() && same_chain && shift[0] == 0 && shift[1] == 0 &&
-        shift[2] == 0 && a.GetSymmetryIndex() == b.GetSymmetryIndex())
+        shift[2] == 0 && a.GetSymmetryIndex() == b.GetSymmetryIndex() &&
+        std::strcmp(a.GetKind(), b.GetKind()) == 0)
         return false;
     if (!same_chain) return true;
     const int ra = a.GetResidueNumber();

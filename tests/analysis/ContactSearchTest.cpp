@@ -274,6 +274,8 @@ TEST(PairRules, SameResidueAltlocsAndPolymerNeighbours) {
         bool paired;
     } cases[] = {
         {"same residue", {0, 0, 0, "CA", "ALA", 5}, {1.5, 0, 0, "CB", "ALA", 5}, false},
+        // PDB text: the water chain keeps the protein's id and counts from 1.
+        {"water of the same number", {0, 0, 0, "OG", "SER", 5, "A", "ATOMP"}, {1.5, 0, 0, "O", "HOH", 5, "A", "HETAS"}, true},
         {"other chain", {0, 0, 0, "CA", "ALA", 5}, {1.5, 0, 0, "CB", "ALA", 5, "B"}, true},
         {"altloc A-B", {0, 0, 0, "O", "HOH", 1, "W", "HETAS", 'A'}, {1.5, 0, 0, "O", "HOH", 2, "W", "HETAS", 'B'}, false},
         {"altloc A-none", {0, 0, 0, "O", "HOH", 1, "W", "HETAS", 'A'}, {1.5, 0, 0, "O", "HOH", 2, "W", "HETAS"}, true},

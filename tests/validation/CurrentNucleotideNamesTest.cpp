@@ -238,14 +238,32 @@ TEST_F(CurrentNucleotideNames, BondedBackboneNeighboursAreNoContacts) {
 
     const std::string today_dump = structdump("--contacts", "today.pdb", "0");
     const std::string older_dump = structdump("--contacts", "older.pdb", "0");
+    const std::string cif_dump = structdump("--contacts", "today.cif", "2");
     for (const auto& [label, dump] : {std::pair<std::string, std::string>{"pdb", today_dump},
                                       {"older", older_dump},
-                                      {"cif", structdump("--contacts", "today.cif", "2")}}) {
+                                      {"cif", cif_dump}}) {
         const Contacts c = contacts_of(dump);
         EXPECT_TRUE(c.backbone.empty()) << label << ": " << c.backbone.front();
         EXPECT_TRUE(c.current_names.empty()) << label << ": " << c.current_names.front();
     }
     EXPECT_EQ(today_dump, older_dump);
+
+    // Both forms list the same pairs. Label chain ids differ between them
+    // (PDB text keeps the file's id for the waters of a chain, numbered
+    // from 1 like the chain itself), so the chains are left out.
+    auto pairs_of = [](const std::string& dump) {
+        std::multiset<std::string> pairs;
+        for (const std::string& line : lines_of(dump)) {
+            std::vector<std::string> f = fields_of(line);
+            if (f.size() < 13) continue;
+            f[1] = f[7] = "";
+            std::string joined;
+            for (const std::string& field : f) joined += field + "\t";
+            pairs.insert(joined);
+        }
+        return pairs;
+    };
+    EXPECT_EQ(pairs_of(today_dump), pairs_of(cif_dump));
 }
 
 TEST_F(CurrentNucleotideNames, DnaLettersListTheSameFindings) {
