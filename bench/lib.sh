@@ -36,3 +36,21 @@ repeat_atom_site() {
             for (i = end; i <= NR; i++) print line[i]
         }' "$in" >"$out"
 }
+
+# best_of_runs RUNS COMMAND...: runs COMMAND RUNS times, each in a new empty
+# $work/run (its output dropped, its failure tolerated), under
+# /usr/bin/time -v; sets $best to the best wall time in seconds and $peak to
+# the largest peak RSS in kB.
+best_of_runs() {
+    local runs=$1 secs kb
+    shift
+    best="" peak=0
+    for _ in $(seq "$runs"); do
+        rm -rf "$work/run" && mkdir "$work/run"
+        (cd "$work/run" && /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>&1) || true
+        secs=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$work/time.txt")
+        kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
+        if [ -z "$best" ] || [ "$(echo "$secs < $best" | bc -l)" = 1 ]; then best=$secs; fi
+        if [ "$kb" -gt "$peak" ]; then peak=$kb; fi
+    done
+}

@@ -46,17 +46,9 @@ bytes() {
 
 baseline_kb=0
 measure() {
-    local label=$1 best="" peak=0
+    local label=$1
     shift
-    for _ in $(seq $runs); do
-        rm -rf "$work/run" && mkdir "$work/run"
-        (cd "$work/run" && /usr/bin/time -v -o "$work/time.txt" "$program" -path "$dataroot" "$@" >/dev/null 2>&1) || true
-        local secs kb
-        secs=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$work/time.txt")
-        kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
-        if [ -z "$best" ] || [ "$(echo "$secs < $best" | bc -l)" = 1 ]; then best=$secs; fi
-        if [ "$kb" -gt "$peak" ]; then peak=$kb; fi
-    done
+    best_of_runs "$runs" "$program" -path "$dataroot" "$@"
     case "$label" in *" -l") baseline_kb=$peak ;; esac
     printf "%-22s %7.2f s %8.1f MB  x%.2f   %s  %s  %s  %s\n" "$label" "$best" "$(echo "$peak / 1024" | bc -l)" \
         "$(echo "$peak / $baseline_kb" | bc -l)" "$(bytes .ps)" "$(bytes .wrl)" "$(bytes .gif)" "$(bytes .html)"

@@ -1,10 +1,15 @@
 #include "analysis/AtomReports.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "model/PointCells.h"
 #include "model/Residue.h"
 #include "refdata/ChemComponent.h"
 #include "refdata/FilterLibrary.h"
@@ -17,6 +22,90 @@ namespace {
 // ten conformers of 0.1 are not an error.
 constexpr double kOccupancyTolerance = 0.001;
 constexpr float kSameCoordinates = 0.002f;
+// Wider than any difference same_coordinates accepts.
+constexpr double kSameCoordinatesCell = 2.0 * kSameCoordinates;
+// Residues up to this many atoms are scanned pair by pair.
+constexpr size_t kDuplicateScanLimit = 32;
+
+bool same_coordinates(const COORD& a, const COORD& b) {
+    return std::fabs(static_cast<float>(a.x - b.x)) < kSameCoordinates &&
+           std::fabs(static_cast<float>(a.y - b.y)) < kSameCoordinates &&
+           std::fabs(static_cast<float>(a.z - b.z)) < kSameCoordinates;
+}
+
+bool coincide(const Atom& a, const Atom& b) {
+    return alt_locations_compatible(a, b) != 0 && same_coordinates(a.GetCoord(), b.GetCoord());
+}
+
+// Each atom j that lies on an earlier atom with a compatible alternate
+// location, paired with the first such atom i; the pairs in the order (i, j).
+// An atom on several earlier ones (a line written many times over) comes
+// once.
+//
+// Atoms of one alternate id on the same place (same bits) form a group:
+// every later member lies on the group's first, and whether a member lies
+// on another group's atoms depends on the two places and ids alone. So each
+// group looks for its nearest groups once, in cells, and a residue of
+// thousands of copies of a few atoms costs about as much as the few atoms.
+std::vector<std::pair<uint32_t, uint32_t>> first_coincident_atoms(const std::vector<const Atom*>& atoms) {
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    const auto n = static_cast<uint32_t>(atoms.size());
+    if (n <= kDuplicateScanLimit) {
+        for (uint32_t j = 1; j < n; ++j) {
+            for (uint32_t i = 0; i < j; ++i) {
+                if (coincide(*atoms[i], *atoms[j])) {
+                    pairs.emplace_back(i, j);
+                    break;
+                }
+            }
+        }
+        std::sort(pairs.begin(), pairs.end());
+        return pairs;
+    }
+    auto place = [&](uint32_t i) {
+        const COORD p = atoms[i]->GetCoord();
+        return std::array<uint64_t, 3>{std::bit_cast<uint64_t>(p.x), std::bit_cast<uint64_t>(p.y),
+                                       std::bit_cast<uint64_t>(p.z)};
+    };
+    auto alt = [&](uint32_t i) { return atoms[i]->GetLabelAltId(); };
+    // A coordinate that is no finite number lies on nothing.
+    std::vector<uint32_t> order;
+    for (uint32_t i = 0; i < n; ++i) {
+        const COORD p = atoms[i]->GetCoord();
+        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) order.push_back(i);
+    }
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        if (const int c = std::strcmp(alt(a), alt(b)); c != 0) return c < 0;
+        if (place(a) != place(b)) return place(a) < place(b);
+        return a < b;
+    });
+    // Groups as runs of `order`, members ascending.
+    std::vector<uint32_t> group_start;
+    for (uint32_t k = 0; k < order.size(); ++k) {
+        if (k == 0 || std::strcmp(alt(order[k - 1]), alt(order[k])) != 0 || place(order[k - 1]) != place(order[k]))
+            group_start.push_back(k);
+    }
+    const auto groups = static_cast<uint32_t>(group_start.size());
+    group_start.push_back(static_cast<uint32_t>(order.size()));
+    auto first_of = [&](uint32_t g) { return order[group_start[g]]; };
+
+    PointCells cells(kSameCoordinatesCell);
+    for (uint32_t g = 0; g < groups; ++g) cells.Add(atoms[first_of(g)]->GetCoord(), g);
+    cells.Sort();
+    for (uint32_t g = 0; g < groups; ++g) {
+        const uint32_t first = first_of(g);
+        // The first atom of the other groups this one lies on.
+        uint32_t other = n;
+        cells.ForEachNear(atoms[first]->GetCoord(), [&](uint32_t h) {
+            if (h != g && first_of(h) < other && coincide(*atoms[first_of(h)], *atoms[first])) other = first_of(h);
+        });
+        if (other < first) pairs.emplace_back(other, first);
+        for (uint32_t k = group_start[g] + 1; k < group_start[g + 1]; ++k)
+            pairs.emplace_back(std::min(first, other), order[k]);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+}
 
 bool equals(const char* a, const char* b) {
     return std::strcmp(a, b) == 0;
@@ -242,24 +331,7 @@ void report_alt_id_atoms(Residue& residue, std::string& text) {
 void report_duplicate_atoms(Residue& residue, std::string& text) {
     std::vector<const Atom*> atoms;
     for_each_atom(residue, [&](int, const Atom& atom) { atoms.push_back(&atom); });
-    // An atom on several earlier ones (a line written many times over) is
-    // reported once, with the first of them.
-    std::vector<char> reported;  // made at the first report
-    for (size_t i = 0; i < atoms.size(); ++i) {
-        const COORD a = atoms[i]->GetCoord();
-        for (size_t j = i + 1; j < atoms.size(); ++j) {
-            if (!reported.empty() && reported[j] != 0) continue;
-            if (alt_locations_compatible(*atoms[i], *atoms[j]) == 0) continue;
-            const COORD b = atoms[j]->GetCoord();
-            if (std::fabs(static_cast<float>(a.x - b.x)) < kSameCoordinates &&
-                std::fabs(static_cast<float>(a.y - b.y)) < kSameCoordinates &&
-                std::fabs(static_cast<float>(a.z - b.z)) < kSameCoordinates) {
-                report_same_coordinates(*atoms[i], *atoms[j], text, 0);
-                if (reported.empty()) reported.assign(atoms.size(), 0);
-                reported[j] = 1;
-            }
-        }
-    }
+    for (const auto& [i, j] : first_coincident_atoms(atoms)) report_same_coordinates(*atoms[i], *atoms[j], text, 0);
 }
 
 void report_occupancy_line(std::string& text, const Atom& first_atom, const char* atom_name,

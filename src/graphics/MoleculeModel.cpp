@@ -5,12 +5,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "analysis/BaseFrames.h"
 #include "graphics/ColorTable.h"
 #include "graphics/SceneGeometry.h"
+#include "model/AtomPairs.h"
 #include "model/Chain.h"
 #include "model/Residue.h"
 #include "refdata/RecordToken.h"
@@ -145,12 +145,6 @@ std::vector<Atom*> AllAtoms(const Residue& residue) {
         if (Atom* atom = residue.AtomAtOrder(i)) atoms.push_back(atom);
     }
     return atoms;
-}
-
-bool AltIdsClash(const Atom& a, const Atom& b) {
-    const char* alt_a = a.GetLabelAltId();
-    const char* alt_b = b.GetLabelAltId();
-    return alt_a[0] != '\0' && alt_b[0] != '\0' && std::string_view(alt_a) != std::string_view(alt_b);
 }
 
 // Walks the chain's backbone, handing every run of linked residues to
@@ -347,14 +341,15 @@ void BuildBondLines(ValidationEntry& entry, Chain& chain, int mode) {
                 from = AllAtoms(*previous);
                 to = AllAtoms(*residue);
             }
-            for (Atom* a : from) {
-                for (Atom* b : to) {
-                    if (AltIdsClash(*a, *b)) continue;
-                    if (a->IsBondedTo(*b)) entry.AddBondLine(a, previous_colour, b, colour);
-                }
-            }
+            // Coincident copies of an atom (a line written many times over)
+            // are drawn once, so that their bonds are too.
+            drop_repeated_atoms(from);
+            drop_repeated_atoms(to);
+            for (const auto& [i, j] : bonded_pairs_between(from, to))
+                entry.AddBondLine(from[i], previous_colour, to[j], colour);
         }
-        for (const auto& [a, b] : residue->FindBondedPairs()) entry.AddBondLine(a, colour, b, colour);
+        for (const auto& [a, b] : residue->FindBondedPairs(Residue::Repeats::kOnce))
+            entry.AddBondLine(a, colour, b, colour);
         previous = residue;
         previous_colour = colour;
     }

@@ -83,7 +83,7 @@ int Atom::IsBondedTo(const Atom& other) const {
     if (e1 == 1 || e2 == 1) return d <= 1.15 ? 1 : 0;
     if (d <= 1.75) return 1;
     if (d <= 1.9 && (e1 > 10 || e2 > 10)) return 1;
-    if (d <= 2.2 && ((e1 == 6 && e2 == 34) || (e1 == 34 && e2 == 6))) return 1;
+    if (d <= kLongestBond && ((e1 == 6 && e2 == 34) || (e1 == 34 && e2 == 6))) return 1;
     return 0;
 }
 

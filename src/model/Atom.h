@@ -147,6 +147,8 @@ class Atom {
     // carbon with selenium. The distance is taken in single precision and
     // every limit is inclusive. 1 or 0.
     int IsBondedTo(const Atom& other) const;
+    // The longest distance the bond test accepts.
+    static constexpr double kLongestBond = 2.2;
 
     // Atomic number used by the bond test: of the element symbol, else of
     // the element the label atom name gives; -1 when unknown.

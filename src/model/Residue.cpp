@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "model/AtomGeometry.h"
+#include "model/AtomPairs.h"
 #include "model/CrystalInfo.h"
 #include "model/ResidueAtoms.h"
 #include "model/WalkCursor.h"
@@ -388,17 +389,15 @@ void Residue::RebuildNameIndex() {
     for (int slot = 0; slot < AtomCount(); ++slot) UpdateNameKeys(slot);
 }
 
-std::vector<std::pair<Atom*, Atom*>> Residue::FindBondedPairs() const {
-    std::vector<std::pair<Atom*, Atom*>> pairs;
-    for (int i = 0; i < AtomCount(); ++i) {
-        Atom* a = GetAtom(i);
-        if (a == nullptr || IsRemoved(i)) continue;
-        for (int j = i + 1; j < AtomCount(); ++j) {
-            Atom* b = GetAtom(j);
-            if (b == nullptr || IsRemoved(j)) continue;
-            if (alt_locations_compatible(*a, *b) && a->IsBondedTo(*b)) pairs.emplace_back(a, b);
-        }
+std::vector<std::pair<Atom*, Atom*>> Residue::FindBondedPairs(Repeats repeats) const {
+    std::vector<Atom*> atoms;
+    atoms.reserve(atoms_.size());
+    for (int slot = 0; slot < AtomCount(); ++slot) {
+        if (Atom* atom = GetAtom(slot); atom != nullptr && !IsRemoved(slot)) atoms.push_back(atom);
     }
+    if (repeats == Repeats::kOnce) drop_repeated_atoms(atoms);
+    std::vector<std::pair<Atom*, Atom*>> pairs;
+    for (const auto& [i, j] : bonded_pairs_within(atoms)) pairs.emplace_back(atoms[i], atoms[j]);
     return pairs;
 }
 

@@ -130,8 +130,12 @@ class Residue {
     void UpdateNameKeys(int slot);
 
     // Every pair of atoms (slot i < j, neither removed) with compatible
-    // alternate locations that the bond test bonds.
-    std::vector<std::pair<Atom*, Atom*>> FindBondedPairs() const;
+    // alternate locations that the bond test bonds, in slot order. With
+    // kOnce an atom that repeats an earlier one's names, alternate id and
+    // place (drop_repeated_atoms) is left out, so that a line written many times
+    // over gives its bonds once.
+    enum class Repeats { kKept, kOnce };
+    std::vector<std::pair<Atom*, Atom*>> FindBondedPairs(Repeats repeats = Repeats::kKept) const;
 
     // Moves the other residue's atoms (not removed) into this one and
     // destroys it.

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,6 +23,10 @@ namespace {
 
 using analysis_test::AtomDraft;
 using analysis_test::make_residue;
+
+struct P3 {
+    double x, y, z;
+};
 
 class AtomReports : public ::testing::Test {
   protected:
@@ -254,6 +261,106 @@ TEST_F(AtomReports, ReportLines) {
         if (what == "duplicate") report_duplicate_atoms(*residue, text);
         EXPECT_EQ(text, c.expected) << what;
     }
+}
+
+// "Atoms with same coordinates" from the definition, pair by pair: each atom
+// j (slot order) with the first atom i before it whose alternate location
+// is compatible and whose x, y and z differ from j's by less than 0.002 A,
+// each difference rounded to single precision; the pairs in the order (i, j).
+std::string same_coordinates_pair_by_pair(const Residue& residue) {
+    std::vector<std::pair<int, int>> pairs;
+    for (int j = 1; j < residue.AtomCount(); ++j) {
+        const Atom& b = *residue.GetAtom(j);
+        for (int i = 0; i < j; ++i) {
+            const Atom& a = *residue.GetAtom(i);
+            const bool compatible = a.GetLabelAltId()[0] == '\0' || b.GetLabelAltId()[0] == '\0' ||
+                                    std::string(a.GetLabelAltId()) == b.GetLabelAltId();
+            const COORD p = a.GetCoord(), q = b.GetCoord();
+            if (compatible && std::fabs(static_cast<float>(p.x - q.x)) < 0.002f &&
+                std::fabs(static_cast<float>(p.y - q.y)) < 0.002f && std::fabs(static_cast<float>(p.z - q.z)) < 0.002f) {
+                pairs.emplace_back(i, j);
+                break;
+            }
+        }
+    }
+    std::sort(pairs.begin(), pairs.end());
+    std::string text;
+    for (const auto& [i, j] : pairs) report_same_coordinates(*residue.GetAtom(i), *residue.GetAtom(j), text, 0);
+    return text;
+}
+
+// Random residues of up to 200 atoms on a few places: offsets at and around
+// the 0.002 A limit, exact copies, alternate locations, coordinates that are
+// no numbers, -0 beside 0, and places far out.
+TEST_F(AtomReports, SameCoordinatesAsThePairByPairDefinition) {
+    std::mt19937 rng(2);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    const double offsets[] = {0, 0.001, -0.001, 0.0019, -0.0019, 0.002, -0.002, 0.0021, 0.004, -0.0041, 0.5};
+    const char* alts[] = {"", "", "A", "B"};
+    int reported = 0;
+    for (int trial = 0; trial < 150; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        std::vector<P3> places;
+        for (int k = 0, n = 1 + pick(6); k < n; ++k) places.push_back({0.003 * pick(5), 1.0 + 0.0035 * pick(3), 2.0});
+        if (pick(4) == 0) places.push_back({-2e7, 5e6, 1.0});
+        if (pick(4) == 0) places.push_back({-0.0, 1.0, 2.0});  // on 0.0 and itself, but not the same bits
+        if (pick(4) == 0) places.push_back({1e17, 1.0, 2.0});  // beyond the outermost cells
+        std::vector<AtomDraft> atoms;
+        for (int k = 0, n = pick(200); k < n; ++k) {
+            if (!atoms.empty() && pick(5) == 0) {  // a line written again
+                atoms.push_back(atoms[static_cast<size_t>(pick(static_cast<int>(atoms.size())))]);
+                continue;
+            }
+            const P3 at = places[static_cast<size_t>(pick(static_cast<int>(places.size())))];
+            auto moved = [&](double v) {
+                const double offset = offsets[pick(11)];
+                return offset == 0 ? v : v + offset;  // -0 + 0 would be 0
+            };
+            double x = moved(at.x), y = moved(at.y), z = moved(at.z);
+            if (pick(30) == 0) y = std::numeric_limits<double>::quiet_NaN();
+            atoms.emplace_back("C" + std::to_string(pick(3)), x, y, z, alts[pick(4)]);
+        }
+        auto residue = make_residue("UNK", atoms, "A", 10);
+        std::string text;
+        report_duplicate_atoms(*residue, text);
+        ASSERT_EQ(text, same_coordinates_pair_by_pair(*residue));
+        reported += text.empty() ? 0 : 1;
+    }
+    EXPECT_GT(reported, 100);
+}
+
+// The four atoms of a glycine written 60 times over, in place or 40 A apart
+// (1,250 copies, 5,000 atoms in one residue).
+TEST_F(AtomReports, SameCoordinatesOfCopiesOfAResidue) {
+    const AtomDraft glycine[] = {{"N", 0, 0, 0}, {"CA", 1.458, 0, 0}, {"C", 2.0, 1.42, 0}, {"O", 1.3, 2.4, 0}};
+    std::vector<AtomDraft> in_place, apart;
+    for (const AtomDraft& atom : glycine) {
+        for (int k = 0; k < 60; ++k) in_place.push_back(atom);
+    }
+    for (int k = 0; k < 1250; ++k) {
+        for (AtomDraft atom : glycine) {
+            atom.x += 40.0 * (k % 11), atom.y += 40.0 * (k / 11 % 11), atom.z += 40.0 * (k / 121);
+            apart.push_back(atom);
+        }
+    }
+    std::string text;
+    report_duplicate_atoms(*make_residue("GLY", apart), text);
+    EXPECT_EQ(text, "");
+    // Each copy once, with the first: 4 x 59 reports.
+    report_duplicate_atoms(*make_residue("GLY", in_place), text);
+    std::istringstream lines(text);
+    int headings = 0, firsts = 0;
+    std::string line, first_line;
+    while (std::getline(lines, line)) {
+        if (line == "Atoms with same coordinates:") {
+            ++headings;
+            std::getline(lines, line);
+            const int serial = std::stoi(line.substr(7, 5));
+            if ((serial - 1) % 60 == 0) ++firsts;
+        }
+    }
+    EXPECT_EQ(headings, 4 * 59);
+    EXPECT_EQ(firsts, 4 * 59);
 }
 
 // Occupancy lines: the insertion code and chain decide the form.

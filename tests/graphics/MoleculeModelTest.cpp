@@ -142,6 +142,45 @@ TEST_F(PictureModel, ShortChainsAndLigandChainsGetBondLinesOnly) {
     EXPECT_EQ(between, 2);
 }
 
+// The dipeptide and ligand chain above with every atom line written 7 times:
+// in place (an ensemble without MODEL records collapsed onto one place)
+// each bond is drawn once; with each copy 30 A further on, each copy's.
+TEST_F(PictureModel, CopiesOfEveryLineInPlaceDrawEachBondOnce) {
+    const Backbone dipeptide = peptide({"ALA", "ALA"}, -57.0, -47.0);
+    const std::vector<AtomAt> ligand[] = {{{"C1", {0, 0, 0}}, {"C2", {1.5, 0, 0}}, {"O3", {2.2, 1.2, 0}}},
+                                          {{"C1", {3.0, -0.5, 0}}, {"C2", {4.5, -0.5, 0}}, {"O3", {5.2, 0.7, 0}}},
+                                          {{"C1", {20, 0, 0}}, {"C2", {21.5, 0, 0}}, {"O3", {22.2, 1.2, 0}}}};
+    for (const bool in_place : {true, false}) {
+        SCOPED_TRACE(in_place ? "in place" : "30 A apart");
+        auto copies = [&](const std::vector<AtomAt>& atoms) {
+            std::vector<AtomAt> out;
+            if (in_place) {
+                for (const AtomAt& atom : atoms) out.insert(out.end(), 7, atom);
+                return out;
+            }
+            for (int k = 0; k < 7; ++k) {
+                for (AtomAt atom : atoms) {
+                    atom.at.z += 30.0 * k;
+                    out.push_back(atom);
+                }
+            }
+            return out;
+        };
+        TestEntry fresh;
+        std::swap(t, fresh);
+        Model& model = t.NewModel(1);
+        Chain& protein = t.NewChain(model, kind_ATOMP, "A");
+        for (int i = 0; i < 2; ++i) t.Add(protein, "ALA", i + 1, copies(dipeptide.residues[static_cast<size_t>(i)]));
+        Chain& chain = t.NewChain(model, kind_HETAIN, "B");
+        for (int r = 0; r < 3; ++r) t.Add(chain, "LIG", r + 1, copies(ligand[r]));
+        BuildMoleculeModel(*t.entry, model, kColorByResidue, 0);
+        // 9 + 7 bonds of one copy (ShortChainsAndLigandChainsGetBondLinesOnly)
+        EXPECT_EQ(t.entry->bond_lines.size(), in_place ? 16u : 7u * 16u);
+        for (const auto& line : t.entry->bond_lines)
+            EXPECT_LE(Distance(line->first->GetCoord(), line->second->GetCoord()), 1.75);
+    }
+}
+
 TEST_F(PictureModel, UndrawnChainsAreLeftOut) {
     Model& model = t.NewModel(1);
     Helix(model, 10, {}, "A").visible = 0;
