@@ -125,7 +125,7 @@ namespace {
 
 // The last step of both continued-text writers: the offset passes the piece
 // and one blank after it, and the piece goes into the line.
-void place_piece(const std::string& text, size_t from, size_t length, const std::string& piece, int column,
+void place_piece(std::string_view text, size_t from, size_t length, const std::string& piece, int column,
                  int* offset, std::string& line, const char* format) {
     *offset = static_cast<int>(from + length);
     if (from + length < text.size() && text[from + length] == ' ') ++*offset;
@@ -443,21 +443,36 @@ int write_ter_record(FILE* out, int* serial, int mode, const FieldBlock& fields)
     return std::fwrite(line.data(), 1, line.size(), out) == line.size() ? 0 : -1;
 }
 
-void write_keywds_records(int token_index, const TextRecord* record, int column, int* offset,
-                          std::string& line, const char* format, int line_number, int running_number) {
+std::string continued_text(int token_index, const TextRecord* record) {
+    const RecordToken* token = template_of(token_index, false);
+    if (token == nullptr || token->continuation < 1) return std::string();
+    const char* stored = record_get_field(record, token->continuation - 1);
+    std::string text = stored != nullptr ? stored : "";
+    const int kind = token_index + 1;
+    if (kind == kind_PCOMPN || kind == kind_PSOURC || token_index == get_token_index("KEYWDS"))
+        text = compact_text(std::move(text));
+    return text;
+}
+
+std::string jrnl_continued_text(int jrnl_index, const TextRecord* record) {
+    const RecordToken* token = template_of(jrnl_index, true);
+    if (token == nullptr || token->continuation < 1) return std::string();
+    const char* stored = record_get_field(record, token->continuation - 1);
+    return compact_text(stored != nullptr ? stored : "");
+}
+
+void write_keywds_piece(int token_index, std::string_view text, int column, int* offset, std::string& line,
+                        const char* format, int line_number, int running_number) {
     const RecordToken* token = template_of(token_index, false);
     if (token == nullptr || token->continuation < 1 || offset == nullptr) return;
     const int c = token->continuation - 1;
     int width = token->fields[static_cast<size_t>(c)].width;
     if (running_number != 1) --width;
-    const char* stored = record_get_field(record, c);
-    std::string text = stored != nullptr ? stored : "";
     const int kind = token_index + 1;
     const bool named_text = kind == kind_PCOMPN || kind == kind_PSOURC;
-    if (named_text || token_index == get_token_index("KEYWDS")) text = compact_text(text);
 
     const size_t from = std::min(static_cast<size_t>(std::max(*offset, 0)), text.size());
-    const std::string rest = text.substr(from);
+    const std::string_view rest = text.substr(from);
     size_t length = rest.size();
     if (width > 0 && rest.size() > static_cast<size_t>(width)) {
         length = static_cast<size_t>(width);
@@ -471,7 +486,7 @@ void write_keywds_records(int token_index, const TextRecord* record, int column,
             }
         }
     }
-    std::string piece = rest.substr(0, length);
+    std::string piece(rest.substr(0, length));
     const bool no_blank = (running_number == 1 && token->pdb_continued_no_field != 0) || named_text ||
                           (line_number == 1 && token->pdb_continued_no_field == 0);
     if (!no_blank) piece.insert(0, 1, ' ');
@@ -481,16 +496,20 @@ void write_keywds_records(int token_index, const TextRecord* record, int column,
     }
 }
 
-void write_jrnl_auth_ref(int jrnl_index, const TextRecord* record, int column, int* offset,
-                         std::string& line, const char* format) {
+void write_keywds_records(int token_index, const TextRecord* record, int column, int* offset,
+                          std::string& line, const char* format, int line_number, int running_number) {
+    write_keywds_piece(token_index, continued_text(token_index, record), column, offset, line, format,
+                       line_number, running_number);
+}
+
+void write_jrnl_piece(int jrnl_index, std::string_view text, int column, int* offset, std::string& line,
+                      const char* format) {
     const RecordToken* token = template_of(jrnl_index, true);
     if (token == nullptr || token->continuation < 1 || offset == nullptr) return;
     const int c = token->continuation - 1;
     const int width = token->fields[static_cast<size_t>(c)].width;
-    const char* stored = record_get_field(record, c);
-    const std::string text = compact_text(stored != nullptr ? stored : "");
     const size_t from = std::min(static_cast<size_t>(std::max(*offset, 0)), text.size());
-    const std::string rest = text.substr(from);
+    const std::string_view rest = text.substr(from);
     size_t length = rest.size();
     if (width > 0 && rest.size() > static_cast<size_t>(width)) {
         const std::string name = token->name;
@@ -508,5 +527,10 @@ void write_jrnl_auth_ref(int jrnl_index, const TextRecord* record, int column, i
         }
         length = cut >= width / 5 ? static_cast<size_t>(cut) + 1 : span - 1;
     }
-    place_piece(text, from, length, rest.substr(0, length), column, offset, line, format);
+    place_piece(text, from, length, std::string(rest.substr(0, length)), column, offset, line, format);
+}
+
+void write_jrnl_auth_ref(int jrnl_index, const TextRecord* record, int column, int* offset,
+                         std::string& line, const char* format) {
+    write_jrnl_piece(jrnl_index, jrnl_continued_text(jrnl_index, record), column, offset, line, format);
 }

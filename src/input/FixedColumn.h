@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "input/TextStream.h"
 
@@ -103,6 +104,18 @@ void write_keywds_records(int token_index, const TextRecord* record, int column,
 // The same for the author list or reference text of a JRNL sub-record.
 void write_jrnl_auth_ref(int jrnl_index, const TextRecord* record, int column, int* offset,
                          std::string& line, const char* format);
+
+// The text of a record's continuation field as the two writers above piece
+// it (made compact for KEYWDS, PCOMPN, PSOURC and JRNL sub-records): its
+// length is where *offset ends. A writer of many lines makes it once per
+// record and hands it to the piece functions below, so that a text of n
+// lines costs n pieces, not n copies of the text.
+std::string continued_text(int token_index, const TextRecord* record);
+std::string jrnl_continued_text(int jrnl_index, const TextRecord* record);
+void write_keywds_piece(int token_index, std::string_view text, int column, int* offset, std::string& line,
+                        const char* format, int line_number, int running_number);
+void write_jrnl_piece(int jrnl_index, std::string_view text, int column, int* offset, std::string& line,
+                      const char* format);
 
 // Writes text into line at a 0-based column, padding the line with blanks
 // up to it and overwriting what is there.

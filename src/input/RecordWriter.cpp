@@ -101,7 +101,11 @@ int Structure::WriteRecords(FILE* out, int token_index, int layout, int* remark_
     for (TextRecord* record = list->First(); record != nullptr; record = record->next) {
         int written = 0;
         const int remark_number = remark ? std::atoi(text_of(record, 1).c_str()) : 0;
+        // Pieced from one copy, so that a long text costs its lines, not
+        // its lines times its length.
+        const std::string pieced = c >= 0 ? continued_text(token_index, record) : std::string();
         for (int line_number = 1;; ++line_number) {
+            const int written_before = written;
             if (line_number == 1) {
                 line = format_text("%-6s", text_of(record, 0).c_str());
             } else {
@@ -117,6 +121,12 @@ int Structure::WriteRecords(FILE* out, int token_index, int layout, int* remark_
                 if (line_number > 1 && f != n && f != p && f != c) {
                     // Keys and values stay as on the first line.
                     if (line.size() > position + width) line.resize(position + width);
+                    position += width;
+                    continue;
+                }
+                if (f == c && f < record->field_count) {
+                    write_keywds_piece(token_index, pieced, static_cast<int>(position), &written, line, format,
+                                       line_number, continued);
                     position += width;
                     continue;
                 }
@@ -144,11 +154,6 @@ int Structure::WriteRecords(FILE* out, int token_index, int layout, int* remark_
                     } else if (f == p) {
                         piece = continued == 1 ? std::string(width, ' ')
                                                : format_text(format, static_cast<double>(continued));
-                    } else if (f == c) {
-                        write_keywds_records(token_index, record, static_cast<int>(position), &written, line,
-                                             format, line_number, continued);
-                        position += width;
-                        continue;
                     } else if (text.empty()) {
                         piece.assign(width, ' ');
                     } else if (span.type == 1 || span.type == 2) {
@@ -185,9 +190,9 @@ int Structure::WriteRecords(FILE* out, int token_index, int layout, int* remark_
             ok = emit(out, line, mark) && ok;
             if (remark && remark_count != nullptr) ++*remark_count;
             previous_line = line;
-            if (c < 0 || written >= static_cast<int>(text_of(record, c).size())) break;
+            if (c < 0 || written >= static_cast<int>(pieced.size())) break;
             // A continued text that no longer moves would loop for ever.
-            if (line_number > 1000) break;
+            if (written == written_before) break;
         }
     }
     if (!ok) error_log_printf(1, "%s: writing %s records failed\n", name.c_str(), token.name);
@@ -249,7 +254,9 @@ int Structure::WriteCitations(FILE* out, int layout, int* remark_count) {
             const int n = token.continuation_no - 1;
             const int c = token.continuation - 1;
             int written = 0;
+            const std::string pieced = c >= 0 ? jrnl_continued_text(j, record) : std::string();
             for (int line_number = 1;; ++line_number) {
+                const int written_before = written;
                 const std::string head = number == 0 || !pdb ? text_of(record, 0) : std::string("REMARK");
                 std::string line = format_text("%-6s", head.c_str());
                 size_t position = 6;
@@ -259,6 +266,12 @@ int Structure::WriteCitations(FILE* out, int layout, int* remark_count) {
                     pad_field(line, &position, token, f);
                     token_field_format(j, f, format, sizeof format, 1, layout);
                     const size_t width = static_cast<size_t>(span.width);
+                    if (f == c) {
+                        write_jrnl_piece(j, pieced, static_cast<int>(position), &written, line, format);
+                        if (pdb) str_to_upper(line.data());
+                        position += width;
+                        continue;
+                    }
                     std::string text = text_of(record, f);
                     if (pdb) str_to_upper(text.data());
                     std::string piece;
@@ -269,11 +282,6 @@ int Structure::WriteCitations(FILE* out, int layout, int* remark_count) {
                         piece = format_text(format, text.c_str());
                     } else if (f == n) {
                         piece = line_number == 1 ? std::string(width, ' ') : format_text(format, line_number);
-                    } else if (f == c) {
-                        write_jrnl_auth_ref(j, record, static_cast<int>(position), &written, line, format);
-                        if (pdb) str_to_upper(line.data());
-                        position += width;
-                        continue;
                     } else if (text.empty() || line_number > 1) {
                         piece.assign(width, ' ');
                     } else if (span.type < 3) {
@@ -288,7 +296,7 @@ int Structure::WriteCitations(FILE* out, int layout, int* remark_count) {
                 const bool is_jrnl_line = line.compare(0, 4, "JRNL") == 0;
                 if (!(pdb && unpublished && is_jrnl_line)) ok = emit(out, line, 0) && ok;
                 if (line.compare(0, 6, "REMARK") == 0 && remark_count != nullptr) ++*remark_count;
-                if (c < 0 || written >= static_cast<int>(text_of(record, c).size()) || line_number > 1000) break;
+                if (c < 0 || written >= static_cast<int>(pieced.size()) || written == written_before) break;
             }
         }
     }

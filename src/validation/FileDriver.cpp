@@ -82,19 +82,20 @@ FileOutcome ValidateFile(const RunOptions& options, const std::string& input, st
         return FileOutcome::kSkipped;
     }
 
+    bool read = false;
     switch (options.format) {
         case kFormatPdb:
-            RunPdbValidation(name, work.name(), options, base_name, summary);
+            read = RunPdbValidation(name, work.name(), options, base_name, summary);
             break;
         case kFormatZeb:
-            RunZebValidation(name, work.name(), options, base_name);
+            read = RunZebValidation(name, work.name(), options, base_name);
             break;
         case kFormatCif:
-            RunCifValidation(name, work.name(), options, base_name, summary);
+            read = RunCifValidation(name, work.name(), options, base_name, summary);
             break;
         default:
-            RunBasePairListing(name, work.name());
+            read = RunBasePairListing(name, work.name());
             break;
     }
-    return FileOutcome::kValidated;
+    return read ? FileOutcome::kValidated : FileOutcome::kNoCoordinates;
 }

@@ -7,6 +7,7 @@
 #include "model/ValidationEntry.h"
 #include "core/OutputFiles.h"
 #include "refdata/RecordToken.h"
+#include "validation/FileDriver.h"
 #include "validation/OutputStage.h"
 #include "validation/SummaryLine.h"
 
@@ -94,14 +95,24 @@ const PipelineSteps& steps_of(int format) {
     }
 }
 
-void run_validation(int format, const std::string& name, const std::string& work_file,
+// A file read whole that held no atom (empty, a header alone, an mmCIF
+// without atom_site) still gets its entry page and summary line, but the
+// annotator must not take the quiet run for a checked one.
+bool has_coordinates(const ValidationEntry& entry, const std::string& name) {
+    if (!entry.models.empty()) return true;
+    report_file_problem("%s: no coordinates read.\n", name.c_str());
+    return false;
+}
+
+bool run_validation(int format, const std::string& name, const std::string& work_file,
                     const RunOptions& options, std::string& base_name, FILE* summary) {
     const int failures_before = output_failure_count();
     std::unique_ptr<ValidationEntry> entry = ReadEntry(format, name, work_file, options);
-    if (!entry) return;
+    if (!entry) return false;
     PrepareEntry(format, *entry);
     WriteOutputs(*entry, base_name, options);
     if (summary != nullptr) WriteSummaryLine(*entry, summary, output_failure_count() > failures_before);
+    return has_coordinates(*entry, name);
 }
 
 }  // namespace
@@ -133,28 +144,29 @@ void PrepareEntry(int format, ValidationEntry& entry) {
     entry.ReindexChains(kReindexLabelsOnly);
 }
 
-void RunPdbValidation(const std::string& name, const std::string& work_file,
+bool RunPdbValidation(const std::string& name, const std::string& work_file,
                       const RunOptions& options, std::string& base_name, FILE* summary) {
-    run_validation(kFormatPdb, name, work_file, options, base_name, summary);
+    return run_validation(kFormatPdb, name, work_file, options, base_name, summary);
 }
 
-void RunZebValidation(const std::string& name, const std::string& work_file,
+bool RunZebValidation(const std::string& name, const std::string& work_file,
                       const RunOptions& options, std::string& base_name) {
-    run_validation(kFormatZeb, name, work_file, options, base_name, nullptr);
+    return run_validation(kFormatZeb, name, work_file, options, base_name, nullptr);
 }
 
-void RunCifValidation(const std::string& name, const std::string& work_file,
+bool RunCifValidation(const std::string& name, const std::string& work_file,
                       const RunOptions& options, std::string& base_name, FILE* summary) {
-    run_validation(kFormatCif, name, work_file, options, base_name, summary);
+    return run_validation(kFormatCif, name, work_file, options, base_name, summary);
 }
 
-void RunBasePairListing(const std::string& name, const std::string& work_file) {
+bool RunBasePairListing(const std::string& name, const std::string& work_file) {
     std::unique_ptr<ValidationEntry> entry =
         ReadEntry(kFormatBasePairs, name, work_file, RunOptions());
-    if (!entry) return;
+    if (!entry) return false;
     PrepareEntry(kFormatBasePairs, *entry);
     entry->AnalyzeBasePairs();
     PrintBasePairParameters(*entry, stdout);
+    return has_coordinates(*entry, name);
 }
 
 void PrintBasePairParameters(const ValidationEntry& entry, FILE* out) {

@@ -13,14 +13,16 @@ class ValidationEntry;
 // `name` is the structure name, `work_file` the work copy. `base_name` is the
 // output base name (-filename), filled with the entry identifier when empty.
 // `summary` is the open "VALIDATION.summary" in list mode, else null.
-void RunPdbValidation(const std::string& name, const std::string& work_file,
+// Each returns false when the input gave no coordinates (it could not be
+// read, or it holds no atom): said on standard output and in the error log.
+bool RunPdbValidation(const std::string& name, const std::string& work_file,
                       const RunOptions& options, std::string& base_name, FILE* summary);
-void RunZebValidation(const std::string& name, const std::string& work_file,
+bool RunZebValidation(const std::string& name, const std::string& work_file,
                       const RunOptions& options, std::string& base_name);
-void RunCifValidation(const std::string& name, const std::string& work_file,
+bool RunCifValidation(const std::string& name, const std::string& work_file,
                       const RunOptions& options, std::string& base_name, FILE* summary);
 // -o 3: the base-pair and base-step listing of a PDB input on standard output.
-void RunBasePairListing(const std::string& name, const std::string& work_file);
+bool RunBasePairListing(const std::string& name, const std::string& work_file);
 
 // The two halves of every pipeline, apart for callers that time them.
 // ReadEntry makes the entry of the -o format (PDB, ZEB, mmCIF or the

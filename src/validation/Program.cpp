@@ -103,7 +103,9 @@ int RunValidationProgram(int argc, const char* const* argv) {
     int status = 0;
     if (options.list.empty()) {
         std::string base_name = options.base_name;
-        if (ValidateFile(options, options.input, base_name, nullptr) == FileOutcome::kBadFormat) status = 1;
+        const FileOutcome outcome = ValidateFile(options, options.input, base_name, nullptr);
+        if (outcome == FileOutcome::kBadFormat) status = 1;
+        if (outcome == FileOutcome::kNoCoordinates) status = kNoCoordinatesRead;
     } else {
         status = validate_list(options);
     }
@@ -113,6 +115,7 @@ int RunValidationProgram(int argc, const char* const* argv) {
         std::printf("Can not write file %s!\n", kErrorLogFile);
         count_output_failure();
     }
-    if (status == 0 && output_failure_count() > 0) status = kOutputsNotWritten;
+    // A lost output outweighs an empty input: the annotator must look for it.
+    if ((status == 0 || status == kNoCoordinatesRead) && output_failure_count() > 0) status = kOutputsNotWritten;
     return status;
 }

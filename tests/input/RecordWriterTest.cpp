@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,39 @@ TEST_F(RecordWriter, ContinuedTextRunsOverNumberedLines) {
     EXPECT_EQ(lines[0], "KEYWDS    CAPSID, CORE PROTEIN, HIV, C-TERMINAL DOMAIN, VIRAL PROTEIN, ASSEMBLY,");
     EXPECT_EQ(lines[1], "KEYWDS   2 MATURATION, RETROVIRUS" + std::string(47, ' '));
     EXPECT_EQ(remarks, 0);
+}
+
+// Written text read back: every word once, in order, whatever the length,
+// and no line without text. KEYWDS runs of blanks are written as one, so the
+// text written is shorter than the text stored.
+TEST_F(RecordWriter, ContinuedTextComesBackWholeAndNothingMore) {
+    struct Case {
+        const char* record;
+        int field;
+        int words;
+        const char* gap;
+    };
+    const Case cases[] = {{"KEYWDS", 2, 40, "   "}, {"TITLE", 2, 12000, " "}, {"KEYWDS", 2, 3000, "  "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.record) + " of " + std::to_string(c.words) + " words");
+        entry_ = std::make_unique<ValidationEntry>(record_token_count, jrnl_token_count);
+        std::string text;
+        for (int w = 0; w < c.words; ++w) text += "WORD" + std::to_string(w) + (w + 1 < c.words ? c.gap : "");
+        Add(c.record, {{c.field, text}});
+        int remarks = 0;
+        const auto lines = Write(c.record, 2, &remarks);
+        std::string words;
+        for (const std::string& line : lines) {
+            ASSERT_EQ(line.size(), 80u) << line;
+            const std::string content = line.substr(10);
+            ASSERT_NE(content.find_first_not_of(' '), std::string::npos) << "a line without text";
+            words += " " + content;
+        }
+        std::istringstream in(words);
+        int w = 0;
+        for (std::string word; in >> word; ++w) ASSERT_EQ(word, "WORD" + std::to_string(w));
+        EXPECT_EQ(w, c.words);
+    }
 }
 
 TEST_F(RecordWriter, RemarksGetTheirEmptyFirstLines) {

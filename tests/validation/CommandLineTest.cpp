@@ -141,8 +141,10 @@ TEST_F(ProgramFailures, UsageAndFailureTable) {
         {{"-path", root, "-f", missing, "-o", "4"}, 0, "File " + missing + " did not exist.\n"},
         {{"-path", root, "-f", missing}, 0, "File " + missing + " did not exist.\n"},
         {{"-path", root, "-f", "-l"}, 0, "File -l did not exist.\n"},
-        {{"-path", root, "-f", input, "-o", "3x"}, 0, ""},
-        {{"-path", root, "-f", input, "-o", "abc", "-P", "-Zota", "-S", "-L", "-public", "-exchange"}, 0, ""},
+        // A header without atoms: read, but nothing to validate.
+        {{"-path", root, "-f", input, "-o", "3x"}, 3, "input.pdb: no coordinates read.\n"},
+        {{"-path", root, "-f", input, "-o", "abc", "-P", "-Zota", "-S", "-L", "-public", "-exchange"}, 3,
+         "input.pdb: no coordinates read.\n"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -156,7 +158,7 @@ TEST_F(ProgramFailures, UsageAndFailureTable) {
 }
 
 TEST_F(ProgramFailures, DataRootComesFromTheEnvironmentUnlessGiven) {
-    vt::write_file("input.pdb", "END\n");
+    vt::write_file("input.pdb", "ATOM      1  N   GLY A   1      10.000  10.000  10.000  1.00 20.00           N\nEND\n");
     ::setenv("VORNROOT", vt::kDataRoot.c_str(), 1);
     Run with_env = run({"-f", "input.pdb"});
     ::setenv("VORNROOT", (dir_ / "nowhere").c_str(), 1);

@@ -169,6 +169,33 @@ TEST_F(RunFaults, EntriesWithoutCoordinatesAreNotReportedAsOk) {
     EXPECT_NE(vt::read_file("VALIDATION.summary").find("no coordinates read"), std::string::npos);
 }
 
+// A single run has no summary line to say it: the status and the error log
+// do, for every format, while a whole entry still ends with 0.
+TEST_F(RunFaults, ASingleRunWithoutCoordinatesEndsWithAFailure) {
+    vt::write_file(in_ + "empty.pdb", "");
+    vt::write_file(in_ + "header.pdb", pdb_.substr(0, std::min(pdb_.find("\nATOM "), pdb_.find("\nHETATM")) + 1));
+    const size_t loop = cif_.rfind("loop_", cif_.find("_atom_site."));
+    vt::write_file(in_ + "nosite.cif", cif_.substr(0, loop) + cif_.substr(cif_.find("\n#", loop) + 1));
+    struct Case {
+        const char* file;
+        const char* format;
+        int status;
+    };
+    const Case cases[] = {
+        {"empty.pdb", "0", 3},  {"header.pdb", "0", 3}, {"header.pdb", "1", 3}, {"header.pdb", "3", 3},
+        {"nosite.cif", "2", 3}, {"1A8O.pdb", "0", 0},   {"1A8O.cif", "2", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " -o " + c.format);
+        vt::fs::remove("validation.err");
+        const Run r = run({"-path", vt::kDataRoot, "-f", in_ + c.file, "-o", c.format, "-l"});
+        EXPECT_EQ(r.status, c.status) << r.out;
+        const std::string said = std::string(c.file) + ": no coordinates read.";
+        EXPECT_EQ(r.out.find(said) != std::string::npos, c.status != 0) << r.out;
+        EXPECT_EQ(vt::read_file("validation.err").find(said) != std::string::npos, c.status != 0);
+    }
+}
+
 TEST_F(RunFaults, OutputsThatCannotBeWrittenEndTheRunWithAFailure) {
     // The letter cut short by a full disk: the earlier letter stays whole.
     const std::string old_letter = "an earlier letter\n";
@@ -395,7 +422,7 @@ TEST_F(RunFaults, AtomSiteWithoutCoordinatesOrNamesIsNotRead) {
         for (const std::string& name : entries()) vt::fs::remove_all(name);
         vt::write_file(in_ + c.name, c.text);
         Run r = run({"-path", vt::kDataRoot, "-f", in_ + c.name, "-o", "2", "-l"});
-        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(r.status, 3) << c.name;
         EXPECT_EQ(r.out, std::string(c.name) + ": the file could not be read; no reports are written.\n");
         EXPECT_FALSE(vt::fs::exists("1A8O.letter")) << c.name;
         const std::string log = vt::read_file("validation.err");
