@@ -160,13 +160,13 @@ std::string replace_first(const char* name, char from, char to) {
     return text;
 }
 
-// The dictionary keeps the one-letter nucleotides under the older atom
-// names ("O1P", "C5*") and the deoxynucleotides DA, DC, DG, DT under the
-// current ones ("OP1", "C5'"), as the readers leave both. The rules below
-// are written in the older names, so the current names they concern are
-// read in their older form, as is the dictionary's own "HO3*" for the 3'
-// hydroxyl hydrogen (the rules' "H3T"). (A deoxy H2' is the older 1H2*, not
-// the ribose H2*, and keeps its name.)
+// The dictionary keeps its nucleotides under the older atom names ("O1P",
+// "C5*"), but the deoxynucleotides DA, DC, DG, DT, and a component whose
+// older names would clash, under the current ones ("OP1", "C5'"). The rules
+// below are written in the older names, so the current names they concern
+// are read in their older form, as is the dictionary's own "HO3*" for the
+// 3' hydroxyl hydrogen (the rules' "H3T"). (A deoxy H2' is the older 1H2*,
+// not the ribose H2*, and keeps its name.)
 std::string older_name(const std::string& name) {
     static const struct {
         const char* current;

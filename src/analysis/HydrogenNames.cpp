@@ -11,7 +11,9 @@
 
 #include "model/AnalysisSteps.h"
 #include "model/Residue.h"
+#include "refdata/ChemComponent.h"
 #include "refdata/AtomNameMaps.h"
+#include "refdata/FilterLibrary.h"
 #include "refdata/ResidueTables.h"
 
 namespace {
@@ -29,15 +31,20 @@ bool is_one_of(const std::string& text, std::initializer_list<const char*> names
 }
 
 // How the atoms of a residue are renamed: a nucleotide (A, C, G, I, T, U,
-// a leading "+" ignored, or a modified nucleotide) takes "*" for "'" and the
-// other older spellings; one of the six bases by its plain name also has
-// its atoms' current names ("OP1", "H2''", "H71") read in their older form,
-// the deoxyribose ones where the residue is deoxy.
+// a leading "+" ignored, a modified nucleotide, or any residue whose
+// dictionary component is a nucleotide) takes "*" for "'", O1P for OP1 and
+// the other older spellings, as the dictionary spells its nucleotides; one
+// of the six bases by its plain name also has its atoms' current names
+// ("H2''", "H71") read in their older form, the deoxyribose ones where the
+// residue is deoxy. A name the residue's dictionary component holds as
+// written stays (the dictionary keeps the library's names where the older
+// spelling would give two atoms one name).
 struct NucleotideNaming {
     std::string base;
     bool nucleotide = false;
     bool current_names = false;
     bool deoxy = false;
+    ChemComponent* component = nullptr;  // of a nucleotide other than the six bases
 };
 
 // A, C, G, I, T or U.
@@ -51,7 +58,12 @@ NucleotideNaming nucleotide_naming(Residue& residue, bool deoxy_name) {
     NucleotideNaming naming;
     const char* name = residue.GetName();
     const char* base = name[0] == '+' ? name + 1 : name;
-    naming.nucleotide = is_base(base) || is_modified_nucleotide(name);
+    if (is_base(base)) {
+        naming.nucleotide = true;
+    } else if (!is_standard_residue(name) && std::strcmp(name, "HOH") != 0) {
+        naming.nucleotide = is_modified_nucleotide(name) || is_nucleotide_component(name);
+        if (naming.nucleotide) naming.component = find_component(name);
+    }
     if (!naming.nucleotide) return naming;
     naming.base = base;
     naming.current_names = is_base(name);
@@ -75,21 +87,10 @@ bool rename_nucleotide_atom(std::string& atom_name, const NucleotideNaming& nami
             return true;
         }
     }
+    if (naming.component != nullptr && naming.component->FindAtom(atom_name.c_str()) != nullptr) return false;
     const std::string& base = naming.base;
-    bool fired = false;
-    for (size_t i = 0; i < atom_name.size() && i < 5; ++i) {
-        if (atom_name[i] == '\'') {
-            atom_name[i] = '*';
-            fired = true;
-        }
-    }
-    if (atom_name == "O1*") {
-        atom_name = "O4*";
-        fired = true;
-    } else if (atom_name == "O5T") {
-        atom_name = "O3P";
-        fired = true;
-    } else if (base == "T" && is_one_of(atom_name, {"CM5", "C5A", "M5"})) {
+    bool fired = older_nucleotide_spelling(atom_name);
+    if (base == "T" && is_one_of(atom_name, {"CM5", "C5A", "M5"})) {
         atom_name = "C5M";
         fired = true;
     }

@@ -225,16 +225,26 @@ const AtomNameMap* find_new_atom_name_map(const char* residue_name) {
     return g_newNames.Find(residue_name);
 }
 
-const char* older_nucleotide_atom_name(const char* base, int deoxy, const char* name) {
-    if (base == nullptr || name == nullptr) return nullptr;
-    // Names of the current nucleotide naming that the newer-name table
-    // does not list, the same for every base. (The 3' hydroxyl hydrogen
-    // HO3' is the dictionary's HO3*, which the "'" rule gives.)
-    static const AtomNamePair kOthers[] = {
-        {"O3P", "OP3"}, {"2HOP", "HOP2"}, {"3HOP", "HOP3"}, {"H5T", "HO5'"}};
-    for (const AtomNamePair& pair : kOthers) {
+namespace {
+
+// Today's phosphate and 5'-terminal names, the same for every nucleotide
+// (the newer-name table lists only OP1 and OP2). The 3' hydroxyl hydrogen
+// HO3' is the dictionary's HO3*, which the "'" rule gives.
+constexpr AtomNamePair kPhosphateNames[] = {{"O1P", "OP1"},   {"O2P", "OP2"},   {"O3P", "OP3"},
+                                            {"2HOP", "HOP2"}, {"3HOP", "HOP3"}, {"H5T", "HO5'"}};
+
+const char* older_phosphate_name(const char* name) {
+    for (const AtomNamePair& pair : kPhosphateNames) {
         if (std::strcmp(pair.second, name) == 0) return pair.first;
     }
+    return nullptr;
+}
+
+}  // namespace
+
+const char* older_nucleotide_atom_name(const char* base, int deoxy, const char* name) {
+    if (base == nullptr || name == nullptr) return nullptr;
+    if (const char* older = older_phosphate_name(name)) return older;
     const AtomNameMap* map = find_new_atom_name_map(base);
     if (map == nullptr) return nullptr;
     const char* found = nullptr;
@@ -246,4 +256,26 @@ const char* older_nucleotide_atom_name(const char* base, int deoxy, const char* 
         if (found == nullptr || numbered == (deoxy != 0)) found = pair.first;
     }
     return found;
+}
+
+bool older_nucleotide_spelling(std::string& name) {
+    if (const char* older = older_phosphate_name(name.c_str())) {
+        name = older;
+        return true;
+    }
+    bool changed = false;
+    for (size_t i = 0; i < name.size() && i < 5; ++i) {
+        if (name[i] == '\'') {
+            name[i] = '*';
+            changed = true;
+        }
+    }
+    if (name == "O1*") {
+        name = "O4*";
+        changed = true;
+    } else if (name == "O5T") {
+        name = "O3P";
+        changed = true;
+    }
+    return changed;
 }

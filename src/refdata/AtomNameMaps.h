@@ -4,6 +4,8 @@
 // residues share one list; the lists are constant.
 #pragma once
 
+#include <string>
+
 struct AtomNamePair {
     const char* first;
     const char* second;
@@ -32,3 +34,10 @@ const AtomNameMap* find_new_atom_name_map(const char* residue_name);      // O1P
 // terminal hydrogens that table lacks. H2' is "1H2*" when `deoxy` is set,
 // else "H2*". Null when the name has no older spelling here.
 const char* older_nucleotide_atom_name(const char* base, int deoxy, const char* name);
+// The older spelling of a nucleotide atom name that no base's table above
+// decides, for every nucleotide, the modified ones included: today's
+// phosphate names OP1, OP2, OP3, HOP2, HOP3 and HO5' as O1P, O2P, O3P, 2HOP,
+// 3HOP and H5T; otherwise "*" for each "'" among the first five characters,
+// then O1* (an old name of the ring oxygen) as O4* and O5T as O3P. False
+// when the name stays as it is.
+bool older_nucleotide_spelling(std::string& name);

@@ -28,6 +28,11 @@ ChemComponent* find_component_variant(const char* residue_name, int deoxy) {
     return find_component(name.c_str());
 }
 
+int is_nucleotide_component(const char* residue_name) {
+    const ChemComponent* component = find_component(residue_name);
+    return component != nullptr && component->recordType == "ATOMN" ? 1 : 0;
+}
+
 int residue_token(const char* residue_name, int* unknown) {
     if (unknown != nullptr) *unknown = 0;
     const char* name = residue_name != nullptr ? residue_name : "";

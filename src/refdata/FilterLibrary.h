@@ -44,6 +44,9 @@ ChemComponent* find_component(const char* residue_name);
 // With deoxy set: the deoxy variant "<name>NOO" (leading "+" dropped);
 // otherwise find_component.
 ChemComponent* find_component_variant(const char* residue_name, int deoxy);
+// 1 when the dictionary's component of that residue name is a nucleotide
+// (DNA or RNA linking, its atoms written as ATOMN records); else 0.
+int is_nucleotide_component(const char* residue_name);
 // Record kind of the residue's component. A name the dictionary lacks gives
 // kind_HETAIN with *unknown = 1 and "Unrecognized residue name %s" in the
 // error log (not for UNL, which is unknown by definition).

@@ -133,10 +133,22 @@ TEST_F(HydrogenNames, TodaysNucleotideNames) {
         {"DI", {"C1'", "H1'"}, "I", {"C1*", "H1*"}},
         // A deoxy residue under its older name: no O2', so H2' is 1H2*.
         {"C", {"C2'", "H2'", "H2''"}, "C", {"C2*", "1H2*", "2H2*"}},
-        // Other residues keep names that look alike; a modified nucleotide
-        // takes "*" for the prime only.
+        // Other residues keep names that look alike, a ligand with a
+        // ribose among them (ATP is no nucleotide component).
         {"DAL", {"C1'", "OP1"}, "DAL", {"C1'", "OP1"}},
-        {"5MC", {"OP1", "C1'"}, "5MC", {"OP1", "C1*"}},
+        {"ATP", {"C1'", "O3'", "H5''"}, "ATP", {"C1'", "O3'", "H5''"}},
+        // A modified nucleotide takes the older spelling of every
+        // nucleotide's sugar-phosphate names, as the dictionary spells it;
+        // its other names stay. 5MC is one the readers list, 5CM a DNA
+        // component of the dictionary only.
+        {"5MC", {"OP1", "OP2", "OP3", "C1'", "H5''", "HO5'", "HOP2", "O1'", "CM5", "H41"},
+         "5MC", {"O1P", "O2P", "O3P", "C1*", "H5**", "H5T", "2HOP", "O4*", "CM5", "H41"}},
+        {"5CM", {"OP1", "O3'", "C5A", "H2''", "H41"}, "5CM", {"O1P", "O3*", "C5A", "H2**", "H41"}},
+        // A modified nucleotide written in the older names keeps them.
+        {"PSU", {"O1P", "O2P", "C1*", "O3*"}, "PSU", {"O1P", "O2P", "C1*", "O3*"}},
+        // RIA's two ribose ring oxygens, O1' and O4', would both be O4*:
+        // the dictionary keeps the library's names, and so does the reader.
+        {"RIA", {"O1'", "O4'", "C1'", "OP1", "P'"}, "RIA", {"O1'", "O4'", "C1'", "OP1", "P'"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.residue);
@@ -199,6 +211,16 @@ TEST_F(HydrogenNames, OlderSpellingWithoutRemediation) {
     EXPECT_EQ(older_atom_name(*rna, "H2'"), "H2*");
     auto ligand = make_residue("NA", {{"NA"}});
     EXPECT_EQ(older_atom_name(*ligand, "NA'"), "NA'");
+
+    // Modified nucleotides the same way, named by the readers' list (OMC)
+    // or by their dictionary component (5CM).
+    auto methylated = make_residue("5CM", {{"OP1"}, {"O3'"}, {"C5A"}});
+    use_older_nucleotide_names(*methylated);
+    EXPECT_EQ(atom_names(*methylated), (std::vector<std::string>{"O1P", "O3*", "C5A"}));
+    EXPECT_NE(methylated->FindAtom("O3*"), nullptr);
+    EXPECT_EQ(older_atom_name(*methylated, "OP2"), "O2P");
+    auto omc = make_residue("OMC", {{"C1*"}});
+    EXPECT_EQ(older_atom_name(*omc, "O3'"), "O3*");
 }
 
 TEST_F(HydrogenNames, MapsOfTheUnreachedRenamings) {

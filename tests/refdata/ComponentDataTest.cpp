@@ -52,7 +52,11 @@ TEST(ComponentToolTest, ShowsComponentsInDictionaryNames) {
         {"NAG", "NAG\tATOMS\tC8 H15 N1 O6\t", {"atom\tC1\tC\t"}, {}},
         {"HEM", "HEM\tHETAIN\t", {"atom\tFE\tFE\t0\t0\n"}, {}},
         {"MSE", "MSE\tATOMP\t", {"atom\tSE\tSE\t", "atom\tHB2\t"}, {}},
-        {"DA", "DA\tATOMN\t", {"atom\tC1'\tC\t"}, {"*"}},
+        // Today's deoxy names keep the library's names (the readers name
+        // such a residue by its base); other nucleotides take the older
+        // spelling of the sugar-phosphate names.
+        {"DA", "DA\tATOMN\t", {"atom\tC1'\tC\t", "atom\tOP1\tO\t"}, {"*"}},
+        {"5CM", "5CM\tATOMN\t", {"atom\tC1*\tC\t", "atom\tO1P\tO\t", "atom\tC5A\tC\t", "atom\tH5**\tH\t"}, {"'", "OP1"}},
     };
     for (const auto& k : cases) {
         const auto r = Refdata(std::string("component ") + k.id);
@@ -134,6 +138,35 @@ Loops ReadLoops(const std::string& path) {
     return loops;
 }
 
+// The library's group word of a component ("DNA", "RNA", "L-peptide"):
+// the group column of the first chem_comp row of its comp_list block.
+std::string LibraryGroup(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::vector<std::string> columns;
+    bool list = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("data_", 0) == 0) {
+            if (list) break;
+            list = line == "data_comp_list";
+            continue;
+        }
+        if (!list) continue;
+        if (line.rfind("_chem_comp.", 0) == 0) {
+            columns.push_back(line.substr(11, line.find_first_of(" \t", 11) - 11));
+            continue;
+        }
+        if (columns.empty() || line.empty() || line[0] == '_' || line[0] == '#' || line.rfind("loop_", 0) == 0) continue;
+        const std::vector<std::string> row = Tokens(line);
+        for (size_t c = 0; c < columns.size() && c < row.size(); ++c) {
+            if (columns[c] == "group") return row[c];
+        }
+        break;
+    }
+    return "";
+}
+
 std::string Upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
@@ -169,6 +202,7 @@ TEST_F(ComponentDataTest, SampleOfTheLibrarySurvives) {
         sample.push_back(kLibrary + "/" + f);
     }
     const std::set<std::string> renamed = {"HOH", "A", "C", "G", "I", "U", "T", "DT"};
+    int nucleotides = 0;
     int checked = 0;
     for (const auto& path : sample) {
         const std::string id = Upper(fs::path(path).stem().string());
@@ -192,8 +226,12 @@ TEST_F(ComponentDataTest, SampleOfTheLibrarySurvives) {
         for (const auto& a : lib.atoms) libElements.insert(Upper(a.at("type_symbol")));
         if (oxtAdded) libElements.insert("O");
         EXPECT_EQ(elements, libElements);
+        // Nucleotides take the older spelling (NucleotidesTakeTheOlderSpelling).
+        const std::string group = Upper(LibraryGroup(path));
+        const bool nucleotide = group == "DNA" || group == "RNA";
+        nucleotides += nucleotide;
         const bool standard = renamed.count(id) || find_carbon_hydrogen_map(id.c_str()) != nullptr ||
-                              find_nitrogen_hydrogen_map(id.c_str()) != nullptr;
+                              find_nitrogen_hydrogen_map(id.c_str()) != nullptr || nucleotide;
         if (!standard) {
             for (const auto& a : lib.atoms) {
                 EXPECT_NE(c->FindAtom(Upper(Trim(a.at("atom_id"))).c_str()), nullptr) << a.at("atom_id");
@@ -202,6 +240,82 @@ TEST_F(ComponentDataTest, SampleOfTheLibrarySurvives) {
         ++checked;
     }
     EXPECT_GT(checked, 120);
+    EXPECT_GT(nucleotides, 0);
+}
+
+// The older spelling of a modified nucleotide's atom, as the naming
+// conventions give it: "*" for the sugar prime and O1P, O2P, O3P for the
+// phosphate oxygens (with their hydrogens and the 5'-hydroxyl hydrogen),
+// O1* being the ring oxygen O4*.
+std::string OlderNucleotideName(const std::string& name) {
+    static const std::map<std::string, std::string> kPhosphate = {
+        {"OP1", "O1P"}, {"OP2", "O2P"}, {"OP3", "O3P"}, {"HOP2", "2HOP"}, {"HOP3", "3HOP"}, {"HO5'", "H5T"}};
+    if (kPhosphate.count(name)) return kPhosphate.at(name);
+    std::string older = name;
+    for (size_t i = 0; i < older.size() && i < 5; ++i) {
+        if (older[i] == '\'') older[i] = '*';
+    }
+    if (older == "O1*") older = "O4*";
+    if (older == "O5T") older = "O3P";
+    return older;
+}
+
+// Every DNA and RNA component of the library besides the six bases and
+// their deoxy names (DA ... DU, kept as the library has them), and the
+// modified nucleotides the readers list, is in the dictionary under the
+// older spelling of its library names (the names the readers give such a
+// residue), elements and bonds kept; where that spelling would give two
+// atoms one name, under the library's own names.
+TEST_F(ComponentDataTest, NucleotidesTakeTheOlderSpelling) {
+    const std::set<std::string> listed = {"2MG", "M2G", "OMG", "YG",  "OMC", "PSU", "H2U", "RIA", "UR3",
+                                          "5MC", "7MG", "1MA", "4SU", "2MA", "OMU", "5MU", "1MG", "MIA"};
+    const std::set<std::string> bases = {"A", "C", "G", "I", "T", "U", "DA", "DC", "DG", "DI", "DT", "DU"};
+    int checked = 0, kept = 0;
+    for (const auto& e : fs::recursive_directory_iterator(kLibrary)) {
+        if (e.path().extension() != ".cif" || e.path().stem().string().find('_') != std::string::npos) continue;
+        const std::string id = Upper(e.path().stem().string());
+        if (bases.count(id)) continue;
+        const std::string group = Upper(LibraryGroup(e.path().string()));
+        if (group != "DNA" && group != "RNA" && !listed.count(id)) continue;
+        SCOPED_TRACE(e.path().string());
+        ChemComponent* c = find_component(id.c_str());
+        ASSERT_NE(c, nullptr);
+        if (group == "DNA" || group == "RNA") {
+            EXPECT_EQ(c->recordType, "ATOMN");
+        }
+
+        const Loops lib = ReadLoops(e.path().string());
+        std::map<std::string, std::string> to;
+        std::set<std::string> names;
+        bool unique = true;
+        for (const auto& a : lib.atoms) {
+            const std::string name = Upper(Trim(a.at("atom_id")));
+            to[name] = OlderNucleotideName(name);
+            unique = names.insert(to[name]).second && unique;
+        }
+        if (!unique) {
+            for (auto& [from, older] : to) older = from;
+            ++kept;
+        }
+        ASSERT_EQ(c->atomCount, static_cast<int>(lib.atoms.size()));
+        for (const auto& a : lib.atoms) {
+            const std::string name = to[Upper(Trim(a.at("atom_id")))];
+            const _SIndex* found = c->FindAtom(name.c_str());
+            ASSERT_NE(found, nullptr) << a.at("atom_id") << " as " << name;
+            EXPECT_EQ(c->GetAtom(found->GetIndex())->element, Upper(a.at("type_symbol"))) << name;
+        }
+        for (const auto& b : lib.bonds) {
+            const std::string first = to[Upper(Trim(b.at("atom_id_1")))];
+            const std::string second = to[Upper(Trim(b.at("atom_id_2")))];
+            const ComponentAtom* atom = c->GetAtom(c->FindAtom(first.c_str())->GetIndex());
+            const auto& bonded = atom->bondedNames;
+            EXPECT_NE(std::find(bonded.begin(), bonded.end(), second), bonded.end()) << first << "-" << second;
+        }
+        ++checked;
+    }
+    // The library's DNA and RNA components, less the bases.
+    EXPECT_GT(checked, 200);
+    EXPECT_LE(kept, 1);  // RIA names two ring oxygens O1' and O4'
 }
 
 // ------------------------------------------------------------ graph matching

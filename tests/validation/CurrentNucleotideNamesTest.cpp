@@ -1,7 +1,8 @@
 // Entries written with today's nucleotide names (DA ... DT, C1', OP1, C7,
 // H5'') and the same coordinates under the older names (A ... T, C1*, O1P,
 // C5M, 1H5*) give the same analysis: biopython's 1LCD as PDB text and as its
-// archive mmCIF (label and author columns), and an RNA made from that mmCIF.
+// archive mmCIF (label and author columns), and an RNA made from that mmCIF;
+// also with a modified nucleotide (5CM, 5MU) put in the place of one of them.
 // tests/validation/nucleotide_name_copies.py writes the older-name copies
 // from the real files, so the program's older-name path is the reference;
 // gemmi measures the bonds and angles of the file as written.
@@ -95,6 +96,23 @@ Contacts contacts_of(const std::string& dump) {
         }
     }
     return c;
+}
+
+// The pairs of a contact dump without their chains: mmCIF and PDB text
+// list the same pairs under other label chain ids (PDB text keeps the
+// file's id for the waters of a chain, numbered from 1 like the chain
+// itself).
+std::multiset<std::string> pairs_of(const std::string& dump) {
+    std::multiset<std::string> pairs;
+    for (const std::string& line : lines_of(dump)) {
+        std::vector<std::string> f = fields_of(line);
+        if (f.size() < 13) continue;
+        f[1] = f[7] = "";
+        std::string joined;
+        for (const std::string& field : f) joined += field + "\t";
+        pairs.insert(joined);
+    }
+    return pairs;
 }
 
 // A letter's text with today's deoxy residue names in the older spelling and
@@ -247,22 +265,6 @@ TEST_F(CurrentNucleotideNames, BondedBackboneNeighboursAreNoContacts) {
         EXPECT_TRUE(c.current_names.empty()) << label << ": " << c.current_names.front();
     }
     EXPECT_EQ(today_dump, older_dump);
-
-    // Both forms list the same pairs. Label chain ids differ between them
-    // (PDB text keeps the file's id for the waters of a chain, numbered
-    // from 1 like the chain itself), so the chains are left out.
-    auto pairs_of = [](const std::string& dump) {
-        std::multiset<std::string> pairs;
-        for (const std::string& line : lines_of(dump)) {
-            std::vector<std::string> f = fields_of(line);
-            if (f.size() < 13) continue;
-            f[1] = f[7] = "";
-            std::string joined;
-            for (const std::string& field : f) joined += field + "\t";
-            pairs.insert(joined);
-        }
-        return pairs;
-    };
     EXPECT_EQ(pairs_of(today_dump), pairs_of(cif_dump));
 }
 
@@ -337,6 +339,163 @@ TEST_F(CurrentNucleotideNames, RnaWithLabelAndAuthorNamesIsTheSameUnderBothNamin
     // Every ribose holds its O2', whichever naming: none is missing.
     for (const std::string& row : nucleotide_rows(section_rows(today_letter, "MISSING ATOMS")))
         EXPECT_EQ(row.find(" O2* "), std::string::npos) << row;
+}
+
+// Rows of one residue name: the first word of the row.
+std::vector<std::string> rows_of(const std::vector<std::string>& rows, const std::string& residue) {
+    std::vector<std::string> out;
+    for (const std::string& row : rows) {
+        std::istringstream words(row);
+        std::string word;
+        words >> word;
+        if (word.substr(0, word.find('(')) == residue) out.push_back(row);
+    }
+    return out;
+}
+
+// The atom names a row lists after its residue.
+std::vector<std::string> row_atoms(const std::string& row) {
+    std::vector<std::string> names;
+    std::istringstream words(row.substr(row.find(')') + 1));
+    for (std::string name; words >> name;) names.push_back(name);
+    return names;
+}
+
+// The names of one residue's atoms in a PDB file, each also in the older
+// spelling of a modified nucleotide ("*" for the prime, O1P for OP1).
+std::set<std::string> file_atom_names(const std::string& pdb, const std::string& residue) {
+    std::set<std::string> names;
+    for (const std::string& line : lines_of(pdb)) {
+        if (line.rfind("HETATM", 0) != 0 && line.rfind("ATOM  ", 0) != 0) continue;
+        if (line.size() < 20 || line.substr(17, 3) != residue) continue;
+        std::string name;
+        std::istringstream(line.substr(12, 4)) >> name;
+        names.insert(name);
+        if (name.rfind("OP", 0) == 0 && name.size() == 3) name = std::string("O") + name[2] + "P";
+        std::replace(name.begin(), name.end(), '\'', '*');
+        names.insert(name);
+    }
+    return names;
+}
+
+// The records of a geometry dump that name one residue and one atom pair
+// or triple ("9/O3* 10/P").
+int count_records(const Geometry& g, const std::string& residue, const std::string& atoms) {
+    int n = 0;
+    for (const std::string& record : g.records) {
+        if (record.find("\t" + residue + "\t") != std::string::npos &&
+            record.find("\t" + atoms + "\t") != std::string::npos)
+            ++n;
+    }
+    return n;
+}
+
+// A modified nucleotide in today's names (5CM, a deoxycytidine of 1LCD made
+// 5-methyl) is linked to its neighbours like the nucleotide it replaces:
+// its O3'-P links are bonds, measured, and no contacts; and its atoms are
+// those of its component, whichever naming the file uses.
+TEST_F(CurrentNucleotideNames, ModifiedNucleotideIsLinkedAndHoldsItsComponentsAtoms) {
+    unzip("1LCD.pdb.gz", "today.pdb");
+    unzip("1LCD.cif.gz", "today.cif");
+    make_copies({"modified", "today.pdb", "today.cif", "5cm.pdb", "5cm.cif"});
+    make_copies({"older", "5cm.pdb", "older.pdb"});
+    const std::string modified_pdb = vt::read_file("5cm.pdb");
+    ASSERT_NE(modified_pdb.find(" OP1 5CM B  10 "), std::string::npos);
+    ASSERT_NE(modified_pdb.find(" O3' 5CM B  10 "), std::string::npos);
+    ASSERT_NE(vt::read_file("older.pdb").find(" O1P 5CM B  10 "), std::string::npos);
+
+    // No contact at the backbone, and the same contacts as the entry
+    // itself: the methyl group touches nothing.
+    const std::string unmodified_contacts = structdump("--contacts", "today.pdb", "0");
+    const std::string today_contacts = structdump("--contacts", "5cm.pdb", "0");
+    const std::string older_contacts = structdump("--contacts", "older.pdb", "0");
+    const std::string cif_contacts = structdump("--contacts", "5cm.cif", "2");
+    for (const auto& [label, dump] : {std::pair<std::string, std::string>{"pdb", today_contacts},
+                                      {"older", older_contacts},
+                                      {"cif", cif_contacts}}) {
+        const Contacts c = contacts_of(dump);
+        EXPECT_TRUE(c.backbone.empty()) << label << ": " << c.backbone.front();
+        EXPECT_TRUE(c.current_names.empty()) << label << ": " << c.current_names.front();
+        EXPECT_EQ(dump.find("5CM"), std::string::npos) << label << ": " << dump;
+    }
+    EXPECT_EQ(today_contacts, unmodified_contacts);
+    EXPECT_EQ(today_contacts, older_contacts);
+    EXPECT_EQ(pairs_of(today_contacts), pairs_of(cif_contacts));
+
+    // The links to both neighbours are measured in each of the three
+    // models: the bond O3'-P from DG 9 and the angle C3'-O3'-P to DG 11.
+    const Geometry today = geometry_of(structdump("--geometry", "5cm.pdb", "0"));
+    const Geometry older = geometry_of(structdump("--geometry", "older.pdb", "0"));
+    const Geometry cif = geometry_of(structdump("--geometry", "5cm.cif", "2"));
+    EXPECT_EQ(count_records(today, "5CM", "9/O3* 10/P"), 3);
+    EXPECT_EQ(count_records(today, "5CM", "10/C3* 10/O3* 11/P"), 3);
+    EXPECT_EQ(count_records(today, "G", "10/O3* 11/P"), 3);
+    EXPECT_EQ(today.records, older.records);
+    EXPECT_EQ(today.records, cif.records);
+    // Every record is one the unmodified entry has too (the modified
+    // residue's own bonds have no standard).
+    const Geometry unmodified = geometry_of(structdump("--geometry", "today.pdb", "0"));
+    const std::set<std::string> known(unmodified.records.begin(), unmodified.records.end());
+    for (std::string record : today.records) {
+        const size_t at = record.find("\t5CM\t");
+        if (at != std::string::npos) record.replace(at, 5, "\tC\t");
+        EXPECT_EQ(known.count(record), 1u) << record;
+    }
+
+    // The letters: the residue lacks only hydrogens, none of them one the
+    // file holds under another spelling, and holds no extra atom.
+    const std::string today_letter = letter_of("5cm.pdb", "0");
+    const std::string older_letter = letter_of("older.pdb", "0");
+    const std::string cif_letter = letter_of("5cm.cif", "2");
+    EXPECT_EQ(comparable_letter(today_letter), comparable_letter(older_letter));
+    EXPECT_EQ(cif_letter.substr(0, today_letter.size()), today_letter);
+    const std::set<std::string> held = file_atom_names(modified_pdb, "5CM");
+    const std::vector<std::string> missing = rows_of(section_rows(today_letter, "MISSING ATOMS"), "5CM");
+    EXPECT_EQ(missing.size(), 3u) << today_letter;
+    for (const std::string& row : missing) {
+        for (const std::string& name : row_atoms(row)) {
+            EXPECT_EQ(name.find('H'), 0u) << row;
+            EXPECT_EQ(held.count(name), 0u) << row;
+        }
+    }
+    EXPECT_TRUE(rows_of(section_rows(today_letter, "EXTRA ATOMS"), "5CM").empty()) << today_letter;
+    EXPECT_EQ(today_letter.find("EXTRA ATOMS"), std::string::npos) << today_letter;
+}
+
+// A modified ribonucleotide (5MU, the ribothymidine of transfer RNAs) in an
+// RNA whose mmCIF has today's names in label and author columns is read
+// like its older-name PDB copy: linked, and holding its component's atoms.
+TEST_F(CurrentNucleotideNames, ModifiedRibonucleotideIsTheSameUnderBothNamings) {
+    unzip("1LCD.cif.gz", "dna.cif");
+    make_copies({"rna", "dna.cif", "rna.cif", "older.pdb", "A", "3"});
+    ASSERT_NE(vt::read_file("rna.cif").find(" 5MU B \"O3'\" "), std::string::npos);
+
+    const Geometry today = geometry_of(structdump("--geometry", "rna.cif", "2"));
+    const Geometry older = geometry_of(structdump("--geometry", "older.pdb", "0"));
+    EXPECT_EQ(count_records(today, "5MU", "2/O3* 3/P"), 3);
+    EXPECT_EQ(count_records(today, "5MU", "3/C3* 3/O3* 4/P"), 3);
+    EXPECT_EQ(today.records, older.records);
+
+    const std::string today_contacts = structdump("--contacts", "rna.cif", "2");
+    const Contacts c = contacts_of(today_contacts);
+    EXPECT_TRUE(c.backbone.empty()) << c.backbone.front();
+    EXPECT_TRUE(c.current_names.empty()) << c.current_names.front();
+    EXPECT_EQ(pairs_of(today_contacts), pairs_of(structdump("--contacts", "older.pdb", "0")));
+
+    const std::string today_letter = letter_of("rna.cif", "2");
+    const std::string older_letter = letter_of("older.pdb", "0");
+    const std::set<std::string> held = file_atom_names(vt::read_file("older.pdb"), "5MU");
+    for (const char* section : {"MISSING ATOMS", "EXTRA ATOMS"}) {
+        const std::vector<std::string> rows = rows_of(section_rows(today_letter, section), "5MU");
+        EXPECT_EQ(rows, rows_of(section_rows(older_letter, section), "5MU")) << section;
+        for (const std::string& row : rows) {
+            for (const std::string& name : row_atoms(row)) {
+                EXPECT_EQ(name.find('H'), 0u) << row;
+                EXPECT_EQ(held.count(name), 0u) << row;
+            }
+        }
+    }
+    EXPECT_TRUE(rows_of(section_rows(today_letter, "EXTRA ATOMS"), "5MU").empty()) << today_letter;
 }
 
 // The plots of a whole run: the sugar-phosphate pages hold histograms.

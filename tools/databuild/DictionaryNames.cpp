@@ -1,5 +1,6 @@
 #include "DictionaryNames.h"
 
+#include <cctype>
 #include <map>
 #include <set>
 
@@ -59,6 +60,27 @@ NameMap OlderNucleotideNames(const LibraryComponent& c) {
     return to;
 }
 
+// A nucleotide other than the six bases and their deoxy names (DA ... DU,
+// which the readers name by their base): a DNA or RNA component of the
+// library, or one the readers treat as a modified nucleotide.
+bool IsOtherNucleotide(const LibraryComponent& c) {
+    if (IsNucleotide(c.id) || c.id != older_residue_name(c.id.c_str())) return false;
+    std::string group = c.group;
+    for (char& ch : group) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return group == "dna" || group == "rna" || is_modified_nucleotide(c.id.c_str());
+}
+
+// The names the readers give a residue of such a nucleotide: its
+// sugar-phosphate names in the older spelling, its other names as they are.
+NameMap OtherNucleotideNames(const LibraryComponent& c) {
+    NameMap to;
+    for (const auto& a : c.atoms) {
+        std::string name = a.name;
+        if (older_nucleotide_spelling(name)) to[a.name] = name;
+    }
+    return to;
+}
+
 // What the remediation's hydrogen maps do to a residue of this name: the
 // carbon-bound pairs two at a time (both old names present), then the
 // nitrogen-bound pairs one at a time, each map looking at the names as they
@@ -99,6 +121,8 @@ std::string apply_dictionary_names(LibraryComponent& c) {
     } else if (IsNucleotide(c.id)) {
         ok = Rename(c, OlderNucleotideNames(c), changed);
         if (ok && c.id != "I") ok = ApplyHydrogenMaps(c, changed);
+    } else if (IsOtherNucleotide(c)) {
+        ok = Rename(c, OtherNucleotideNames(c), changed);
     } else if (is_amino_acid(c.id.c_str())) {
         ok = ApplyHydrogenMaps(c, changed);
     }
