@@ -113,6 +113,17 @@ def older_pdb(source, target):
         f.write("\n".join(out) + "\n")
 
 
+def added_atom(row, col, name, element, position):
+    """A copy of an atom_site row for a new atom of the same residue."""
+    added = list(row)
+    for item in ("label_atom_id", "auth_atom_id"):
+        added[col[item]] = name
+    added[col["type_symbol"]] = element
+    for i, a in enumerate("xyz"):
+        added[col["Cartn_" + a]] = "%.3f" % position[i]
+    return added
+
+
 def o2_position(c1, c2, c3):
     """The two tetrahedral places on C2' beside C1' and C3'; the one whose
     chiral volume C2'(C1', C3', O2') is negative, as in ribose."""
@@ -181,13 +192,7 @@ def rna_copies(source, cif_target, pdb_target, ribothymidine=None):
                 return [float(r[col["Cartn_" + a]]) for a in "xyz"]
 
             o2 = o2_position(xyz("C1'"), xyz("C2'"), xyz("C3'"))
-            added = list(row)
-            for item in ("label_atom_id", "auth_atom_id"):
-                added[col[item]] = '"O2\'"'
-            added[col["type_symbol"]] = "O"
-            for i, a in enumerate("xyz"):
-                added[col["Cartn_" + a]] = "%.3f" % o2[i]
-            new_rows.append(added)
+            new_rows.append(added_atom(row, col, '"O2\'"', "O", o2))
     for serial, row in enumerate(new_rows, 1):
         row[col["id"]] = str(serial)
 
@@ -382,13 +387,7 @@ def modified_cif(source, target):
                 return [float(r[col["Cartn_" + a]]) for a in "xyz"]
 
             methyl = methyl_position(xyz("C4"), xyz("C5"), xyz("C6"))
-            added = list(row)
-            for item in ("label_atom_id", "auth_atom_id"):
-                added[col[item]] = "C5A"
-            added[col["type_symbol"]] = "C"
-            for i, a in enumerate("xyz"):
-                added[col["Cartn_" + a]] = "%.3f" % methyl[i]
-            new_rows.append(added)
+            new_rows.append(added_atom(row, col, "C5A", "C", methyl))
     for serial, row in enumerate(new_rows, 1):
         row[col["id"]] = str(serial)
     table.loop.set_all_values([[row[c] for row in new_rows] for c in range(len(tags))])
