@@ -6,27 +6,69 @@
 # argument list (no shell); the intermediate images live in a private
 # temporary folder that is removed on exit. Exit status 0 only when the GIF
 # was written; the reason for a failure goes to standard error.
+# Stopped by SIGINT, SIGTERM or SIGHUP, it passes the signal on to the
+# program it waits for and waits until that has ended, removes the folder
+# and the unfinished image, and ends by the same signal: nothing of it is
+# left at work or on disk.
 use strict;
 use warnings;
 use File::Copy qw(copy);
+use File::Path qw(remove_tree);
 use File::Temp qw(tempdir);
+use POSIX qw(SIGINT SIGTERM SIGHUP SIG_BLOCK SIG_SETMASK SIG_UNBLOCK sigprocmask);
 
 sub fail { print STDERR "ps2gif.pl: @_\n"; exit 1; }
+
+my %stop_signal = (INT => SIGINT, TERM => SIGTERM, HUP => SIGHUP);
+my $stop_signals = POSIX::SigSet->new(values %stop_signal);
+my $running = 0;    # the program being waited for
+my $work;           # the temporary folder
+my $partial;        # the image on its way to its final name
+
+sub stop {
+    my ($name) = @_;
+    if ($running) {
+        kill $name, $running;
+        kill 'CONT', $running;    # a stopped program could not act on it
+        1 while waitpid($running, 0) < 0 && $!{EINTR};
+        $running = 0;
+    }
+    remove_tree($work) if defined $work;
+    unlink $partial if defined $partial;
+    $SIG{$name} = 'DEFAULT';
+    kill $name, $$;
+    # The signal is held while its handler runs: let it in.
+    sigprocmask(SIG_UNBLOCK, POSIX::SigSet->new($stop_signal{$name}));
+    exit 128 + $stop_signal{$name};
+}
+$SIG{$_} = \&stop for keys %stop_signal;
 
 # Runs the program of the argument list with standard input and output
 # taken from / sent to the named files; true when it exits with status 0.
 sub run_with_files {
     my ($in, $out, @command) = @_;
+    # The stop signals wait until the program is known to their handler.
+    my $held = POSIX::SigSet->new;
+    sigprocmask(SIG_BLOCK, $stop_signals, $held);
     my $pid = fork();
-    fail("cannot fork: $!") unless defined $pid;
+    if (!defined $pid) {
+        sigprocmask(SIG_SETMASK, $held);
+        fail("cannot fork: $!");
+    }
     if ($pid == 0) {
+        $SIG{$_} = 'DEFAULT' for keys %stop_signal;
+        sigprocmask(SIG_SETMASK, $held);
         if (defined $in) { open(STDIN, '<', $in) or exit 127; }
         if (defined $out) { open(STDOUT, '>', $out) or exit 127; }
         exec { $command[0] } @command;
         exit 127;
     }
+    $running = $pid;
+    sigprocmask(SIG_SETMASK, $held);
     waitpid($pid, 0);
-    return $? == 0;
+    my $status = $?;
+    $running = 0;
+    return $status == 0;
 }
 
 # The first of the named programs found in PATH.
@@ -52,7 +94,12 @@ my $crop = find_program('pnmcrop') or fail('pnmcrop (netpbm) not found');
 my $quant = find_program('pnmquant', 'ppmquant') or fail('pnmquant (netpbm) not found');
 my $togif = find_program('pamtogif', 'ppmtogif') or fail('pamtogif (netpbm) not found');
 
-my $work = tempdir('ps2gifXXXXXX', TMPDIR => 1, CLEANUP => 1);
+{
+    my $held = POSIX::SigSet->new;
+    sigprocmask(SIG_BLOCK, $stop_signals, $held);
+    $work = tempdir('ps2gifXXXXXX', TMPDIR => 1, CLEANUP => 1);
+    sigprocmask(SIG_SETMASK, $held);
+}
 my $page = "$work/page.ppm";
 my $cropped = "$work/cropped.ppm";
 my $reduced = "$work/reduced.ppm";
@@ -74,7 +121,8 @@ run_with_files($reduced, $image, $togif, '-quiet')
 fail('no GIF image was written') unless -s $image;
 
 # The finished image takes its name only once it is complete.
-my $partial = "$gif.part$$";
+$partial = "$gif.part$$";
 copy($image, $partial) or do { unlink $partial; fail("cannot write $gif: $!"); };
 rename($partial, $gif) or do { unlink $partial; fail("cannot write $gif: $!"); };
+$partial = undef;
 exit 0;

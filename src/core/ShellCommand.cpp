@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/ErrorLog.h"
+#include "core/TempCleanup.h"
 
 namespace {
 
@@ -54,7 +55,8 @@ int run_csh_command(const std::vector<std::string>& argv, const ChildOutput& out
     }
 
     std::fflush(nullptr);  // keep buffered output ahead of the child's
-    pid_t pid = fork();
+    // A stop signal from here on reaches the child too (see TempCleanup.h).
+    pid_t pid = fork_waited_child();
     if (pid < 0) {
         int err = errno;
         if (fd >= 0) close(fd);
@@ -78,13 +80,9 @@ int run_csh_command(const std::vector<std::string>& argv, const ChildOutput& out
 
     if (fd >= 0) close(fd);
     int status = 0;
-    for (;;) {
-        if (waitpid(pid, &status, 0) == pid) {
-            log_exit_status(argv[0], status);
-            if (exit_status && WIFEXITED(status)) *exit_status = WEXITSTATUS(status);
-            break;
-        }
-        if (errno != EINTR) break;  // ECHILD: collected elsewhere
+    if (wait_for_child(pid, &status) == pid) {  // else collected elsewhere
+        log_exit_status(argv[0], status);
+        if (exit_status && WIFEXITED(status)) *exit_status = WEXITSTATUS(status);
     }
     return pid;
 }

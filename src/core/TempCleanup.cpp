@@ -1,8 +1,11 @@
 #include "core/TempCleanup.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -20,7 +23,21 @@ struct Slot {
 };
 Slot g_slots[kSlots];
 
-void remove_temporaries(int signal_number) {
+volatile sig_atomic_t g_installed = 0;
+// The child being waited for (0: none), and whether it leads a group.
+volatile sig_atomic_t g_child = 0;
+volatile sig_atomic_t g_child_leads_group = 0;
+
+// Only async-signal-safe calls here.
+void stop_run(int signal_number) {
+    const pid_t child = g_child;
+    if (child > 0) {
+        if (!g_child_leads_group || kill(-child, signal_number) != 0) kill(child, signal_number);
+        // A stopped child would wait for SIGCONT before it could act on it.
+        if (!g_child_leads_group || kill(-child, SIGCONT) != 0) kill(child, SIGCONT);
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
     for (Slot& slot : g_slots) {
         if (slot.used) unlink(slot.path);
     }
@@ -76,7 +93,7 @@ int make_temporary(char* pattern, int flags) {
 
 int install_temporary_cleanup() {
     struct sigaction action {};
-    action.sa_handler = remove_temporaries;
+    action.sa_handler = stop_run;
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, sig);
     action.sa_flags = 0;
@@ -84,7 +101,57 @@ int install_temporary_cleanup() {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         if (sigaction(sig, &action, nullptr) != 0) ok = 0;
     }
+    g_installed = 1;
     return ok;
+}
+
+pid_t fork_waited_child() {
+    SignalsHeld held;
+    const bool own_group = g_installed != 0;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        g_child = 0;
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction current {};
+            if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == stop_run) signal(sig, SIG_DFL);
+        }
+        if (own_group) {
+            setpgid(0, 0);
+            // Out of the terminal's foreground: a read from it would stop the
+            // child for good, and so would a write under "stty tostop".
+            signal(SIGTTOU, SIG_IGN);
+            const int none = open("/dev/null", O_RDONLY);
+            if (none >= 0 && none != STDIN_FILENO) {
+                dup2(none, STDIN_FILENO);
+                close(none);
+            }
+        }
+        return 0;  // the signals held come back as `held` ends
+    }
+    if (pid > 0) {
+        // Also made by the parent, so the group exists whichever runs first.
+        if (own_group) setpgid(pid, pid);
+        g_child_leads_group = own_group ? 1 : 0;
+        g_child = pid;
+    }
+    return pid;
+}
+
+pid_t wait_for_child(pid_t pid, int* status) {
+    siginfo_t info {};
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0) {
+        if (errno != EINTR) {
+            SignalsHeld held;
+            if (g_child == pid) g_child = 0;
+            return -1;
+        }
+    }
+    SignalsHeld held;
+    if (g_child == pid) g_child = 0;
+    pid_t got;
+    while ((got = waitpid(pid, status, 0)) < 0 && errno == EINTR) {
+    }
+    return got;
 }
 
 int registered_temporary_count() {

@@ -1,7 +1,10 @@
 // Temporary files removed when the run is stopped by SIGINT, SIGTERM or
 // SIGHUP: a stopped run must not leave a copy of the depositor's file (or
-// any other scratch file) in the working folder.
+// any other scratch file) in the working folder, nor a child program at work
+// that writes into it afterwards.
 #pragma once
+
+#include <sys/types.h>
 
 // Remembers a temporary by name until it is forgotten again; a name relative
 // to the working folder stays valid as the run never changes folder. Up to
@@ -14,9 +17,26 @@ void unregister_temporary(const char* path);
 // cannot leave it behind. The descriptor, or -1 (errno set, nothing kept).
 int make_temporary(char* pattern, int flags);
 
-// Installs the handler of the three signals: it removes every remembered
-// temporary, then ends the process by the same signal. 1 when installed.
+// Installs the handler of the three signals: it passes the signal on to the
+// child being waited for (below) and waits until that child has ended, then
+// removes every remembered temporary and ends the process by the same
+// signal. 1 when installed.
 int install_temporary_cleanup();
+
+// fork() for a child that the run waits for with wait_for_child. The three
+// signals wait until the child is recorded, so from its first moment on the
+// handler passes them on to it. While the handler is installed the child
+// leads a process group of its own and the signal goes to the whole group,
+// reaching the programs the child starts in turn; such a child is not in the
+// terminal's foreground, so it reads /dev/null instead of the terminal. In
+// the child (result 0) the three signals have their default actions again.
+pid_t fork_waited_child();
+
+// Waits until the child from fork_waited_child has ended, forgets it and
+// only then collects it, so that the handler never signals a process that
+// has taken over its number. waitpid's result: the pid, or -1 when the child
+// was collected elsewhere.
+pid_t wait_for_child(pid_t pid, int* status);
 
 // The number of temporaries remembered now.
 int registered_temporary_count();

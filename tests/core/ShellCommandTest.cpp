@@ -1,5 +1,6 @@
 #include "core/ShellCommand.h"
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,8 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "../support/ChildWatch.h"
 #include "CoreTestSupport.h"
 #include "core/ErrorLog.h"
+#include "core/OutputFiles.h"
+#include "core/TempCleanup.h"
 
 namespace {
 
@@ -159,6 +163,55 @@ TEST_F(ShellCommandTest, FailedProcessCreationIsReturnedNotFatal) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_NE(log().find("--> Error occurred during fork() Resource temporarily unavailable\n"), std::string::npos)
         << log();
+}
+
+// A run stopped by a signal sent to it alone while it waits for a child: the
+// child and the program the child runs end before the run does, and the
+// run's temporaries and unfinished output go with it.
+TEST_F(ShellCommandTest, AStopSignalEndsTheChildAndItsProgramsBeforeTheRun) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        ChildWatch watch;
+        ASSERT_TRUE(watch.Ok());
+        // The child waits for a program of its own, which says the child's
+        // pid once both run; neither catches the signals.
+        const std::string script = "my $pid = fork() // die;\n"
+                                   "if ($pid == 0) {\n"
+                                   "    open(my $w, '>', '" + watch.Path() + "') or die;\n"
+                                   "    print $w getppid(), \"\\n\";\n"
+                                   "    close $w;\n"
+                                   "    sleep 300;\n"
+                                   "    exit 0;\n"
+                                   "}\n"
+                                   "waitpid($pid, 0);\n";
+        const pid_t run = fork();
+        ASSERT_GE(run, 0);
+        if (run == 0) {
+            install_temporary_cleanup();
+            WholeOutputFile page("X.html");
+            FILE* out = page.Open();
+            if (out == nullptr) _exit(2);
+            std::fputs("<html><body>half a page", out);
+            std::fflush(out);
+            char scratch[] = "./XXXXXX";
+            if (make_temporary(scratch, 0) < 0) _exit(3);
+            run_csh_command({"perl", "-e", script});
+            _exit(0);  // reached only once the child has ended by itself
+        }
+        watch.CloseWriteEnd();
+        const pid_t child = watch.WaitForPid();
+        ASSERT_GT(child, 0);
+        ASSERT_EQ(kill(run, sig), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(run, &status, 0), run);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        // Collected by the run before it ended, and nothing of it left.
+        const bool left = kill(child, 0) == 0;
+        EXPECT_FALSE(left);
+        EXPECT_TRUE(watch.WaitUntilAllGone());
+        EXPECT_EQ(dir_entries(), (std::set<std::string>{"validation.err"}));
+        if (left) kill(child, SIGKILL);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 // checked by its signature and its page by tidy), the chains and colour
 // slots a picture draws, and the cell-axis arrows.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +14,7 @@
 #include <vector>
 
 #include "../model/ModelTestSupport.h"
+#include "../support/ChildWatch.h"
 #include "../support/ScopedWorkDir.h"
 #include "GraphicsTestSupport.h"
 #include "core/ErrorLog.h"
@@ -188,6 +193,66 @@ std::vector<int> drawn(const Model& model) {
     std::vector<int> out;
     for (int i = 0; i < model.OrderedChainCount(); ++i) out.push_back(model.ChainAtOrder(i)->visible);
     return out;
+}
+
+// The converter stopped while Ghostscript or netpbm works, by a signal to it
+// alone or to its process group (as a terminal sends it): the program at
+// work ends with it, and neither its temporary folder nor an image is left.
+// The blocking program is a stand-in found first in PATH.
+TEST_F(GraphicsPage, AStoppedConverterLeavesNoFolderNoImageAndNoProgram) {
+    struct Case {
+        const char* blocking;
+        int sig;
+        bool group;
+    };
+    const Case cases[] = {
+        {"gs", SIGINT, false},      {"gs", SIGINT, true},        {"gs", SIGTERM, false},
+        {"gs", SIGHUP, false},      {"pnmquant", SIGINT, false}, {"pnmquant", SIGTERM, true},
+    };
+    write_picture("x.ps");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.blocking) + " signal " + std::to_string(c.sig) + (c.group ? " to the group" : ""));
+        const fs::path fake = work_.Path() / ("fake" + std::to_string(n));
+        const fs::path tmp = work_.Path() / ("tmp" + std::to_string(n++));
+        fs::create_directories(fake);
+        fs::create_directories(tmp);
+        const std::string stand_in = (fake / c.blocking).string();
+        write_text(stand_in, "#!/usr/bin/perl\nopen(my $w, '>', $ENV{WATCH}) or die;\n"
+                             "print $w \"$$\\n\";\nclose $w;\nsleep 300;\n");
+        ASSERT_EQ(chmod(stand_in.c_str(), 0755), 0);
+
+        ChildWatch watch;
+        ASSERT_TRUE(watch.Ok());
+        const std::string converter = std::string(DATAROOT_DIR) + "/bin/ps2gif.pl";
+        const std::string path = fake.string() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (c.group) setpgid(0, 0);
+            setenv("PATH", path.c_str(), 1);
+            setenv("TMPDIR", tmp.c_str(), 1);
+            setenv("WATCH", watch.Path().c_str(), 1);
+            execl(converter.c_str(), converter.c_str(), "x.ps", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (c.group) setpgid(pid, pid);
+        watch.CloseWriteEnd();
+        const pid_t program = watch.WaitForPid();
+        ASSERT_GT(program, 0);
+        ASSERT_EQ(kill(c.group ? -pid : pid, c.sig), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status;
+        const bool all_gone = watch.WaitUntilAllGone();
+        EXPECT_TRUE(all_gone);
+        EXPECT_TRUE(fs::is_empty(tmp));
+        for (const auto& item : fs::directory_iterator(".")) {
+            const std::string name = item.path().filename().string();
+            EXPECT_EQ(name.find("x.gif"), std::string::npos) << name;
+        }
+        if (!all_gone) kill(program, SIGKILL);
+    }
 }
 
 TEST(PictureChains, DrawnProteinChainsTakeEveryOtherSlotAndWrapAfter26) {

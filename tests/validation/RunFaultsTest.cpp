@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/ChildWatch.h"
 #include "EntryFixture.h"
 #include "ValidationTestSupport.h"
 
@@ -394,6 +395,84 @@ TEST_F(RunFaults, StoppedRunsLeaveNoTemporaries) {
             EXPECT_EQ(name.find("special_cif_"), std::string::npos) << name;
             EXPECT_EQ(name.find(".letter."), std::string::npos) << name;
         }
+    }
+}
+
+// A run with -s stopped while the GIF converter works on a picture, by a
+// signal to the program alone or to its process group (the converter's own
+// group is another): the converter and the program it started end before
+// the run does, and neither a temporary nor an unfinished output is left.
+TEST_F(RunFaults, AStoppedRunLeavesNoConverterAtWorkAndNoHalfOutputs) {
+    const vt::fs::path root = dir_ / "root";
+    vt::fs::create_directories(root / "bin");
+    vt::fs::create_directory_symlink(vt::fs::path(vt::kDataRoot) / "data", root / "data");
+    const std::string converter = (root / "bin" / "ps2gif.pl").string();
+    // It waits for a program of its own, which says the converter's pid once
+    // both run.
+    vt::write_file(converter,
+                   "#!/usr/bin/perl\n"
+                   "my $pid = fork() // die;\n"
+                   "if ($pid == 0) {\n"
+                   "    open(my $w, '>', $ENV{WATCH}) or die;\n"
+                   "    print $w getppid(), \"\\n\";\n"
+                   "    close $w;\n"
+                   "    sleep 300;\n"
+                   "    exit 0;\n"
+                   "}\n"
+                   "waitpid($pid, 0);\n");
+    ASSERT_EQ(chmod(converter.c_str(), 0755), 0);
+    const std::string out = (dir_ / "stdout").string();
+    for (const bool group : {false, true}) {
+        const int sig = group ? SIGINT : SIGTERM;
+        SCOPED_TRACE(group ? "SIGINT to the group" : "SIGTERM to the program");
+        for (const std::string& name : entries()) vt::fs::remove_all(name);
+        ChildWatch watch;
+        ASSERT_TRUE(watch.Ok());
+        std::vector<std::string> args = {vt::kProgram, "-path", root.string(), "-f", in_ + "1A8O.pdb", "-s"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env_text = {"WATCH=" + watch.Path()};
+        for (char** e = environ; *e != nullptr; ++e) env_text.push_back(*e);
+        std::vector<char*> env;
+        for (std::string& e : env_text) env.push_back(e.data());
+        env.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        if (group) {
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+            posix_spawnattr_setpgroup(&attributes, 0);
+        }
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), env.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        watch.CloseWriteEnd();
+        const pid_t child = watch.WaitForPid();
+        ASSERT_GT(child, 0) << vt::read_file(out);
+        ASSERT_EQ(kill(group ? -pid : pid, sig), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        const bool left = kill(child, 0) == 0;
+        EXPECT_FALSE(left);
+        EXPECT_TRUE(watch.WaitUntilAllGone());
+        // The letter and the first picture were finished; the entry page and
+        // "1A8O.ps" were not, and the converter made no image.
+        const std::set<std::string> names = entries();
+        EXPECT_TRUE(names.count("1A8O.letter") && names.count("1A8O-asym.ps"));
+        for (const std::string& name : names) {
+            EXPECT_NE(name.size(), 6u) << name;
+            EXPECT_TRUE(name != "1A8O.html" && name != "1A8O.ps") << name;
+            EXPECT_EQ(name.find(".gif"), std::string::npos) << name;
+            // A temporary beside its output: "<name>.XXXXXX".
+            EXPECT_EQ(name.find(".ps."), std::string::npos) << name;
+            EXPECT_EQ(name.find(".html."), std::string::npos) << name;
+        }
+        if (left) kill(child, SIGKILL);
     }
 }
 
