@@ -7,6 +7,7 @@
 
 #include "core/ErrorLog.h"
 #include "core/ShellCommand.h"
+#include "core/TempCleanup.h"
 #include "model/Structure.h"
 #include "refdata/DataRoot.h"
 #include "refdata/RecordToken.h"
@@ -119,9 +120,14 @@ void RunProcheck(const Structure& s, const std::string& base_name) {
     if (!file_exists(xray_script)) return;
 
     const std::string coordinates = base_name + ".PDB";
+    // Scratch files all: a run stopped while the script works removes them.
+    std::vector<std::string> scratch = {coordinates};
+    for (const char* suffix : kWorkFiles) scratch.push_back(base_name + suffix);
+    for (const std::string& name : scratch) register_temporary(name.c_str());
     FILE* out = std::fopen(coordinates.c_str(), "w");
     if (out == nullptr) {
         error_log_printf(1, "Can not create file %s; PROCHECK is not run.", coordinates.c_str());
+        for (const std::string& name : scratch) unregister_temporary(name.c_str());
         return;
     }
     const int chains = write_procheck_coordinates(s, out);
@@ -137,9 +143,9 @@ void RunProcheck(const Structure& s, const std::string& base_name) {
             argv = {xray_script, coordinates, data_root, "2.0"};
         // A failing script is logged by the runner; its report stays.
         run_csh_command(argv, ChildOutput{"procheck.out", false});
-        remove_file(coordinates);
-        for (const char* suffix : kWorkFiles) remove_file(base_name + suffix);
+        for (const std::string& name : scratch) remove_file(name);
     } else {
         remove_file(coordinates);
     }
+    for (const std::string& name : scratch) unregister_temporary(name.c_str());
 }

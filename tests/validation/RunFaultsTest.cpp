@@ -83,6 +83,38 @@ class RunFaults : public vt::ScratchDir {
                           args);
     }
 
+    // Starts the program with WATCH naming the watch's pipe (in a process
+    // group of its own when `group`), standard output to `out`; its pid,
+    // or -1.
+    static pid_t spawn_watched(const std::vector<std::string>& options, ChildWatch& watch, bool group,
+                               const std::string& out) {
+        std::vector<std::string> args = {vt::kProgram};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env_text = {"WATCH=" + watch.Path()};
+        for (char** e = environ; *e != nullptr; ++e) env_text.push_back(*e);
+        std::vector<char*> env;
+        for (std::string& e : env_text) env.push_back(e.data());
+        env.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        if (group) {
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+            posix_spawnattr_setpgroup(&attributes, 0);
+        }
+        pid_t pid = -1;
+        if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), env.data()) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        watch.CloseWriteEnd();
+        return pid;
+    }
+
     std::string in_, cif_, pdb_;
 };
 
@@ -428,29 +460,8 @@ TEST_F(RunFaults, AStoppedRunLeavesNoConverterAtWorkAndNoHalfOutputs) {
         for (const std::string& name : entries()) vt::fs::remove_all(name);
         ChildWatch watch;
         ASSERT_TRUE(watch.Ok());
-        std::vector<std::string> args = {vt::kProgram, "-path", root.string(), "-f", in_ + "1A8O.pdb", "-s"};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env_text = {"WATCH=" + watch.Path()};
-        for (char** e = environ; *e != nullptr; ++e) env_text.push_back(*e);
-        std::vector<char*> env;
-        for (std::string& e : env_text) env.push_back(e.data());
-        env.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        if (group) {
-            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-            posix_spawnattr_setpgroup(&attributes, 0);
-        }
-        pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), env.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        watch.CloseWriteEnd();
+        const pid_t pid = spawn_watched({"-path", root.string(), "-f", in_ + "1A8O.pdb", "-s"}, watch, group, out);
+        ASSERT_GT(pid, 0);
         const pid_t child = watch.WaitForPid();
         ASSERT_GT(child, 0) << vt::read_file(out);
         ASSERT_EQ(kill(group ? -pid : pid, sig), 0);
@@ -474,6 +485,42 @@ TEST_F(RunFaults, AStoppedRunLeavesNoConverterAtWorkAndNoHalfOutputs) {
         }
         if (left) kill(child, SIGKILL);
     }
+}
+
+// PROCHECK works on "<base>.PDB" and leaves work files beside it: a run
+// stopped while the script works removes them all.
+TEST_F(RunFaults, AStoppedProcheckLeavesNoWorkFiles) {
+    const vt::fs::path root = dir_ / "root";
+    vt::fs::create_directories(root / "procheck");
+    for (const char* folder : {"data", "bin"})
+        vt::fs::create_directory_symlink(vt::fs::path(vt::kDataRoot) / folder, root / folder);
+    const std::string script = (root / "procheck" / "procheck1.scr").string();
+    // Makes the work files, says its pid, and waits.
+    vt::write_file(script,
+                   "#!/usr/bin/perl\n"
+                   "(my $base = $ARGV[0]) =~ s/\\.PDB$//;\n"
+                   "for my $s (qw(lan nb new out pln rin sco sdh sum)) { open(my $f, '>', \"$base.$s\"); }\n"
+                   "open(my $w, '>', $ENV{WATCH}) or die;\n"
+                   "print $w \"$$\\n\";\n"
+                   "close $w;\n"
+                   "sleep 300;\n");
+    ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+    ChildWatch watch;
+    ASSERT_TRUE(watch.Ok());
+    const std::string out = (dir_ / "stdout").string();
+    const pid_t pid = spawn_watched({"-path", root.string(), "-f", in_ + "1A8O.pdb"}, watch, false, out);
+    ASSERT_GT(pid, 0);
+    const pid_t child = watch.WaitForPid();
+    ASSERT_GT(child, 0) << vt::read_file(out);
+    EXPECT_TRUE(vt::fs::exists("1A8O.PDB") && vt::fs::exists("1A8O.sum"));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(watch.WaitUntilAllGone());
+    for (const char* suffix : {"PDB", "lan", "nb", "new", "out", "pln", "rin", "sco", "sdh", "sum"})
+        EXPECT_FALSE(vt::fs::exists(std::string("1A8O.") + suffix)) << suffix;
+    EXPECT_TRUE(vt::fs::exists("1A8O.letter"));
 }
 
 TEST_F(RunFaults, AtomSiteWithoutCoordinatesOrNamesIsNotRead) {
