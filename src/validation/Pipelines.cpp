@@ -98,7 +98,7 @@ const PipelineSteps& steps_of(int format) {
 // A file read whole that held no atom (empty, a header alone, an mmCIF
 // without atom_site) still gets its entry page and summary line, but the
 // annotator must not take the quiet run for a checked one.
-bool has_coordinates(const ValidationEntry& entry, const std::string& name) {
+bool coordinates_read_or_said(const ValidationEntry& entry, const std::string& name) {
     if (!entry.models.empty()) return true;
     report_file_problem("%s: no coordinates read.\n", name.c_str());
     return false;
@@ -112,7 +112,7 @@ bool run_validation(int format, const std::string& name, const std::string& work
     PrepareEntry(format, *entry);
     WriteOutputs(*entry, base_name, options);
     if (summary != nullptr) WriteSummaryLine(*entry, summary, output_failure_count() > failures_before);
-    return has_coordinates(*entry, name);
+    return coordinates_read_or_said(*entry, name);
 }
 
 }  // namespace
@@ -166,7 +166,7 @@ bool RunBasePairListing(const std::string& name, const std::string& work_file) {
     PrepareEntry(kFormatBasePairs, *entry);
     entry->AnalyzeBasePairs();
     PrintBasePairParameters(*entry, stdout);
-    return has_coordinates(*entry, name);
+    return coordinates_read_or_said(*entry, name);
 }
 
 void PrintBasePairParameters(const ValidationEntry& entry, FILE* out) {
