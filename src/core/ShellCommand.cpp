@@ -54,6 +54,14 @@ int run_csh_command(const std::vector<std::string>& argv, const ChildOutput& out
         }
     }
 
+    // A cap only lowers the limit the run was given, never raises it.
+    struct rlimit cap {};
+    const bool capped = output.maxBytes != 0 && getrlimit(RLIMIT_FSIZE, &cap) == 0;
+    if (capped) {
+        const rlim_t wanted = static_cast<rlim_t>(output.maxBytes);
+        if (cap.rlim_cur == RLIM_INFINITY || wanted < cap.rlim_cur) cap.rlim_cur = wanted;
+    }
+
     std::fflush(nullptr);  // keep buffered output ahead of the child's
     // A stop signal from here on reaches the child too (see TempCleanup.h).
     pid_t pid = fork_waited_child();
@@ -68,11 +76,7 @@ int run_csh_command(const std::vector<std::string>& argv, const ChildOutput& out
             attach(fd, STDOUT_FILENO);
             if (output.withErrors) attach(fd, STDERR_FILENO);
         }
-        if (output.maxBytes != 0) {
-            struct rlimit cap = {static_cast<rlim_t>(output.maxBytes),
-                                 static_cast<rlim_t>(output.maxBytes)};
-            setrlimit(RLIMIT_FSIZE, &cap);
-        }
+        if (capped) setrlimit(RLIMIT_FSIZE, &cap);
         execvp(args[0], args.data());
         error_log_printf(1, "Error occurred during execl() %s", std::strerror(errno));
         _exit(1);  // not exit(): the parent's buffers and handlers are not ours

@@ -12,7 +12,8 @@
 // otherwise the runner creates (or truncates) the file and sends the child's
 // standard output there, and its standard error too when withErrors is set.
 // A non-zero maxBytes caps the size of every file the child writes: at that
-// size its next write fails (or the signal for it ends the child).
+// size its next write fails (or the signal for it ends the child). A lower
+// limit the run was given stays.
 struct ChildOutput {
     std::string file;
     bool withErrors = false;

@@ -27,6 +27,9 @@ volatile sig_atomic_t g_installed = 0;
 // The child being waited for (0: none), and whether it leads a group.
 volatile sig_atomic_t g_child = 0;
 volatile sig_atomic_t g_child_leads_group = 0;
+// What SIGXFSZ did when the run started: 0 not changed by the run, 1 the
+// default action, 2 ignored.
+sig_atomic_t g_file_size_signal_at_start = 0;
 
 // Only async-signal-safe calls here.
 void stop_run(int signal_number) {
@@ -105,6 +108,16 @@ int install_temporary_cleanup() {
     return ok;
 }
 
+void ignore_file_size_signal() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction before {};
+    if (sigaction(SIGXFSZ, &ignore, &before) != 0) return;
+    if (g_file_size_signal_at_start == 0)
+        g_file_size_signal_at_start = before.sa_handler == SIG_IGN ? 2 : 1;
+}
+
 pid_t fork_waited_child() {
     SignalsHeld held;
     const bool own_group = g_installed != 0;
@@ -115,6 +128,8 @@ pid_t fork_waited_child() {
             struct sigaction current {};
             if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == stop_run) signal(sig, SIG_DFL);
         }
+        if (g_file_size_signal_at_start != 0)
+            signal(SIGXFSZ, g_file_size_signal_at_start == 2 ? SIG_IGN : SIG_DFL);
         if (own_group) {
             setpgid(0, 0);
             // Out of the terminal's foreground: a read from it would stop the

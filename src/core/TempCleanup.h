@@ -23,13 +23,21 @@ int make_temporary(char* pattern, int flags);
 // signal. 1 when installed.
 int install_temporary_cleanup();
 
+// Sets SIGXFSZ to be ignored, so that a write past the file-size limit
+// (ulimit -f) fails with EFBIG and is reported as a lost output, the way a
+// full disk is, instead of ending the run with its work files left behind.
+// Children from fork_waited_child get back the action the run started with:
+// whether a limit ends them is not the run's to change.
+void ignore_file_size_signal();
+
 // fork() for a child that the run waits for with wait_for_child. The three
 // signals wait until the child is recorded, so from its first moment on the
 // handler passes them on to it. While the handler is installed the child
 // leads a process group of its own and the signal goes to the whole group,
 // reaching the programs the child starts in turn; such a child is not in the
 // terminal's foreground, so it reads /dev/null instead of the terminal. In
-// the child (result 0) the three signals have their default actions again.
+// the child (result 0) the three signals have their default actions again,
+// and SIGXFSZ the action the run started with.
 pid_t fork_waited_child();
 
 // Waits until the child from fork_waited_child has ended, forgets it and

@@ -1,6 +1,7 @@
 #include "validation/WorkCopy.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -98,6 +99,15 @@ WorkCopyStatus gunzip_into(const std::string& input, unsigned long long compress
     return written == 0 ? WorkCopyStatus::kOk : WorkCopyStatus::kNotWritten;
 }
 
+// A file that reached the file-size limit (ulimit -f) of the run: gzip,
+// which keeps the default action of SIGXFSZ, was ended there.
+bool reached_file_size_limit(const std::string& file) {
+    struct rlimit limit {};
+    struct stat st {};
+    return getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+           stat(file.c_str(), &st) == 0 && static_cast<rlim_t>(st.st_size) >= limit.rlim_cur;
+}
+
 // The cleaned text of a compress (.Z) file: gzip decompresses it into a
 // second temporary file, which the cleaner then copies. The file is capped
 // one byte past what the gzip path accepts, so a bomb stops there too.
@@ -114,7 +124,10 @@ WorkCopyStatus uncompress_into(const std::string& input, unsigned long long comp
         inflates_too_far(static_cast<unsigned long long>(st.st_size), compressed_size))
         return WorkCopyStatus::kTooLarge;
     // gzip ends with 2 after a warning (trailing garbage), its output complete.
-    if (status != 0 && status != 2) return WorkCopyStatus::kNotDecompressed;
+    if (status != 0 && status != 2) {
+        return reached_file_size_limit(plain.name()) ? WorkCopyStatus::kNotWritten
+                                                     : WorkCopyStatus::kNotDecompressed;
+    }
     FILE* in = std::fopen(plain.name().c_str(), "rb");
     if (in == nullptr) return WorkCopyStatus::kNotDecompressed;
     int cleaned = clean_text_stream(in, out);

@@ -112,6 +112,35 @@ TEST_F(ShellCommandTest, ExitStatusIsReportedWhenAsked) {
     }
 }
 
+// A child's size cap lowers the run's own file-size limit, never raises it:
+// a user's `ulimit -S -f` holds for the programs the run starts too.
+TEST_F(ShellCommandTest, ASizeCapOnlyLowersTheRunsOwnLimit) {
+    const struct {
+        rlim_t run_limit;  // soft; the hard limit stays unlimited
+        unsigned long long cap;
+        long long written;
+    } cases[] = {{RLIM_INFINITY, 6000, 6000}, {4096, 65536, 4096}, {65536, 6000, 6000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.run_limit) + " / " + std::to_string(c.cap));
+        std::fflush(nullptr);
+        const pid_t run = fork();
+        ASSERT_GE(run, 0);
+        if (run == 0) {
+            signal(SIGXFSZ, SIG_IGN);  // head's write at the limit fails
+            struct rlimit limit {};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = c.run_limit;
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+            run_csh_command({"head", "-c", "100000", "/dev/zero"}, {"out", false, c.cap});
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(run, &status, 0), run);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(static_cast<long long>(fs::file_size("out")), c.written);
+    }
+}
+
 TEST_F(ShellCommandTest, MissingProgramEndsOnlyTheChild) {
     EXPECT_GT(run_csh_command({"/nonexistent/program", "arg"}), 0);
     EXPECT_GT(run_csh_command({"no-such-program-in-path"}), 0);

@@ -2,10 +2,13 @@
 // noticing that its writes were lost.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -106,6 +109,45 @@ TEST(TempCleanup, RegistrationsAreCountedAndFreedAgain) {
     unregister_temporary("c");
     unregister_temporary("b");
     EXPECT_EQ(registered_temporary_count(), before);
+}
+
+// Past the file-size limit the run's own write fails (EFBIG) and the run
+// lives on; a child program it starts gets the action of SIGXFSZ the run
+// was started with.
+TEST(TempCleanup, AWritePastTheSizeLimitFailsInTheRunAndChildrenKeepTheirStartingAction) {
+    for (const auto start : {SIG_DFL, SIG_IGN}) {
+        SCOPED_TRACE(start == SIG_DFL ? "started with the default action" : "started ignoring it");
+        const std::string path = make_temp();
+        const pid_t run = fork();
+        ASSERT_GE(run, 0);
+        if (run == 0) {
+            signal(SIGXFSZ, start);
+            struct rlimit limit {};
+            limit.rlim_cur = limit.rlim_max = 4096;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            ignore_file_size_signal();
+            const std::string block(8192, 'x');
+            const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+            errno = 0;
+            const ssize_t first = write(fd, block.data(), block.size());
+            const ssize_t second = write(fd, block.data(), block.size());
+            if (first != 4096 || second != -1 || errno != EFBIG) _exit(10);
+            const pid_t child = fork_waited_child();
+            if (child == 0) {
+                struct sigaction action {};
+                sigaction(SIGXFSZ, nullptr, &action);
+                _exit(action.sa_handler == start ? 0 : 11);
+            }
+            int status = 0;
+            if (child < 0 || wait_for_child(child, &status) != child || !WIFEXITED(status)) _exit(12);
+            _exit(WEXITSTATUS(status));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(run, &status, 0), run);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        unlink(path.c_str());
+    }
 }
 
 TEST(ErrorLogFailure, WritesToAFullDeviceAreNoticed) {
