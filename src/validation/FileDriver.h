@@ -10,7 +10,8 @@
 enum class FileOutcome {
     kValidated,   // handed to its pipeline
     kNoCoordinates,  // handed to its pipeline, which read no coordinates
-    kSkipped,     // reported on standard output and in the error log; the run goes on
+    kSkipped,     // not validated (missing, unreadable, ...): reported on standard output
+                  // and in the error log; a list run goes on
     kBadFormat,   // unknown -o value: the usage text was printed; the run ends with status 1
 };
 

@@ -86,6 +86,7 @@ int RunValidationProgram(int argc, const char* const* argv) {
     RunOptions options;
     options.data_root = default_data_root();
     install_program_error_handler();
+    ignore_file_size_signal();
     if (parse_command_line(argc, argv, options) != 0) {
         PrintUsage();
         return 1;
@@ -105,7 +106,8 @@ int RunValidationProgram(int argc, const char* const* argv) {
         std::string base_name = options.base_name;
         const FileOutcome outcome = ValidateFile(options, options.input, base_name, nullptr);
         if (outcome == FileOutcome::kBadFormat) status = 1;
-        if (outcome == FileOutcome::kNoCoordinates) status = kNoCoordinatesRead;
+        if (outcome == FileOutcome::kSkipped || outcome == FileOutcome::kNoCoordinates)
+            status = kInputNotValidated;
     } else {
         status = validate_list(options);
     }
@@ -115,7 +117,8 @@ int RunValidationProgram(int argc, const char* const* argv) {
         std::printf("Can not write file %s!\n", kErrorLogFile);
         count_output_failure();
     }
-    // A lost output outweighs an empty input: the annotator must look for it.
-    if ((status == 0 || status == kNoCoordinatesRead) && output_failure_count() > 0) status = kOutputsNotWritten;
+    // A lost output outweighs an input not validated: the annotator must look
+    // for it.
+    if ((status == 0 || status == kInputNotValidated) && output_failure_count() > 0) status = kOutputsNotWritten;
     return status;
 }

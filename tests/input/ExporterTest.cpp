@@ -222,6 +222,57 @@ TEST_F(Exporter, DatesTakeTheLayoutOfTheOutput) {
     }
 }
 
+// Made ready for output: serials counted where empty, the rows of a matrix
+// named 1, 2, 3 over and over, dates in the output's layout within their
+// columns (the measurement date of the PDB layout one column wider).
+TEST_F(Exporter, RecordsAreNumberedNamedAndDatedForTheOutput) {
+    struct Case {
+        const char* kind;
+        int layout;
+        int field;  // the field given and read back, one value a record
+        std::vector<std::string> given;
+        std::vector<std::string> expected;
+    };
+    const std::string bad = "NOTADATEATALL";  // 13 characters
+    const Case cases[] = {
+        // The k-th record gets k where its serial is empty.
+        {"TVECT", kDatePdb, 1, {"", "7", ""}, {"1", "7", "3"}},
+        {"HELIX", kDateZebText, 1, {"", ""}, {"1", "2"}},
+        {"DTMEAS", kDatePdb, 1, {"4", ""}, {"4", "2"}},
+        // Matrix rows by their place, 1 to 3 and again; a name that ends in
+        // a digit stays, and so does the serial of a matrix kind.
+        {"SCALE", kDatePdb, 0, {"", "", ""}, {"SCALE1", "SCALE2", "SCALE3"}},
+        {"ORIGX", kDatePdb, 0, {"", "", "", ""}, {"ORIGX1", "ORIGX2", "ORIGX3", "ORIGX1"}},
+        {"MTRIX", kDatePdb, 0, {"", "", "MTRIX3", "", ""}, {"MTRIX1", "MTRIX2", "MTRIX3", "MTRIX1", "MTRIX2"}},
+        {"MTRIX", kDatePdb, 1, {"", ""}, {"", ""}},
+        // Dates: converted, or cut to the field's width when they do not read.
+        {"HEADER", kDatePdb, 2, {"1998-03-27"}, {"27-MAR-98"}},
+        {"HEADER", kDatePdb, 2, {bad}, {bad.substr(0, 9)}},
+        {"DTMEAS", kDatePdb, 2, {"1998-03-27"}, {"27-MAR-98"}},
+        {"DTMEAS", kDateZebText, 2, {"1998-03-27"}, {"27-MAR-1998"}},
+        {"DTMEAS", kDatePdb, 2, {bad}, {bad.substr(0, 12)}},
+        {"DTMEAS", kDateZebText, 2, {bad}, {bad.substr(0, 11)}},
+        {"RELEAS", kDatePdb, 2, {bad}, {bad.substr(0, 11)}},
+        {"REVDAT", kDatePdb, 3, {"", "2009-11-03"}, {"", "03-NOV-09"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " field " + std::to_string(c.field) + " layout " +
+                     std::to_string(c.layout));
+        const int kind = get_token_index(c.kind);
+        ASSERT_GE(kind, 0);
+        ValidationEntry entry(record_token_count, jrnl_token_count);
+        for (const std::string& value : c.given) {
+            TextRecord* record = entry.Records(kind)->Append(record_tokens[kind]);
+            if (!value.empty()) record_set_field(record, value.c_str(), c.field);
+        }
+        entry.PrepareRecordsForOutput(c.layout);
+        std::vector<std::string> got;
+        for (TextRecord* r = entry.Records(kind)->First(); r != nullptr; r = r->next)
+            got.push_back(record_get_field(r, c.field));
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
 // A random structure as PDB text: header records, chains of amino acids,
 // a ligand, waters, alternate locations, insertion codes, blank values,
 // anisotropic factors, optional models.

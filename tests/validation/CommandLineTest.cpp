@@ -138,9 +138,10 @@ TEST_F(ProgramFailures, UsageAndFailureTable) {
         {{"-path", root, "-list", list_dir}, 1, "Can not read file " + list_dir + "!\n\n"},
         {{"-path", root, "-f", input, "-o", "4"}, 1, kUsage},
         {{"-path", root, "-f", input, "-o", "-1"}, 1, kUsage},
-        {{"-path", root, "-f", missing, "-o", "4"}, 0, "File " + missing + " did not exist.\n"},
-        {{"-path", root, "-f", missing}, 0, "File " + missing + " did not exist.\n"},
-        {{"-path", root, "-f", "-l"}, 0, "File -l did not exist.\n"},
+        // An input never validated.
+        {{"-path", root, "-f", missing, "-o", "4"}, 3, "File " + missing + " did not exist.\n"},
+        {{"-path", root, "-f", missing}, 3, "File " + missing + " did not exist.\n"},
+        {{"-path", root, "-f", "-l"}, 3, "File -l did not exist.\n"},
         // A header without atoms: read, but nothing to validate.
         {{"-path", root, "-f", input, "-o", "3x"}, 3, "input.pdb: no coordinates read.\n"},
         {{"-path", root, "-f", input, "-o", "abc", "-P", "-Zota", "-S", "-L", "-public", "-exchange"}, 3,
@@ -173,7 +174,7 @@ TEST_F(ProgramFailures, DataRootComesFromTheEnvironmentUnlessGiven) {
 
 TEST_F(ProgramFailures, MessagesAboutInputsAlsoReachTheErrorLog) {
     Run r = run({"-path", vt::kDataRoot, "-f", "no-such.pdb"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 3);
     const std::string log = vt::read_file("validation.err");
     EXPECT_NE(log.find("Error message from validation on "), std::string::npos) << log;
     EXPECT_NE(log.find("--> File no-such.pdb did not exist.\n"), std::string::npos) << log;

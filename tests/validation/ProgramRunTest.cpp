@@ -240,9 +240,11 @@ TEST_F(ProgramRun, ListModeGoesOnPastBadEntries) {
     EXPECT_TRUE(vt::fs::exists("FIRST.letter"));
     EXPECT_TRUE(vt::fs::exists("1A8O.letter"));
     EXPECT_TRUE(vt::fs::exists("HALF.letter"));
+    // Each entry left out is named in the error log as on standard output.
     const std::string log = vt::read_file("validation.err");
-    EXPECT_NE(log.find("--> Can not decompress file " + in_ + "cut.pdb.gz!\n"), std::string::npos)
-        << log;
+    for (size_t at = 0, end; (end = expected.find('\n', at)) != std::string::npos; at = end + 1)
+        EXPECT_NE(log.find("--> " + expected.substr(at, end + 1 - at)), std::string::npos)
+            << expected.substr(at, end - at) << "\n" << log;
     expect_only_outputs("list", {"FIRST.letter", "1A8O.letter", "HALF.letter"});
 }
 

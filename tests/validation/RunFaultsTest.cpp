@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -72,15 +74,45 @@ class RunFaults : public vt::ScratchDir {
         return r;
     }
     
-    // Runs the program with file sizes capped at `kib` KiB (writes past it fail
-    // instead of ending the process), the way a nearly full disk behaves.
+    // Runs the program with file sizes capped at `kib` KiB by the shell, the
+    // signal of the limit left at its default: the program makes a write past
+    // it fail, the way a nearly full disk behaves.
     static Run run_with_file_limit(const std::string& out, int kib,
                                             const std::vector<std::string>& args) {
         return run_behind(out,
-                          {"bash", "-c",
-                           "ulimit -f " + std::to_string(kib) + " && trap '' XFSZ && exec \"$@\"",
-                           "bash"},
+                          {"bash", "-c", "ulimit -f " + std::to_string(kib) + " && exec \"$@\"", "bash"},
                           args);
+    }
+
+    // Runs the program in a forked child whose files cannot grow past
+    // `bytes`, with SIGXFSZ at its default action; the status as a shell
+    // gives it (128 + the signal when a signal ended the run).
+    Run run_with_forked_limit(rlim_t bytes, const std::vector<std::string>& args) {
+        std::vector<std::string> all = {vt::kProgram};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string out = (dir_ / "stdout").string();
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            signal(SIGXFSZ, SIG_DFL);
+            struct rlimit limit {};
+            limit.rlim_cur = limit.rlim_max = bytes;
+            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+            dup2(fd, STDOUT_FILENO);
+            dup2(fd, STDERR_FILENO);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        Run r;
+        int status = 0;
+        if (pid > 0 && waitpid(pid, &status, 0) == pid)
+            r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.out = vt::read_file(out);
+        return r;
     }
 
     // Starts the program with WATCH naming the watch's pipe (in a process
@@ -229,6 +261,174 @@ TEST_F(RunFaults, ASingleRunWithoutCoordinatesEndsWithAFailure) {
     }
 }
 
+// A -f run of an input that was never validated ends with 3, whatever kept
+// it from the pipeline, and keeps its message; whole entries are controls.
+TEST_F(RunFaults, ASingleRunOfAnInputNotValidatedEndsWith3) {
+    const std::string gz = vt::read_file(vt::kTestData + "/entries/1A8O.pdb.gz");
+    vt::write_file(in_ + "1A8O.pdb.gz", gz);
+    vt::write_file(in_ + "cut.pdb.gz", gz.substr(0, gz.size() / 2));
+    vt::write_file(in_ + "text.pdb.gz", "HEADER    not compressed\n");
+    vt::write_file(in_ + "header.pdb", pdb_.substr(0, std::min(pdb_.find("\nATOM "), pdb_.find("\nHETATM")) + 1));
+    vt::fs::create_directory(in_ + "folder.pdb");
+    ASSERT_EQ(mkfifo((in_ + "pipe.pdb").c_str(), 0600), 0);
+    // A file its user may not read: the run is made as another user when
+    // the test runs as root, who may read anything.
+    vt::write_file(in_ + "secret.pdb", pdb_);
+    ASSERT_EQ(chmod((in_ + "secret.pdb").c_str(), 0), 0);
+    ASSERT_EQ(chmod(dir_.c_str(), 0711), 0);
+    ASSERT_EQ(chmod(".", 0777), 0);
+    std::vector<std::string> as_other_user;
+    if (getuid() == 0) as_other_user = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+
+    struct Case {
+        std::string input;
+        const char* format;
+        std::string message;  // standard output, also in the error log
+        int status;
+    };
+    const Case cases[] = {
+        {in_ + "missing.pdb", "0", "File " + in_ + "missing.pdb did not exist.\n", 3},
+        {in_ + "missing.pdb", "7", "File " + in_ + "missing.pdb did not exist.\n", 3},
+        {"/dev/zero", "0", "Can not read file /dev/zero!\n", 3},
+        {in_ + "pipe.pdb", "0", "Can not read file " + in_ + "pipe.pdb!\n", 3},
+        {in_ + "folder.pdb", "0", "Can not read file " + in_ + "folder.pdb!\n", 3},
+        {in_ + "secret.pdb", "0", "Can not read file " + in_ + "secret.pdb!\n", 3},
+        {in_ + "cut.pdb.gz", "0", "Can not decompress file " + in_ + "cut.pdb.gz!\n", 3},
+        {in_ + "text.pdb.gz", "2", "Can not decompress file " + in_ + "text.pdb.gz!\n", 3},
+        {in_ + "header.pdb", "0", "header.pdb: no coordinates read.\n", 3},
+        {in_ + "1A8O.pdb", "0", "", 0},
+        {in_ + "1A8O.pdb.gz", "0", "", 0},
+        {in_ + "1A8O.cif", "2", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input + " -o " + c.format);
+        for (const std::string& name : entries()) vt::fs::remove_all(name);
+        const std::vector<std::string> args = {"-path", vt::kDataRoot, "-f", c.input, "-o", c.format, "-l"};
+        const Run r = c.input.ends_with("secret.pdb") ? run_behind((dir_ / "stdout").string(), as_other_user, args)
+                                                      : run(args);
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_EQ(r.out, c.message);
+        if (!c.message.empty()) {
+            EXPECT_NE(vt::read_file("validation.err").find("--> " + c.message), std::string::npos)
+                << vt::read_file("validation.err");
+        }
+        // No work copy left; a whole entry has its letter.
+        for (const std::string& name : entries()) EXPECT_NE(name.size(), 6u) << name;
+        EXPECT_EQ(vt::fs::exists("1A8O.letter"), c.status == 0);
+    }
+
+    // A work copy that cannot be written is a lost output: 2.
+    vt::fs::create_directory(dir_ / "gone");
+    vt::fs::current_path(dir_ / "gone");
+    vt::fs::remove(dir_ / "gone");
+    const Run r = run({"-path", vt::kDataRoot, "-f", in_ + "1A8O.pdb", "-l"});
+    vt::fs::current_path(dir_ / "work");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("Can not write a work copy of " + in_ + "1A8O.pdb!\n"), std::string::npos) << r.out;
+}
+
+// An input not validated whose run also lost an output ends with 2: the
+// annotator must look for the output.
+TEST_F(RunFaults, ALostOutputOutranksAnInputNotValidated) {
+    vt::write_file(in_ + "header.pdb", pdb_.substr(0, std::min(pdb_.find("\nATOM "), pdb_.find("\nHETATM")) + 1));
+    struct Case {
+        const char* what;
+        std::string input;
+        bool letter_only;
+        const char* taken;  // a folder under the output's name
+        bool log_full;
+        int status;
+    };
+    const Case cases[] = {
+        {"the page of a header without atoms", in_ + "header.pdb", false, "HEADER.html", false, 2},
+        {"the log of a header without atoms", in_ + "header.pdb", true, nullptr, true, 2},
+        {"the log of a missing input", in_ + "missing.pdb", true, nullptr, true, 2},
+        {"nothing lost", in_ + "header.pdb", false, nullptr, false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : entries()) vt::fs::remove_all(name);
+        if (c.taken != nullptr) vt::fs::create_directory(c.taken);
+        if (c.log_full) vt::fs::create_symlink("/dev/full", "validation.err");
+        std::vector<std::string> args = {"-path", vt::kDataRoot, "-f", c.input};
+        if (c.letter_only) args.push_back("-l");
+        const Run r = run(args);
+        EXPECT_EQ(r.status, c.status) << r.out;
+        const bool missing = c.input.ends_with("missing.pdb");
+        EXPECT_NE(r.out.find(missing ? "did not exist." : "header.pdb: no coordinates read."), std::string::npos)
+            << r.out;
+        if (c.taken != nullptr) {
+            EXPECT_NE(r.out.find("Can not write file " + std::string(c.taken) + "!"), std::string::npos) << r.out;
+        }
+        if (c.log_full) {
+            EXPECT_NE(r.out.find("Can not write file validation.err!"), std::string::npos) << r.out;
+        }
+    }
+}
+
+// Under a file-size limit with its signal at the default action, as a
+// user's shell leaves it, a run ends with 2, names every output it lost
+// and leaves only finished files: no temporary, no work copy, no file cut
+// at the limit.
+TEST_F(RunFaults, ARunUnderAFileSizeLimitEndsWith2AndLeavesOnlyFinishedFiles) {
+    constexpr rlim_t kLimit = 400 * 1024;
+    int status = -1;
+    run_csh_command({"gzip", "-dc", "--", vt::kTestData + "/entries/2XHE.pdb.gz"}, {in_ + "2XHE.pdb"}, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_GT(vt::fs::file_size(in_ + "2XHE.pdb"), kLimit);
+    vt::fs::copy_file(vt::kTestData + "/entries/2XHE.pdb.gz", in_ + "2XHE.pdb.gz");
+    run_csh_command({"compress", "-c", "--", in_ + "2XHE.pdb"}, {in_ + "2XHE.pdb.Z"}, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_LT(vt::fs::file_size(in_ + "2XHE.pdb.Z"), kLimit);
+    const struct {
+        const char* input;
+        bool letter_only;
+    } cases[] = {
+        {"1A8O.pdb", false},  // the work copy fits, the plots and the packing do not
+        {"1A8O.cif", false},
+        {"2XHE.pdb", true},  // the work copy does not fit
+        {"2XHE.pdb.gz", true},
+        {"2XHE.pdb.Z", true},  // nor gzip's output, which the limit ends
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::vector<std::string> args = {"-path", vt::kDataRoot, "-f", in_ + c.input};
+        if (std::string(c.input).ends_with(".cif")) args.insert(args.end(), {"-o", "2"});
+        if (c.letter_only) args.push_back("-l");
+        for (const std::string& name : entries()) vt::fs::remove_all(name);
+        const Run whole = run(args);
+        ASSERT_EQ(whole.status, 0) << whole.out;
+        const std::set<std::string> finished = entries();
+
+        for (const std::string& name : entries()) vt::fs::remove_all(name);
+        const Run r = run_with_forked_limit(kLimit, args);
+        EXPECT_EQ(r.status, 2) << r.out;
+        const bool work_copy_lost = r.out == "Can not write a work copy of " + in_ + c.input + "!\n";
+        EXPECT_EQ(work_copy_lost, std::string(c.input).starts_with("2XHE")) << r.out;
+        std::string named;
+        for (const std::string& name : finished) {
+            if (!vt::fs::exists(name)) named += "Can not write file " + name + "!\n";
+        }
+        if (!work_copy_lost) {
+            EXPECT_FALSE(named.empty());
+            // Every line says what was lost, and every output lost is named.
+            std::string lines = r.out;
+            for (size_t at = 0; (at = lines.find("Can not write file ", at)) != std::string::npos;) {
+                const size_t end = lines.find('\n', at);
+                EXPECT_NE(named.find(lines.substr(at, end + 1 - at)), std::string::npos) << r.out;
+                lines.erase(at, end + 1 - at);
+            }
+            EXPECT_EQ(lines, "") << r.out;
+            EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), std::count(named.begin(), named.end(), '\n'))
+                << r.out << "\nlost:\n" << named;
+        }
+        for (const std::string& name : entries()) {
+            EXPECT_TRUE(finished.count(name) || name == "validation.err") << name;
+            EXPECT_LT(vt::fs::file_size(name), kLimit) << name;
+        }
+    }
+}
+
 TEST_F(RunFaults, OutputsThatCannotBeWrittenEndTheRunWithAFailure) {
     // The letter cut short by a full disk: the earlier letter stays whole.
     const std::string old_letter = "an earlier letter\n";
@@ -273,10 +473,6 @@ TEST_F(RunFaults, OutputsThatCannotBeWrittenEndTheRunWithAFailure) {
     EXPECT_NE(r.out.find("Can not write file validation.err!"), std::string::npos) << r.out;
     EXPECT_TRUE(vt::fs::exists("1A8O.letter"));
 
-    // Missing and unreadable inputs keep status 0.
-    vt::fs::remove("validation.err");
-    r = run({"-path", vt::kDataRoot, "-f", in_ + "missing.pdb", "-l"});
-    EXPECT_EQ(r.status, 0) << r.out;
 }
 
 // Every output of a full run is written whole or not at all, and one that
@@ -387,6 +583,10 @@ TEST_F(RunFaults, CompressionBombsAreStoppedAndTheListGoesOn) {
         EXPECT_NE(vt::read_file("VALIDATION.summary").find("1A8O         1 bad bond angles(s), \n"),
                   std::string::npos);
         for (const std::string& name : entries()) EXPECT_NE(name.size(), 6u) << name;
+        // Alone, it is an input not validated.
+        r = run({"-path", vt::kDataRoot, "-f", bomb, "-l"});
+        EXPECT_EQ(r.status, 3) << r.out;
+        EXPECT_EQ(r.out, "Can not decompress file " + bomb + ": it inflates too far!\n");
     }
 }
 
