@@ -1,14 +1,13 @@
 #include "analysis/AtomReports.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "model/AtomPairs.h"
 #include "model/PointCells.h"
 #include "model/Residue.h"
 #include "refdata/ChemComponent.h"
@@ -62,11 +61,7 @@ std::vector<std::pair<uint32_t, uint32_t>> first_coincident_atoms(const std::vec
         std::sort(pairs.begin(), pairs.end());
         return pairs;
     }
-    auto place = [&](uint32_t i) {
-        const COORD p = atoms[i]->GetCoord();
-        return std::array<uint64_t, 3>{std::bit_cast<uint64_t>(p.x), std::bit_cast<uint64_t>(p.y),
-                                       std::bit_cast<uint64_t>(p.z)};
-    };
+    auto place = [&](uint32_t i) { return place_bits(*atoms[i]); };
     auto alt = [&](uint32_t i) { return atoms[i]->GetLabelAltId(); };
     // A coordinate that is no finite number lies on nothing.
     std::vector<uint32_t> order;

@@ -19,11 +19,6 @@ constexpr double kBondCell = Atom::kLongestBond + 0.05;
 
 bool bonded(const Atom& a, const Atom& b) { return alt_locations_compatible(a, b) != 0 && a.IsBondedTo(b) != 0; }
 
-std::array<uint64_t, 3> place_bits(const Atom& atom) {
-    const COORD p = atom.GetCoord();
-    return {std::bit_cast<uint64_t>(p.x), std::bit_cast<uint64_t>(p.y), std::bit_cast<uint64_t>(p.z)};
-}
-
 PointCells bond_cells(AtomList atoms) {
     PointCells cells(kBondCell);
     for (uint32_t i = 0; i < atoms.size(); ++i) cells.Add(atoms[i]->GetCoord(), i);
@@ -32,6 +27,11 @@ PointCells bond_cells(AtomList atoms) {
 }
 
 }  // namespace
+
+std::array<uint64_t, 3> place_bits(const Atom& atom) {
+    const COORD p = atom.GetCoord();
+    return {std::bit_cast<uint64_t>(p.x), std::bit_cast<uint64_t>(p.y), std::bit_cast<uint64_t>(p.z)};
+}
 
 std::vector<AtomIndexPair> bonded_pairs_within(AtomList atoms) {
     std::vector<AtomIndexPair> pairs;

@@ -5,6 +5,7 @@
 // times over). Short lists are simply scanned.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -13,6 +14,10 @@
 
 // Positions in the lists, first list's first.
 using AtomIndexPair = std::pair<uint32_t, uint32_t>;
+
+// An atom's place by the bits of its coordinates: a line read twice gives
+// the same bits, and equal bits are the same place.
+std::array<uint64_t, 3> place_bits(const Atom& atom);
 
 // Every pair i < j of the list with compatible alternate locations that
 // Atom::IsBondedTo bonds, in the order (i, j) of two nested loops.

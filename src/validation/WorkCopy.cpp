@@ -99,13 +99,12 @@ WorkCopyStatus gunzip_into(const std::string& input, unsigned long long compress
     return written == 0 ? WorkCopyStatus::kOk : WorkCopyStatus::kNotWritten;
 }
 
-// A file that reached the file-size limit (ulimit -f) of the run: gzip,
-// which keeps the default action of SIGXFSZ, was ended there.
-bool reached_file_size_limit(const std::string& file) {
+// A file of this size reached the file-size limit (ulimit -f) of the run:
+// gzip, which keeps the default action of SIGXFSZ, was ended there.
+bool reached_file_size_limit(unsigned long long size) {
     struct rlimit limit {};
-    struct stat st {};
     return getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-           stat(file.c_str(), &st) == 0 && static_cast<rlim_t>(st.st_size) >= limit.rlim_cur;
+           static_cast<rlim_t>(size) >= limit.rlim_cur;
 }
 
 // The cleaned text of a compress (.Z) file: gzip decompresses it into a
@@ -119,14 +118,13 @@ WorkCopyStatus uncompress_into(const std::string& input, unsigned long long comp
     int status = -1;
     const unsigned long long cap = largest_inflated(compressed_size) + 1;
     run_csh_command({"gzip", "-dc", "--", input}, {plain.name(), false, cap}, &status);
-    struct stat st;
-    if (stat(plain.name().c_str(), &st) == 0 &&
-        inflates_too_far(static_cast<unsigned long long>(st.st_size), compressed_size))
-        return WorkCopyStatus::kTooLarge;
+    struct stat st {};
+    const unsigned long long inflated =
+        stat(plain.name().c_str(), &st) == 0 ? static_cast<unsigned long long>(st.st_size) : 0;
+    if (inflates_too_far(inflated, compressed_size)) return WorkCopyStatus::kTooLarge;
     // gzip ends with 2 after a warning (trailing garbage), its output complete.
     if (status != 0 && status != 2) {
-        return reached_file_size_limit(plain.name()) ? WorkCopyStatus::kNotWritten
-                                                     : WorkCopyStatus::kNotDecompressed;
+        return reached_file_size_limit(inflated) ? WorkCopyStatus::kNotWritten : WorkCopyStatus::kNotDecompressed;
     }
     FILE* in = std::fopen(plain.name().c_str(), "rb");
     if (in == nullptr) return WorkCopyStatus::kNotDecompressed;

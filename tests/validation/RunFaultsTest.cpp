@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,15 +85,23 @@ class RunFaults : public vt::ScratchDir {
                           args);
     }
 
+    // The argument vector of the program with `options`; it points into
+    // `args`, which must outlive it.
+    static std::vector<char*> program_argv(std::vector<std::string>& args, const std::vector<std::string>& options) {
+        args = {vt::kProgram};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        return argv;
+    }
+
     // Runs the program in a forked child whose files cannot grow past
     // `bytes`, with SIGXFSZ at its default action; the status as a shell
     // gives it (128 + the signal when a signal ended the run).
-    Run run_with_forked_limit(rlim_t bytes, const std::vector<std::string>& args) {
-        std::vector<std::string> all = {vt::kProgram};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
+    Run run_with_forked_limit(rlim_t bytes, const std::vector<std::string>& options) {
+        std::vector<std::string> args;
+        std::vector<char*> argv = program_argv(args, options);
         const std::string out = (dir_ / "stdout").string();
         std::fflush(nullptr);
         const pid_t pid = fork();
@@ -115,17 +124,14 @@ class RunFaults : public vt::ScratchDir {
         return r;
     }
 
-    // Starts the program with WATCH naming the watch's pipe (in a process
-    // group of its own when `group`), standard output to `out`; its pid,
+    // Starts the program with standard output to `out` (in a process group
+    // of its own when `group`), `environment` added to this one's; its pid,
     // or -1.
-    static pid_t spawn_watched(const std::vector<std::string>& options, ChildWatch& watch, bool group,
-                               const std::string& out) {
-        std::vector<std::string> args = {vt::kProgram};
-        args.insert(args.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env_text = {"WATCH=" + watch.Path()};
+    static pid_t spawn_program(const std::vector<std::string>& options, const std::string& out, bool group = false,
+                               const std::vector<std::string>& environment = {}) {
+        std::vector<std::string> args;
+        std::vector<char*> argv = program_argv(args, options);
+        std::vector<std::string> env_text = environment;
         for (char** e = environ; *e != nullptr; ++e) env_text.push_back(*e);
         std::vector<char*> env;
         for (std::string& e : env_text) env.push_back(e.data());
@@ -143,6 +149,13 @@ class RunFaults : public vt::ScratchDir {
         if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), env.data()) != 0) pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
+        return pid;
+    }
+
+    // spawn_program with WATCH naming the watch's pipe.
+    static pid_t spawn_watched(const std::vector<std::string>& options, ChildWatch& watch, bool group,
+                               const std::string& out) {
+        const pid_t pid = spawn_program(options, out, group, {"WATCH=" + watch.Path()});
         watch.CloseWriteEnd();
         return pid;
     }
@@ -382,19 +395,19 @@ TEST_F(RunFaults, ARunUnderAFileSizeLimitEndsWith2AndLeavesOnlyFinishedFiles) {
     ASSERT_LT(vt::fs::file_size(in_ + "2XHE.pdb.Z"), kLimit);
     const struct {
         const char* input;
-        bool letter_only;
+        bool work_copy_fits;  // else the run is made with -l
     } cases[] = {
-        {"1A8O.pdb", false},  // the work copy fits, the plots and the packing do not
-        {"1A8O.cif", false},
-        {"2XHE.pdb", true},  // the work copy does not fit
-        {"2XHE.pdb.gz", true},
-        {"2XHE.pdb.Z", true},  // nor gzip's output, which the limit ends
+        {"1A8O.pdb", true},  // the plots and the packing do not fit
+        {"1A8O.cif", true},
+        {"2XHE.pdb", false},
+        {"2XHE.pdb.gz", false},
+        {"2XHE.pdb.Z", false},  // nor gzip's output, which the limit ends
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
         std::vector<std::string> args = {"-path", vt::kDataRoot, "-f", in_ + c.input};
         if (std::string(c.input).ends_with(".cif")) args.insert(args.end(), {"-o", "2"});
-        if (c.letter_only) args.push_back("-l");
+        if (!c.work_copy_fits) args.push_back("-l");
         for (const std::string& name : entries()) vt::fs::remove_all(name);
         const Run whole = run(args);
         ASSERT_EQ(whole.status, 0) << whole.out;
@@ -403,25 +416,20 @@ TEST_F(RunFaults, ARunUnderAFileSizeLimitEndsWith2AndLeavesOnlyFinishedFiles) {
         for (const std::string& name : entries()) vt::fs::remove_all(name);
         const Run r = run_with_forked_limit(kLimit, args);
         EXPECT_EQ(r.status, 2) << r.out;
-        const bool work_copy_lost = r.out == "Can not write a work copy of " + in_ + c.input + "!\n";
-        EXPECT_EQ(work_copy_lost, std::string(c.input).starts_with("2XHE")) << r.out;
-        std::string named;
-        for (const std::string& name : finished) {
-            if (!vt::fs::exists(name)) named += "Can not write file " + name + "!\n";
-        }
-        if (!work_copy_lost) {
-            EXPECT_FALSE(named.empty());
-            // Every line says what was lost, and every output lost is named.
-            std::string lines = r.out;
-            for (size_t at = 0; (at = lines.find("Can not write file ", at)) != std::string::npos;) {
-                const size_t end = lines.find('\n', at);
-                EXPECT_NE(named.find(lines.substr(at, end + 1 - at)), std::string::npos) << r.out;
-                lines.erase(at, end + 1 - at);
+        // Each output lost is named, and nothing else is said.
+        std::set<std::string> said;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) said.insert(line);
+        std::set<std::string> lost;
+        if (c.work_copy_fits) {
+            for (const std::string& name : finished) {
+                if (!vt::fs::exists(name)) lost.insert("Can not write file " + name + "!");
             }
-            EXPECT_EQ(lines, "") << r.out;
-            EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), std::count(named.begin(), named.end(), '\n'))
-                << r.out << "\nlost:\n" << named;
+            EXPECT_FALSE(lost.empty());
+        } else {
+            lost.insert("Can not write a work copy of " + in_ + c.input + "!");
         }
+        EXPECT_EQ(said, lost);
         for (const std::string& name : entries()) {
             EXPECT_TRUE(finished.count(name) || name == "validation.err") << name;
             EXPECT_LT(vt::fs::file_size(name), kLimit) << name;
@@ -599,17 +607,9 @@ TEST_F(RunFaults, StoppedRunsLeaveNoTemporaries) {
     const std::string out = (dir_ / "stdout").string();
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         for (const std::string& name : entries()) vt::fs::remove_all(name);
-        std::vector<std::string> args = {vt::kProgram, "-path", vt::kDataRoot, "-list",
-                                         (dir_ / "list").string(), "-o", "2", "-l"};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t pid =
+            spawn_program({"-path", vt::kDataRoot, "-list", (dir_ / "list").string(), "-o", "2", "-l"}, out);
+        ASSERT_GT(pid, 0);
         // Waits until a work copy exists (a six-letter name), then stops it.
         bool seen = false;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
