@@ -304,14 +304,23 @@ void fatal_signal(int signal_number) {
 // ---- public interface --------------------------------------------------------
 
 int open_error_log(const char* program_name, const char* file_name) {
+    if (file_name == nullptr) return open_error_log_stream(program_name, nullptr);
+    // "e" (close-on-exec): child programs must not inherit the log.
+    FILE* stream = std::fopen(file_name, "ae");
+    if (stream == nullptr) {
+        open_error_log_stream(program_name, nullptr);
+        return 0;
+    }
+    return open_error_log_stream(program_name, stream);
+}
+
+int open_error_log_stream(const char* program_name, FILE* stream) {
     g_open_time = now();
     std::snprintf(g_program, sizeof g_program, "%s",
                   program_name != nullptr ? program_name : "Unknown");
     if (g_log != nullptr) close_error_log();
-    if (file_name != nullptr) {
-        // "e" (close-on-exec): child programs must not inherit the log.
-        g_log = std::fopen(file_name, "ae");
-        if (g_log == nullptr) return 0;
+    if (stream != nullptr) {
+        g_log = stream;
         g_failed = 0;
         g_log_fd = fileno(g_log);
         remember_utc_offset(g_open_time);

@@ -5,11 +5,15 @@
 // naming the level, the program and the time, then "--> " and the text.
 #pragma once
 
+#include <cstdio>
 #include <ctime>
 
 // Opens (appending) the log file; a null program name shows as "Unknown".
 // A log already open is closed first. 0 when the file cannot be opened.
 int open_error_log(const char* program_name, const char* file_name);
+// The same with a stream opened by the caller (appending, close-on-exec),
+// which the log takes over; null leaves no log open.
+int open_error_log_stream(const char* program_name, FILE* stream);
 void close_error_log();
 // 1 once a write, flush or close of the log file has failed.
 int error_log_failed();

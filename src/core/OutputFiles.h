@@ -45,3 +45,17 @@ class WholeOutputFile {
 
 // Writes `text` whole into `file`; false (reported) when it could not be.
 bool write_whole_file(const std::string& file, const std::string& text);
+
+// For the files a run writes as it goes (the summary, the parser's log):
+// makes `name` a new empty file of its own, whatever stood there. A link, an
+// earlier file, a pipe or a device at the name is replaced, never written
+// through: the file is made under a temporary name beside it and renamed
+// over the name at once. The write-only descriptor (close-on-exec), or -1
+// with errno set (EISDIR for a folder at the name); nothing is reported.
+int create_fresh_file(const std::string& name);
+// The same as a stream.
+FILE* create_fresh_stream(const std::string& name);
+// For a log that successive runs add to: a regular file at `name` is
+// opened for appending; a missing name is created; anything else (a link, a
+// pipe, a device) is replaced as by create_fresh_file. Null with errno set.
+FILE* open_own_file_for_append(const std::string& name);

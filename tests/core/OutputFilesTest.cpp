@@ -3,6 +3,10 @@
 #include "core/OutputFiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
 
 #include <cstdio>
 #include <set>
@@ -61,6 +65,109 @@ TEST(WholeOutputFile, AWriteCutShortByTheSizeLimitIsLostAndTheEarlierFileStays) 
         EXPECT_TRUE(now == expected);
         EXPECT_EQ(WorkDirEntries(), std::set<std::string>{"X.letter"});  // no temporary left
     }
+}
+
+// What can stand at the name of a file a run writes as it goes.
+enum class Standing { kNothing, kEarlierFile, kLinkOut, kDanglingLink, kPipe, kFolder };
+
+void put(Standing standing, const std::string& name, const std::string& outside) {
+    switch (standing) {
+        case Standing::kNothing:
+            break;
+        case Standing::kEarlierFile: {
+            std::FILE* f = std::fopen(name.c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            std::fputs("earlier\n", f);
+            std::fclose(f);
+            break;
+        }
+        case Standing::kLinkOut:
+            std::filesystem::create_symlink(outside, name);
+            break;
+        case Standing::kDanglingLink:
+            std::filesystem::create_symlink(outside + ".none", name);
+            break;
+        case Standing::kPipe:
+            ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+            break;
+        case Standing::kFolder:
+            std::filesystem::create_directory(name);
+            break;
+    }
+}
+
+// Writes `text` through the stream and closes it; false when that failed.
+bool write_and_close(FILE* stream, const char* text) {
+    const bool put = std::fputs(text, stream) >= 0;
+    return std::fclose(stream) == 0 && put;
+}
+
+TEST(RunningOutputs, AFreshFileOrAnAppendedLogNeverWritesThroughItsName) {
+    const struct {
+        const char* what;
+        Standing standing;
+        const char* fresh;     // the file after create_fresh_stream and "new\n"; null: not made
+        const char* appended;  // after open_own_file_for_append and "new\n"
+    } cases[] = {
+        {"nothing", Standing::kNothing, "new\n", "new\n"},
+        {"an earlier file", Standing::kEarlierFile, "new\n", "earlier\nnew\n"},
+        {"a link to a file outside", Standing::kLinkOut, "new\n", "new\n"},
+        {"a link to nothing", Standing::kDanglingLink, "new\n", "new\n"},
+        {"a pipe nobody reads", Standing::kPipe, "new\n", "new\n"},
+        {"a folder", Standing::kFolder, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedWorkDir dir("runningoutputs");
+        ASSERT_FALSE(dir.Path().empty());
+        const std::string outside = dir.Path().string() + ".outside";
+        {
+            std::FILE* f = std::fopen(outside.c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            std::fputs("kept\n", f);
+            std::fclose(f);
+        }
+        for (const bool append : {false, true}) {
+            SCOPED_TRACE(append ? "appended" : "fresh");
+            const std::string name = append ? "run.log" : "run.summary";
+            put(c.standing, name, outside);
+            FILE* stream = append ? open_own_file_for_append(name) : create_fresh_stream(name);
+            const char* expected = append ? c.appended : c.fresh;
+            if (expected == nullptr) {
+                EXPECT_EQ(stream, nullptr);
+                EXPECT_EQ(errno, EISDIR);
+                EXPECT_TRUE(std::filesystem::is_directory(name));
+                continue;
+            }
+            ASSERT_NE(stream, nullptr);
+            EXPECT_TRUE(write_and_close(stream, "new\n"));
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(name)));
+            EXPECT_EQ(ReadWholeFile(name), expected);
+        }
+        EXPECT_EQ(ReadWholeFile(outside), "kept\n");
+        EXPECT_FALSE(std::filesystem::exists(outside + ".none"));
+        std::set<std::string> made = {"run.summary", "run.log"};
+        EXPECT_EQ(WorkDirEntries(), made);  // no temporary left beside them
+        std::filesystem::remove(outside);
+    }
+}
+
+// A second run appends to the log the first one made; its mode is what a
+// file made by open(2) under the umask would get.
+TEST(RunningOutputs, AppendedLogsAccumulateWithTheUsualMode) {
+    ScopedWorkDir dir("runningoutputs");
+    ASSERT_FALSE(dir.Path().empty());
+    const mode_t old_mask = umask(027);
+    ASSERT_TRUE(write_and_close(open_own_file_for_append("run.log"), "first\n"));
+    ASSERT_TRUE(write_and_close(open_own_file_for_append("run.log"), "second\n"));
+    ASSERT_TRUE(write_and_close(create_fresh_stream("run.summary"), "x\n"));
+    umask(old_mask);
+    EXPECT_EQ(ReadWholeFile("run.log"), "first\nsecond\n");
+    struct stat st {};
+    ASSERT_EQ(stat("run.log", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ASSERT_EQ(stat("run.summary", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 }  // namespace
