@@ -53,6 +53,7 @@ int CifFileObj::RunParse(const char* fileName, char** message, int* errors, int*
         std::strcpy(fileName_, fileName);
     }
 
+    logWritten_ = true;
     FILE* file = cif_support::open_text_input(fileName, openError_);
     SetTextFile(file);
     if (file == nullptr) {
@@ -64,6 +65,7 @@ int CifFileObj::RunParse(const char* fileName, char** message, int* errors, int*
 
     parser_ = new CifParser(file, this, GetVerbose(), filter);
     lastResult_ = parser_->Parse();
+    logWritten_ = parser_->CloseLog();
     const std::string& text = parser_->Messages();
     if (!text.empty()) replace_message(message, text.data(), text.size());
     if (errors != nullptr) *errors = parser_->Errors();

@@ -40,6 +40,8 @@ public:
     // Why the last ParseCif could not open its input (errno; EISDIR for a
     // directory), 0 when it could.
     int LastOpenError() const { return openError_; }
+    // False when the last parse could not write its log ("CifParser.log").
+    bool LastLogWritten() const { return logWritten_; }
 
 private:
     int RunParse(const char* fileName, char** message, int* errors, int* warnings,
@@ -49,4 +51,5 @@ private:
     char* fileName_ = nullptr;
     int lastResult_ = 0;
     int openError_ = 0;
+    bool logWritten_ = true;
 };

@@ -67,7 +67,7 @@ CifParser::CifParser(FILE* input, CifFileObjBase* target, int* verbose, const Pa
       keepAll_(filter.blocks.Count() == 0 && filter.categories.Count() == 0) {
     Init();
     target_ = target;
-    OpenLog("CifParser.log", verbose);
+    OpenLog(kCifParserLog, verbose);
     cif_current_parser = this;
 }
 

@@ -38,9 +38,12 @@ struct ParseFilter {
     int excludeCategories = 0;
 };
 
+// The log every parse writes in the working folder.
+inline constexpr const char* kCifParserLog = "CifParser.log";
+
 class CifParser : public CifScanner {
 public:
-    // Binds the input and the target, truncates "CifParser.log" in the
+    // Binds the input and the target, makes "CifParser.log" afresh in the
     // current directory. A null target makes Parse fail without reading.
     CifParser(FILE* input, CifFileObjBase* target, int* verbose,
               const ParseFilter& filter = ParseFilter());

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 // Semantic value of a token. The text lives in the scanner's buffer (or the
@@ -32,8 +31,13 @@ public:
 
     void Reset();
     void FreeBuffer();
-    // Stores the verbose switch; opens (truncating) the log when a name is given.
+    // Stores the verbose switch; when a name is given, makes the log there
+    // afresh: whatever stood at the name (an earlier log, a link) is
+    // replaced, never written through.
     void OpenLog(const char* fileName, int* verbose);
+    // Closes the log; false when it was to be written and could not be
+    // made, or a line of it was lost.
+    bool CloseLog();
 
     int Line() const { return line_; }
     bool InTextField() const { return inTextField_; }
@@ -79,6 +83,7 @@ private:
     std::string text_;
     bool inTextField_ = false;
     int line_ = 1;
-    std::ofstream log_;
+    FILE* log_ = nullptr;
+    bool logLost_ = false;
     int* verbose_ = nullptr;
 };

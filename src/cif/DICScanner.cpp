@@ -1,5 +1,7 @@
 #include "cif/DICScanner.h"
 
+#include "core/OutputFiles.h"
+
 #include <algorithm>
 #include <string>
 
@@ -17,7 +19,8 @@ void DICScanner::OpenLog(const char* logName, int* verbose) {
     verbose_ = verbose;
     if (!logName) return;
     if (log_) std::fclose(log_);
-    log_ = std::fopen(logName, "w");
+    // Made afresh: an earlier log or a link at the name is replaced.
+    log_ = create_fresh_stream(logName);
 }
 
 void DICScanner::Reset() {

@@ -3,6 +3,7 @@
 
 #include "cif/CifFileObj.h"
 #include "core/ErrorLog.h"
+#include "core/OutputFiles.h"
 #include "input/InputSteps.h"
 #include "model/Structure.h"
 #include "table/TblFileObj.h"
@@ -14,6 +15,7 @@ bool parse_cif_input(CifFileObj& file, const Structure& structure) {
     const int status = file.ParseCif(structure.input_file.c_str(), &message, errors, warnings);
     const std::string text = message != nullptr ? message : "";
     delete[] message;
+    if (!file.LastLogWritten()) report_output_failure(kCifParserLog);
     if (status < 0 || errors > 0 || file.LastParseResult() != 0) {
         error_log_printf(1, "%s: Read cif file failed\n%s\n", structure.name.c_str(), text.c_str());
         return false;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -256,6 +256,36 @@ TEST(CifFileObjParse, MessagePointerHandling) {
     EXPECT_STREQ(message, "Warning - Duplicate category name x at line 4\n");
     EXPECT_EQ(errors, 0);
     EXPECT_EQ(warnings, 1);
+    delete[] message;
+}
+
+// Each parse makes its log afresh: a link at the name is replaced and its
+// target left alone; a log that cannot be made is said by the parse, which
+// still reads its tables.
+TEST(CifFileObjParse, TheLogReplacesWhatStandsAtItsNameAndItsLossIsSaid) {
+    ScopedTempDir dir;
+    WriteTextFile("dup.cif", "data_a\n_x.y 1\n_z.w 1\n_x.v 2\n");
+    WriteTextFile("outside", "kept\n");
+    std::filesystem::create_symlink("outside", "CifParser.log");
+    CifFileObj file("", 2);
+    char* message = nullptr;
+    EXPECT_EQ(file.ParseCif("dup.cif", &message), 0);
+    EXPECT_TRUE(file.LastLogWritten());
+    EXPECT_EQ(ReadTextFile("outside"), "kept\n");
+    EXPECT_FALSE(std::filesystem::is_symlink("CifParser.log"));
+    EXPECT_EQ(ReadTextFile("CifParser.log"), "Warning - Duplicate category name x at line 4\n");
+
+    std::filesystem::remove("CifParser.log");
+    std::filesystem::create_directory("CifParser.log");
+    CifFileObj other("", 2);
+    EXPECT_EQ(other.ParseCif("dup.cif", &message), 0);
+    EXPECT_FALSE(other.LastLogWritten());
+    EXPECT_STREQ(message, "Warning - Duplicate category name x at line 4\n");
+    EXPECT_EQ(ListTables(other, false), ListTables(file, false));
+    // The next parse that can write its log says so.
+    std::filesystem::remove("CifParser.log");
+    EXPECT_EQ(other.ParseCif("dup.cif", &message), 0);
+    EXPECT_TRUE(other.LastLogWritten());
     delete[] message;
 }
 
