@@ -1,6 +1,8 @@
 #include "core/TextUtil.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -220,4 +222,16 @@ void pad_to_column(int start_column, int previous_start, int previous_width, cha
     if (next < 0) next = 0;
     if (next > static_cast<long long>(last)) next = static_cast<long long>(last);
     *position = static_cast<int>(next);
+}
+
+bool parse_whole_number(const char* text, long* value) {
+    if (text == nullptr) return false;
+    const char* digits = text + (*text == '+' || *text == '-');
+    if (*digits < '0' || *digits > '9') return false;  // also no blank strtol would skip
+    errno = 0;
+    char* end = nullptr;
+    const long number = std::strtol(text, &end, 10);
+    if (errno == ERANGE || *end != '\0') return false;
+    *value = number;
+    return true;
 }

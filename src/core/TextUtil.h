@@ -37,6 +37,11 @@ void join_lines(char* text);
 
 int min3(int a, int b, int c);
 
+// A whole decimal number and nothing else: an optional sign, then digits,
+// within the range of long. False (and *value unchanged) for anything else:
+// an empty text, blanks, a trailing letter, a number too large.
+bool parse_whole_number(const char* text, long* value);
+
 // Edit distance of text and pattern when at most max_errors, else -1. In the
 // pattern "?" matches any one character and "*" any run of them. -1 for an
 // empty text or pattern.

@@ -2,9 +2,10 @@
 
 #include <strings.h>
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#include "core/TextUtil.h"
 
 std::string default_data_root() {
     const char* root = std::getenv("VORNROOT");
@@ -12,9 +13,8 @@ std::string default_data_root() {
 }
 
 int parse_format_number(const char* text) {
-    long value = std::strtol(text, nullptr, 10);
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
+    long value = 0;
+    if (!parse_whole_number(text, &value) || value < kFormatPdb || value > kFormatBasePairs) return kUnknownFormat;
     return static_cast<int>(value);
 }
 

@@ -11,7 +11,7 @@ inline constexpr size_t kMaxInputName = 299;
 inline constexpr size_t kMaxBaseName = 99;
 
 // Input formats of -o.
-enum InputFormat { kFormatPdb = 0, kFormatZeb = 1, kFormatCif = 2, kFormatBasePairs = 3 };
+enum InputFormat { kFormatPdb = 0, kFormatZeb = 1, kFormatCif = 2, kFormatBasePairs = 3, kUnknownFormat = -1 };
 
 // Letter template families: the default ones, -p, -zota.
 enum LetterKind { kLetterDefault = 0, kLetterKemt = 1, kLetterZota = 2 };
@@ -38,8 +38,9 @@ std::string default_data_root();
 // nor -list): the caller prints the usage text and ends with status 1.
 int parse_command_line(int argc, const char* const* argv, RunOptions& options);
 
-// The -o value: optional sign and leading decimal digits, 0 when the text
-// starts with no digit; values beyond int are clamped (and so unknown).
+// The -o value: a whole number of 0 to 3 ("2", also "+2" or "02"), else
+// kUnknownFormat. Text that is no number ("abc", "2x", "") is unknown, not
+// read as the number its leading digits make.
 int parse_format_number(const char* text);
 
 // The seven lines of usage text.

@@ -258,3 +258,25 @@ TEST(PadToColumn, StaysInsideTheLine) {
 }
 
 }  // namespace
+
+TEST(WholeNumber, OnlyASignAndDigitsWithinLong) {
+    const struct {
+        const char* text;
+        bool read;
+        long value;
+    } cases[] = {
+        {"0", true, 0},           {"+7", true, 7},         {"-12", true, -12},
+        {"0009", true, 9},        {"9223372036854775807", true, 9223372036854775807L},
+        {"9223372036854775808", false, 0}, {"-9223372036854775809", false, 0},
+        {"", false, 0},           {"-", false, 0},         {" 1", false, 0},
+        {"1 ", false, 0},         {"1x", false, 0},        {"x1", false, 0},
+        {"0x10", false, 0},       {"1e3", false, 0},       {"--1", false, 0},
+    };
+    for (const auto& c : cases) {
+        long value = 42;
+        EXPECT_EQ(parse_whole_number(c.text, &value), c.read) << "'" << c.text << "'";
+        EXPECT_EQ(value, c.read ? c.value : 42) << "'" << c.text << "'";
+    }
+    long value = 42;
+    EXPECT_FALSE(parse_whole_number(nullptr, &value));
+}

@@ -66,16 +66,21 @@ TEST(ParseCommandLine, LaterOptionsWinAndValuesAreTakenWhateverTheyLookLike) {
     EXPECT_EQ(both.options.list, "names");
 }
 
-TEST(ParseCommandLine, FormatNumberReadsLeadingDigits) {
+// Text that is no number is unknown, never the number its leading digits
+// make ("2x" once ran as mmCIF, "abc" as PDB).
+TEST(ParseCommandLine, FormatIsAWholeNumberFrom0To3) {
+    constexpr int kUnknown = kUnknownFormat;
     const struct {
         const char* text;
         int value;
     } cases[] = {
-        {"0", 0},   {"2", 2},    {"3x", 3}, {"x", 0},          {"", 0},
-        {"-1", -1}, {"+1", 1},   {" 2", 2}, {"99999999999", 2147483647},
-        {"-99999999999", -2147483647 - 1},
+        {"0", 0},          {"1", 1},           {"2", 2},         {"3", 3},         {"+1", 1},
+        {"02", 2},         {"-0", 0},          {"4", kUnknown},  {"-1", kUnknown}, {"3x", kUnknown},
+        {"2x", kUnknown},  {"x", kUnknown},    {"abc", kUnknown}, {"", kUnknown},  {" 2", kUnknown},
+        {"2 ", kUnknown},  {"+", kUnknown},    {"0x2", kUnknown}, {"2.0", kUnknown},
+        {"99999999999999999999", kUnknown},    {"4294967298", kUnknown},
     };
-    for (const auto& c : cases) EXPECT_EQ(parse_format_number(c.text), c.value) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(parse_format_number(c.text), c.value) << "'" << c.text << "'";
 }
 
 TEST(ParseCommandLine, UnusableCommandLines) {
@@ -142,9 +147,15 @@ TEST_F(ProgramFailures, UsageAndFailureTable) {
         {{"-path", root, "-f", missing, "-o", "4"}, 3, "File " + missing + " did not exist.\n"},
         {{"-path", root, "-f", missing}, 3, "File " + missing + " did not exist.\n"},
         {{"-path", root, "-f", "-l"}, 3, "File -l did not exist.\n"},
+        // An -o value that is no number is unknown.
+        {{"-path", root, "-f", input, "-o", "abc"}, 1, kUsage},
+        {{"-path", root, "-f", input, "-o", "2x"}, 1, kUsage},
+        {{"-path", root, "-f", input, "-o", ""}, 1, kUsage},
+        {{"-path", root, "-f", input, "-o", "3x"}, 1, kUsage},
+        {{"-path", root, "-f", missing, "-o", "abc"}, 3, "File " + missing + " did not exist.\n"},
         // A header without atoms: read, but nothing to validate.
-        {{"-path", root, "-f", input, "-o", "3x"}, 3, "input.pdb: no coordinates read.\n"},
-        {{"-path", root, "-f", input, "-o", "abc", "-P", "-Zota", "-S", "-L", "-public", "-exchange"}, 3,
+        {{"-path", root, "-f", input, "-o", "3"}, 3, "input.pdb: no coordinates read.\n"},
+        {{"-path", root, "-f", input, "-o", "+0", "-P", "-Zota", "-S", "-L", "-public", "-exchange"}, 3,
          "input.pdb: no coordinates read.\n"},
     };
     for (const Case& c : cases) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "core/TextUtil.h"
 #include "refdata/ChemComponent.h"
 #include "refdata/ComponentDictionary.h"
 #include "refdata/FilterLibrary.h"
@@ -129,6 +130,11 @@ int MatchBudget(const std::string& root, const std::vector<std::string>& args) {
     bool hydrogens = false, renamed = false, list = false;
     long budget = kMatchStepBudget, placement_budget = kPlacementStepBudget;
     unsigned seed = 1;
+    long seed_value = seed;
+    // A step count or seed that is no whole number is refused, not read as 0.
+    auto number = [&](size_t& i, long& into) {
+        return i + 1 < args.size() && parse_whole_number(args[++i].c_str(), &into) && into >= 0;
+    };
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--hydrogens") {
             hydrogens = true;
@@ -136,12 +142,10 @@ int MatchBudget(const std::string& root, const std::vector<std::string>& args) {
             renamed = true;
         } else if (args[i] == "--list") {
             list = true;
-        } else if (args[i] == "--budget" && i + 1 < args.size()) {
-            budget = std::atol(args[++i].c_str());
-        } else if (args[i] == "--placement" && i + 1 < args.size()) {
-            placement_budget = std::atol(args[++i].c_str());
-        } else if (args[i] == "--seed" && i + 1 < args.size()) {
-            seed = static_cast<unsigned>(std::atol(args[++i].c_str()));
+        } else if ((args[i] == "--budget" && number(i, budget)) ||
+                   (args[i] == "--placement" && number(i, placement_budget)) ||
+                   (args[i] == "--seed" && number(i, seed_value))) {
+            seed = static_cast<unsigned>(seed_value);
         } else {
             std::fprintf(stderr,
                          "Usage: refdata match-budget [--hydrogens] [--renamed] [--budget STEPS] "

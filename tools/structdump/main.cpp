@@ -8,6 +8,7 @@
 #include "GeometryDump.h"
 #include "contacts.h"
 #include "core/ErrorLog.h"
+#include "core/TextUtil.h"
 #include "input/HeaderImport.h"
 #include "model/ValidationEntry.h"
 #include "refdata/FilterLibrary.h"
@@ -96,7 +97,9 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc) {
             root = argv[++i];
         } else if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
-            format = std::atoi(argv[++i]);
+            long value = -1;
+            format = parse_whole_number(argv[++i], &value) && value >= 0 && value <= 2 ? static_cast<int>(value)
+                                                                                      : -1;  // refused below
         } else if (std::strcmp(argv[i], "-exchange") == 0) {
             exchange = 1;  // item-name aliases: mmCIF input only
         } else if (std::strcmp(argv[i], "--contacts") == 0) {
