@@ -14,7 +14,7 @@ use strict;
 use warnings;
 use File::Copy qw(copy);
 use File::Path qw(remove_tree);
-use File::Temp qw(tempdir);
+use File::Temp qw(tempdir tempfile);
 use POSIX qw(SIGINT SIGTERM SIGHUP SIG_BLOCK SIG_SETMASK SIG_UNBLOCK sigprocmask);
 
 sub fail { print STDERR "ps2gif.pl: @_\n"; exit 1; }
@@ -120,9 +120,18 @@ run_with_files($reduced, $image, $togif, '-quiet')
     or fail('the GIF writer failed');
 fail('no GIF image was written') unless -s $image;
 
-# The finished image takes its name only once it is complete.
-$partial = "$gif.part$$";
-copy($image, $partial) or do { unlink $partial; fail("cannot write $gif: $!"); };
+# The finished image takes its name only once it is complete; the partial
+# one is a new file of its own, so nothing at any name is written through.
+my $out;
+{
+    my $held = POSIX::SigSet->new;
+    sigprocmask(SIG_BLOCK, $stop_signals, $held);
+    ($out, $partial) = eval { tempfile("$gif.XXXXXX") };
+    sigprocmask(SIG_SETMASK, $held);
+    fail("cannot write $gif: $@") unless defined $out;
+}
+copy($image, $out) && close($out) or do { unlink $partial; fail("cannot write $gif: $!"); };
+chmod(0666 & ~umask(), $partial);
 rename($partial, $gif) or do { unlink $partial; fail("cannot write $gif: $!"); };
 $partial = undef;
 exit 0;

@@ -1,11 +1,13 @@
 #include "validation/Procheck.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <vector>
 
 #include "core/ErrorLog.h"
+#include "core/OutputFiles.h"
 #include "core/ShellCommand.h"
 #include "core/TempCleanup.h"
 #include "model/Structure.h"
@@ -16,6 +18,9 @@ namespace {
 
 // Method code of an NMR entry.
 constexpr int kMethodNmr = 4;
+
+// The scripts' report, in the working folder.
+constexpr const char* kReport = "procheck.out";
 
 // The work files the scripts may leave beside "<base>.PDB".
 constexpr const char* kWorkFiles[] = {".lan", ".nb", ".new", ".out", ".pln",
@@ -124,17 +129,29 @@ void RunProcheck(const Structure& s, const std::string& base_name) {
     std::vector<std::string> scratch = {coordinates};
     for (const char* suffix : kWorkFiles) scratch.push_back(base_name + suffix);
     for (const std::string& name : scratch) register_temporary(name.c_str());
-    FILE* out = std::fopen(coordinates.c_str(), "w");
+    // Made afresh, as the report is: whatever stood at the names is replaced.
+    FILE* out = create_fresh_stream(coordinates);
     if (out == nullptr) {
         error_log_printf(1, "Can not create file %s; PROCHECK is not run.", coordinates.c_str());
+        report_output_failure(coordinates);
         for (const std::string& name : scratch) unregister_temporary(name.c_str());
         return;
     }
     const int chains = write_procheck_coordinates(s, out);
-    const bool written = std::fclose(out) == 0;
-    if (!written) error_log_printf(1, "Can not write file %s; PROCHECK is not run.", coordinates.c_str());
-
+    const bool lost = std::ferror(out) != 0;
+    const bool written = std::fclose(out) == 0 && !lost;
+    if (!written) {
+        error_log_printf(1, "Can not write file %s; PROCHECK is not run.", coordinates.c_str());
+        report_output_failure(coordinates);
+    }
+    int report = -1;
     if (chains > 0 && written) {
+        report = create_fresh_file(kReport);
+        if (report < 0) report_output_failure(kReport);
+    }
+
+    if (report >= 0) {
+        close(report);  // the runner opens it again by name for the script
         const bool nmr = s.models.size() > 1 || s.method == kMethodNmr;
         std::vector<std::string> argv;
         if (nmr)
@@ -142,7 +159,7 @@ void RunProcheck(const Structure& s, const std::string& base_name) {
         else
             argv = {xray_script, coordinates, data_root, "2.0"};
         // A failing script is logged by the runner; its report stays.
-        run_csh_command(argv, ChildOutput{"procheck.out", false});
+        run_csh_command(argv, ChildOutput{kReport, false});
         for (const std::string& name : scratch) remove_file(name);
     } else {
         remove_file(coordinates);

@@ -15,6 +15,7 @@
 #include "EntryFixture.h"
 #include "ValidationTestSupport.h"
 #include "core/ErrorLog.h"
+#include "core/OutputFiles.h"
 #include "refdata/DataRoot.h"
 #include "validation/Procheck.h"
 
@@ -218,6 +219,34 @@ TEST_F(Procheck, FailingScriptIsLoggedAndItsReportKept) {
     EXPECT_EQ(vt::read_file("procheck.out"), "report on 1TST.PDB\n");
     EXPECT_NE(vt::read_file("errors.log").find("exit status 3"), std::string::npos)
         << vt::read_file("errors.log");
+    expect_cleaned_up();
+}
+
+// The coordinates and the report are made afresh: links at their names are
+// replaced, not written through; a report that cannot be made is a lost
+// output, and the script is not run for nothing.
+TEST_F(Procheck, ItsFilesReplaceWhatStandsAtTheirNames) {
+    install_scripts();
+    const std::string outside = (dir_ / "precious").string();
+    vt::write_file(outside, "kept\n");
+    vt::fs::create_symlink(outside, "1TST.PDB");
+    vt::fs::create_symlink(outside, "procheck.out");
+    auto entry = entry_of({kProteinLines});
+    reset_output_failures();
+    RunProcheck(*entry, "1TST");
+    EXPECT_EQ(vt::read_file(outside), "kept\n");
+    EXPECT_TRUE(vt::fs::is_regular_file(vt::fs::symlink_status("procheck.out")));
+    EXPECT_EQ(vt::read_file("procheck.out"), "report on 1TST.PDB\n");
+    EXPECT_NE(vt::read_file("seen.PDB").find("ATOM  "), std::string::npos);
+    EXPECT_EQ(output_failure_count(), 0);
+    expect_cleaned_up();
+
+    vt::fs::remove("procheck.out");
+    vt::fs::remove("argv.log");
+    vt::fs::create_directory("procheck.out");
+    RunProcheck(*entry, "1TST");
+    EXPECT_EQ(output_failure_count(), 1);
+    EXPECT_FALSE(vt::fs::exists("argv.log"));
     expect_cleaned_up();
 }
 
