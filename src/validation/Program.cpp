@@ -2,14 +2,15 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cstdio>
 #include <string>
 
 #include "core/ErrorLog.h"
+#include "core/OutputFiles.h"
 #include "core/TempCleanup.h"
 #include "refdata/FilterLibrary.h"
 #include "validation/FileDriver.h"
+#include "validation/ListFile.h"
 #include "validation/OutputNames.h"
 #include "validation/ResidueReferences.h"
 #include "validation/RunOptions.h"
@@ -18,21 +19,6 @@ namespace {
 
 constexpr const char* kSummaryFile = "VALIDATION.summary";
 constexpr const char* kErrorLogFile = "validation.err";
-
-// Next white-space-separated word of the list; false at the end. A word
-// longer than an input name may be is read whole and flagged.
-bool next_list_word(FILE* list, std::string& word, bool& too_long) {
-    word.clear();
-    int c;
-    while ((c = std::getc(list)) != EOF && std::isspace(c)) {
-    }
-    if (c == EOF) return false;
-    do {
-        word.push_back(static_cast<char>(c));
-    } while ((c = std::getc(list)) != EOF && !std::isspace(c));
-    too_long = word.size() > kMaxInputName;
-    return true;
-}
 
 // Validates every name of the list file; 1 when the list cannot be used or
 // the -o value is unknown, else 0.
@@ -43,13 +29,15 @@ int validate_list(const RunOptions& options) {
         report_file_problem("File %s did not exist.\n", list_name);
         return 1;
     }
-    FILE* list = std::fopen(list_name, "r");
-    if (list == nullptr || S_ISDIR(st.st_mode)) {
+    FILE* list = readable_list_kind(st.st_mode) ? std::fopen(list_name, "re") : nullptr;
+    if (list == nullptr || fstat(fileno(list), &st) != 0 || !readable_list_kind(st.st_mode)) {
         if (list != nullptr) std::fclose(list);
         report_file_problem("Can not read file %s!\n\n", list_name);
         return 1;
     }
-    FILE* summary = std::fopen(kSummaryFile, "w");
+    // Made fresh, whatever stood at its name, and written line by line: the
+    // lines of the entries done stay when a long run is stopped.
+    FILE* summary = create_fresh_stream(kSummaryFile);
     if (summary == nullptr) {
         error_log_printf(1, "Can not create file %s; no summary is written.", kSummaryFile);
         report_output_failure(kSummaryFile);
@@ -60,11 +48,12 @@ int validate_list(const RunOptions& options) {
 
     std::string base_name = options.base_name;  // names only the first file's outputs
     std::string word;
-    bool too_long = false;
     int status = 0;
-    while (next_list_word(list, word, too_long)) {
-        if (too_long) {
-            report_file_problem("File name too long: %s\n", word.c_str());
+    for (ListWord got; (got = next_list_word(list, word)) != ListWord::kEnd;) {
+        if (got == ListWord::kTooLong) {
+            report_file_problem("File name too long: %s\n", shown_list_word(word).c_str());
+        } else if (got == ListWord::kHoldsNul) {
+            report_file_problem("File name holds a NUL byte: %s\n", shown_list_word(word).c_str());
         } else if (ValidateFile(options, word, base_name, summary) == FileOutcome::kBadFormat) {
             status = 1;
             break;
@@ -93,7 +82,10 @@ int RunValidationProgram(int argc, const char* const* argv) {
     }
     install_temporary_cleanup();
     reset_output_failures();
-    const bool log_open = open_error_log("validation", kErrorLogFile) != 0;
+    // Runs add to the log; a link or a device at its name is replaced.
+    FILE* log = open_own_file_for_append(kErrorLogFile);
+    open_error_log_stream("validation", log);
+    const bool log_open = log != nullptr;
     if (init_filter_library(options.data_root.c_str()) == 0) {
         std::printf("Initial filter libaray failed\n");
         close_error_log();

@@ -132,6 +132,10 @@ TEST_F(ShellCommandTest, ASizeCapOnlyLowersTheRunsOwnLimit) {
             limit.rlim_cur = c.run_limit;
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
             run_csh_command({"head", "-c", "100000", "/dev/zero"}, {"out", false, c.cap});
+            // The cap is the child's alone: the run's own limit is as before.
+            struct rlimit after {};
+            getrlimit(RLIMIT_FSIZE, &after);
+            if (after.rlim_cur != limit.rlim_cur || after.rlim_max != limit.rlim_max) _exit(3);
             _exit(0);
         }
         int status = 0;

@@ -226,7 +226,7 @@ TEST_F(ProgramRun, ListModeGoesOnPastBadEntries) {
                                  "Can not decompress file " + in_ + "cut.pdb.gz!\n" +
                                  "Can not read file " + in_ + "folder.pdb!\n" +
                                  "Can not decompress file " + in_ + "text.pdb.gz!\n" +
-                                 "File name too long: " + std::string(300, 'n') + "\n";
+                                 "File name too long: " + std::string(60, 'n') + "...\n";
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(r.out.find("No file Name"), std::string::npos);
     // One line per entry read, in list order; -filename names the first

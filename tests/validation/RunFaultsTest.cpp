@@ -22,146 +22,12 @@
 
 #include "../support/ChildWatch.h"
 #include "EntryFixture.h"
+#include "RunFixture.h"
 #include "ValidationTestSupport.h"
 
 namespace {
 
-class RunFaults : public vt::ScratchDir {
-  protected:
-    void SetUp() override {
-        vt::ScratchDir::SetUp();
-        vt::fs::create_directory(dir_ / "in");
-        in_ = (dir_ / "in").string() + "/";
-        for (const char* name : {"1A8O.pdb", "1A8O.cif"}) {
-            int status = -1;
-            run_csh_command({"gzip", "-dc", "--", vt::kTestData + "/entries/" + name + ".gz"},
-                            {in_ + name}, &status);
-            ASSERT_EQ(status, 0);
-        }
-        cif_ = vt::read_file(in_ + "1A8O.cif");
-        pdb_ = vt::read_file(in_ + "1A8O.pdb");
-    }
-
-    // Every file under the scratch folder, outside the working folder.
-    std::vector<std::string> outside_files() {
-        std::vector<std::string> found;
-        for (const auto& e : vt::fs::recursive_directory_iterator(dir_)) {
-            if (e.is_directory()) continue;
-            const std::string path = e.path().string();
-            if (path.starts_with((dir_ / "work").string()) || path.starts_with(in_)) continue;
-            if (e.path().filename() == "stdout" || e.path().filename() == "list") continue;
-            found.push_back(path);
-        }
-        return found;
-    }
-
-    static std::string replaced(std::string text, const std::string& from, const std::string& to) {
-        size_t at = 0;
-        while ((at = text.find(from, at)) != std::string::npos) {
-            text.replace(at, from.size(), to);
-            at += to.size();
-        }
-        return text;
-    }
-
-    // Runs the program behind `prefix` (a command that then runs it).
-    static Run run_behind(const std::string& out, std::vector<std::string> prefix,
-                                   const std::vector<std::string>& args) {
-        prefix.push_back(vt::kProgram);
-        prefix.insert(prefix.end(), args.begin(), args.end());
-        Run r;
-        run_csh_command(prefix, {out, true}, &r.status);
-        r.out = vt::read_file(out);
-        return r;
-    }
-    
-    // Runs the program with file sizes capped at `kib` KiB by the shell, the
-    // signal of the limit left at its default: the program makes a write past
-    // it fail, the way a nearly full disk behaves.
-    static Run run_with_file_limit(const std::string& out, int kib,
-                                            const std::vector<std::string>& args) {
-        return run_behind(out,
-                          {"bash", "-c", "ulimit -f " + std::to_string(kib) + " && exec \"$@\"", "bash"},
-                          args);
-    }
-
-    // The argument vector of the program with `options`; it points into
-    // `args`, which must outlive it.
-    static std::vector<char*> program_argv(std::vector<std::string>& args, const std::vector<std::string>& options) {
-        args = {vt::kProgram};
-        args.insert(args.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        return argv;
-    }
-
-    // Runs the program in a forked child whose files cannot grow past
-    // `bytes`, with SIGXFSZ at its default action; the status as a shell
-    // gives it (128 + the signal when a signal ended the run).
-    Run run_with_forked_limit(rlim_t bytes, const std::vector<std::string>& options) {
-        std::vector<std::string> args;
-        std::vector<char*> argv = program_argv(args, options);
-        const std::string out = (dir_ / "stdout").string();
-        std::fflush(nullptr);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            signal(SIGXFSZ, SIG_DFL);
-            struct rlimit limit {};
-            limit.rlim_cur = limit.rlim_max = bytes;
-            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-            dup2(fd, STDOUT_FILENO);
-            dup2(fd, STDERR_FILENO);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        Run r;
-        int status = 0;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid)
-            r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = vt::read_file(out);
-        return r;
-    }
-
-    // Starts the program with standard output to `out` (in a process group
-    // of its own when `group`), `environment` added to this one's; its pid,
-    // or -1.
-    static pid_t spawn_program(const std::vector<std::string>& options, const std::string& out, bool group = false,
-                               const std::vector<std::string>& environment = {}) {
-        std::vector<std::string> args;
-        std::vector<char*> argv = program_argv(args, options);
-        std::vector<std::string> env_text = environment;
-        for (char** e = environ; *e != nullptr; ++e) env_text.push_back(*e);
-        std::vector<char*> env;
-        for (std::string& e : env_text) env.push_back(e.data());
-        env.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        if (group) {
-            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-            posix_spawnattr_setpgroup(&attributes, 0);
-        }
-        pid_t pid = -1;
-        if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), env.data()) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-        return pid;
-    }
-
-    // spawn_program with WATCH naming the watch's pipe.
-    static pid_t spawn_watched(const std::vector<std::string>& options, ChildWatch& watch, bool group,
-                               const std::string& out) {
-        const pid_t pid = spawn_program(options, out, group, {"WATCH=" + watch.Path()});
-        watch.CloseWriteEnd();
-        return pid;
-    }
-
-    std::string in_, cif_, pdb_;
-};
+using RunFaults = vt::RunFixture;
 
 TEST_F(RunFaults, OutputNamesNeverLeaveTheWorkingFolder) {
     vt::fs::create_directory(dir_ / "abs");
@@ -349,20 +215,18 @@ TEST_F(RunFaults, ALostOutputOutranksAnInputNotValidated) {
         std::string input;
         bool letter_only;
         const char* taken;  // a folder under the output's name
-        bool log_full;
         int status;
     };
     const Case cases[] = {
-        {"the page of a header without atoms", in_ + "header.pdb", false, "HEADER.html", false, 2},
-        {"the log of a header without atoms", in_ + "header.pdb", true, nullptr, true, 2},
-        {"the log of a missing input", in_ + "missing.pdb", true, nullptr, true, 2},
-        {"nothing lost", in_ + "header.pdb", false, nullptr, false, 3},
+        {"the page of a header without atoms", in_ + "header.pdb", false, "HEADER.html", 2},
+        {"the log of a header without atoms", in_ + "header.pdb", true, "validation.err", 2},
+        {"the log of a missing input", in_ + "missing.pdb", true, "validation.err", 2},
+        {"nothing lost", in_ + "header.pdb", false, nullptr, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const std::string& name : entries()) vt::fs::remove_all(name);
         if (c.taken != nullptr) vt::fs::create_directory(c.taken);
-        if (c.log_full) vt::fs::create_symlink("/dev/full", "validation.err");
         std::vector<std::string> args = {"-path", vt::kDataRoot, "-f", c.input};
         if (c.letter_only) args.push_back("-l");
         const Run r = run(args);
@@ -372,9 +236,6 @@ TEST_F(RunFaults, ALostOutputOutranksAnInputNotValidated) {
             << r.out;
         if (c.taken != nullptr) {
             EXPECT_NE(r.out.find("Can not write file " + std::string(c.taken) + "!"), std::string::npos) << r.out;
-        }
-        if (c.log_full) {
-            EXPECT_NE(r.out.find("Can not write file validation.err!"), std::string::npos) << r.out;
         }
     }
 }
@@ -396,15 +257,18 @@ TEST_F(RunFaults, ARunUnderAFileSizeLimitEndsWith2AndLeavesOnlyFinishedFiles) {
     const struct {
         const char* input;
         bool work_copy_fits;  // else the run is made with -l
+        bool soft_only;       // the hard limit unlimited (ulimit -S -f)
     } cases[] = {
-        {"1A8O.pdb", true},  // the plots and the packing do not fit
-        {"1A8O.cif", true},
-        {"2XHE.pdb", false},
-        {"2XHE.pdb.gz", false},
-        {"2XHE.pdb.Z", false},  // nor gzip's output, which the limit ends
+        {"1A8O.pdb", true, false},  // the plots and the packing do not fit
+        {"1A8O.cif", true, false},
+        {"2XHE.pdb", false, false},
+        {"2XHE.pdb.gz", false, false},
+        {"2XHE.pdb.Z", false, false},  // nor gzip's output, which the limit ends
+        // The soft limit is the one that ends gzip.
+        {"2XHE.pdb.Z", false, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.input);
+        SCOPED_TRACE(std::string(c.input) + (c.soft_only ? ", soft limit only" : ""));
         std::vector<std::string> args = {"-path", vt::kDataRoot, "-f", in_ + c.input};
         if (std::string(c.input).ends_with(".cif")) args.insert(args.end(), {"-o", "2"});
         if (!c.work_copy_fits) args.push_back("-l");
@@ -414,7 +278,7 @@ TEST_F(RunFaults, ARunUnderAFileSizeLimitEndsWith2AndLeavesOnlyFinishedFiles) {
         const std::set<std::string> finished = entries();
 
         for (const std::string& name : entries()) vt::fs::remove_all(name);
-        const Run r = run_with_forked_limit(kLimit, args);
+        const Run r = run_with_forked_limit(kLimit, args, c.soft_only);
         EXPECT_EQ(r.status, 2) << r.out;
         // Each output lost is named, and nothing else is said.
         std::set<std::string> said;
@@ -464,16 +328,9 @@ TEST_F(RunFaults, OutputsThatCannotBeWrittenEndTheRunWithAFailure) {
     for (const std::string& name : entries())
         EXPECT_FALSE(name.find("XXXXXX") != std::string::npos || name.size() == 6) << name;
 
-    // Summary and error log on a device that is always full.
+    // An error log that cannot be opened: the run goes on and says so.
     vt::fs::remove("validation.err");
-    vt::fs::create_symlink("/dev/full", "VALIDATION.summary");
-    vt::write_file(dir_ / "list", in_ + "1A8O.pdb\n");
-    r = run({"-path", vt::kDataRoot, "-list", (dir_ / "list").string(), "-l"});
-    EXPECT_EQ(r.status, 2) << r.out;
-    EXPECT_NE(r.out.find("Can not write file VALIDATION.summary!"), std::string::npos) << r.out;
-    vt::fs::remove("VALIDATION.summary");
-    vt::fs::remove("validation.err");
-    vt::fs::create_symlink("/dev/full", "validation.err");
+    vt::fs::create_directory("validation.err");
     // (the missing file gives the log something to write)
     vt::write_file(dir_ / "list", in_ + "missing.pdb " + in_ + "1A8O.pdb\n");
     r = run({"-path", vt::kDataRoot, "-list", (dir_ / "list").string(), "-l"});

@@ -1,0 +1,40 @@
+#include "validation/ListFile.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "validation/RunOptions.h"
+
+namespace {
+constexpr size_t kShownPrefix = 60;
+}  // namespace
+
+ListWord next_list_word(FILE* list, std::string& word) {
+    word.clear();
+    int c;
+    while ((c = std::getc(list)) != EOF && std::isspace(c)) {
+    }
+    if (c == EOF) return ListWord::kEnd;
+    bool nul = false;
+    bool too_long = false;
+    do {
+        nul = nul || c == '\0';
+        if (word.size() <= kMaxInputName)
+            word.push_back(static_cast<char>(c));
+        else
+            too_long = true;
+    } while ((c = std::getc(list)) != EOF && !std::isspace(c));
+    if (nul) return ListWord::kHoldsNul;
+    return too_long || word.size() > kMaxInputName ? ListWord::kTooLong : ListWord::kName;
+}
+
+std::string shown_list_word(const std::string& word) {
+    const std::string text = word.substr(0, std::min(word.find('\0'), kShownPrefix));
+    return text.size() < word.size() ? text + "..." : text;
+}
+
+bool readable_list_kind(mode_t mode) {
+    return S_ISREG(mode) || S_ISFIFO(mode);
+}

@@ -1,0 +1,85 @@
+// The words of a list file: each name in turn, and a word that cannot name a
+// file read past in bounded memory.
+#include "validation/ListFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "validation/RunOptions.h"
+
+namespace {
+
+struct Word {
+    ListWord kind;
+    std::string text;
+};
+
+std::vector<Word> words_of(const std::string& list, size_t* longest_kept = nullptr) {
+    FILE* in = std::tmpfile();
+    EXPECT_NE(in, nullptr);
+    std::fwrite(list.data(), 1, list.size(), in);
+    std::rewind(in);
+    std::vector<Word> words;
+    std::string word;
+    for (ListWord got; (got = next_list_word(in, word)) != ListWord::kEnd;) {
+        words.push_back({got, word});
+        if (longest_kept != nullptr) *longest_kept = std::max(*longest_kept, word.capacity());
+    }
+    std::fclose(in);
+    return words;
+}
+
+TEST(ListFile, WordsAreSeparatedByAnyWhiteSpace) {
+    const std::vector<Word> words = words_of("\n a.pdb\tb.cif\r\n\vc.pdb.gz\f\n  ");
+    ASSERT_EQ(words.size(), 3u);
+    EXPECT_EQ(words[0].text, "a.pdb");
+    EXPECT_EQ(words[1].text, "b.cif");
+    EXPECT_EQ(words[2].text, "c.pdb.gz");
+    for (const Word& w : words) EXPECT_EQ(w.kind, ListWord::kName);
+    EXPECT_TRUE(words_of(" \n\t").empty());
+    EXPECT_TRUE(words_of("").empty());
+    // A last name without a new line after it.
+    ASSERT_EQ(words_of("x y").size(), 2u);
+}
+
+TEST(ListFile, AWordTooLongIsReadPastInBoundedMemory) {
+    const std::string fits(kMaxInputName, 'a');
+    const std::string over(kMaxInputName + 1, 'b');
+    const std::string huge(8u << 20, 'c');  // 8 MiB without a blank
+    size_t kept = 0;
+    const std::vector<Word> words = words_of(fits + " " + over + "\n" + huge + "\nnext.pdb", &kept);
+    ASSERT_EQ(words.size(), 4u);
+    EXPECT_EQ(words[0].kind, ListWord::kName);
+    EXPECT_EQ(words[0].text, fits);
+    EXPECT_EQ(words[1].kind, ListWord::kTooLong);
+    EXPECT_EQ(words[2].kind, ListWord::kTooLong);
+    EXPECT_EQ(words[3].kind, ListWord::kName);
+    EXPECT_EQ(words[3].text, "next.pdb");
+    // Never more than one byte past the longest name is kept.
+    EXPECT_LE(words[2].text.size(), kMaxInputName + 1);
+    EXPECT_LT(kept, 4096u);
+}
+
+TEST(ListFile, AWordWithANulByteIsNoName) {
+    const std::vector<Word> words = words_of(std::string("a\0b.pdb ok.pdb ", 15) + std::string(500, 'x') + '\0');
+    ASSERT_EQ(words.size(), 3u);
+    EXPECT_EQ(words[0].kind, ListWord::kHoldsNul);
+    EXPECT_EQ(shown_list_word(words[0].text), "a...");
+    EXPECT_EQ(words[1].kind, ListWord::kName);
+    // A NUL past what is kept of a long word still counts.
+    EXPECT_EQ(words[2].kind, ListWord::kHoldsNul);
+}
+
+TEST(ListFile, AWordIsShownByAShortPrefix) {
+    EXPECT_EQ(shown_list_word("short.pdb"), "short.pdb");
+    EXPECT_EQ(shown_list_word(std::string(60, 'n')), std::string(60, 'n'));
+    EXPECT_EQ(shown_list_word(std::string(61, 'n')), std::string(60, 'n') + "...");
+    EXPECT_EQ(shown_list_word(std::string(300, 'n')), std::string(60, 'n') + "...");
+    EXPECT_EQ(shown_list_word(std::string("\0abc", 4)), "...");
+}
+
+}  // namespace
