@@ -3,7 +3,8 @@
 
 Each case runs in an empty folder under /usr/bin/time -v with a time limit,
 and the table gives its exit status, wall time, peak RSS, the files and bytes
-it left in the folder and the first line it wrote to "validation.err".
+it left in the folder, the bytes of its standard output and the first line it
+wrote to "validation.err".
 
     bench/hostile_runs.py PROGRAM DATAROOT [CASE ...]
 
@@ -26,6 +27,9 @@ The cases:
   no-atom-site  an mmCIF entry without atom_site
   sigint-s      -s run, SIGINT to its process group after 1.5 s
   sigterm-s     -s run, SIGTERM to the program alone after 1.5 s
+  list-plain    a list run (-l) of the entry alone: the memory of an ordinary list run
+  list-word-50M the same list after a first word of 50 MB
+  list-zero     -list /dev/zero
 For the two signal cases the table also lists processes of the run still
 alive a second later and what the run left in $TMPDIR.
 """
@@ -146,7 +150,18 @@ def biol_unit(number):
                                    "%d A 1_555 A A 1\n" % number)
 
 
-# name: (input text, file name, options, file-size limit in KiB or None, signal or None)
+def list_after(first_word):
+    """A list naming the entry (written beside it as entry.pdb) after `first_word`."""
+    def make(folder):
+        with open(os.path.join(folder, "entry.pdb"), "w") as f:
+            f.write(entry("1A8O.pdb.gz"))
+        return first_word + "\n" + os.path.join(folder, "entry.pdb") + "\n"
+    return make
+
+
+# name: (input text, file name, options, file-size limit in KiB or None, signal or None).
+# A file name ending in ".list" is given to -list, its text made by a function
+# of the case folder; a file name None runs the options alone.
 CASES = {
     "biol-2e9": (lambda: biol_unit(2000000000), "entry.cif", ["-o", "2"], None, None),
     "biol-2e9-s": (lambda: biol_unit(2000000000), "entry.cif", ["-o", "2", "-s"], None, None),
@@ -166,6 +181,9 @@ CASES = {
     "no-atom-site": (without_atom_site, "entry.cif", ["-o", "2"], None, None),
     "sigint-s": (lambda: entry("1A8O.pdb.gz"), "entry.pdb", ["-s"], None, "group-int"),
     "sigterm-s": (lambda: entry("1A8O.pdb.gz"), "entry.pdb", ["-s"], None, "term"),
+    "list-plain": (list_after(""), "names.list", ["-l"], None, None),
+    "list-word-50M": (list_after("w" * (50 << 20)), "names.list", ["-l"], None, None),
+    "list-zero": (None, None, ["-list", "/dev/zero", "-l"], None, None),
 }
 
 
@@ -202,17 +220,23 @@ def run_case(program, dataroot, name, work):
     tmp_dir = os.path.join(folder, "tmp")
     os.makedirs(run_dir)
     os.makedirs(tmp_dir)
-    source = os.path.join(folder, file_name)
-    with open(source, "w") as f:
-        f.write(make())
-    command = ["/usr/bin/time", "-v", "-o", os.path.join(folder, "time.txt"), program, "-path", dataroot,
-               "-f", source] + options
+    given = []
+    if file_name is not None:
+        source = os.path.join(folder, file_name)
+        text = make(folder) if file_name.endswith(".list") else make()
+        with open(source, "w") as f:
+            f.write(text)
+        given = ["-list" if file_name.endswith(".list") else "-f", source]
+    command = ["/usr/bin/time", "-v", "-o", os.path.join(folder, "time.txt"), program, "-path", dataroot
+               ] + given + options
     if limit_kib:
         command = ["bash", "-c", "ulimit -f %d && trap '' XFSZ && exec \"$@\"" % limit_kib, "bash"] + command
     env = dict(os.environ, TMPDIR=tmp_dir)
     start = time.time()
-    proc = subprocess.Popen(command, cwd=run_dir, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                            env=env, start_new_session=True)
+    out_file = os.path.join(folder, "stdout")
+    with open(out_file, "wb") as out:
+        proc = subprocess.Popen(command, cwd=run_dir, stdout=out, stderr=subprocess.DEVNULL,
+                                env=env, start_new_session=True)
     left = ""
     if stop:
         time.sleep(1.5)
@@ -261,7 +285,7 @@ def run_case(program, dataroot, name, work):
             if line.strip() and not line.startswith("Error message from"):
                 log = line.strip()[:90]
                 break
-    return status, wall, rss, files, total, log, left
+    return status, wall, rss, files, total, os.path.getsize(out_file), log, left
 
 
 def main():
@@ -270,11 +294,12 @@ def main():
     program, dataroot = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     names = sys.argv[3:] or list(CASES)
     work = tempfile.mkdtemp(prefix="hostile")
-    print("%-13s %8s %8s %9s %6s %12s  %s" % ("case", "status", "wall s", "RSS MB", "files", "bytes",
-                                              "first error-log line"))
+    print("%-13s %8s %8s %9s %6s %12s %9s  %s" % ("case", "status", "wall s", "RSS MB", "files", "bytes",
+                                                   "stdout B", "first error-log line"))
     for name in names:
-        status, wall, rss, files, total, log, left = run_case(program, dataroot, name, work)
-        print("%-13s %8s %8.2f %9.1f %6d %12d  %s" % (name, status, wall, rss / 1024, files, total, log))
+        status, wall, rss, files, total, out_bytes, log, left = run_case(program, dataroot, name, work)
+        print("%-13s %8s %8.2f %9.1f %6d %12d %9d  %s" % (name, status, wall, rss / 1024, files, total,
+                                                          out_bytes, log))
         if left:
             print("%-13s %s" % ("", left))
         sys.stdout.flush()

@@ -14,12 +14,23 @@ cmake --build "$build" --target validation dataroot --parallel "$(nproc)"
 out="$root/example-output"
 mkdir -p "$out"
 cd "$out"
-"$build/bin/validation" -path "$build/dataroot" -f "$root/tests/data/entries/1A8O.pdb.gz"
+# A run that fails still gets its hint below; the script ends with its status.
+rm -f 1A8O.letter 2>/dev/null || true  # so that a letter found below is this run's
+status=0
+"$build/bin/validation" -path "$build/dataroot" -f "$root/tests/data/entries/1A8O.pdb.gz" || status=$?
 echo
 if [[ -f 1A8O.letter ]]; then
   echo "The letter to the depositor: $out/1A8O.letter"
 else
   echo "No letter was written; the reasons are in $out/validation.err."
 fi
+if [[ $status -ne 0 ]]; then
+  echo "The run ended with status $status (the README's table of exit statuses says why);"
+  echo "what it could not do is said above and in $out/validation.err."
+fi
 echo "Other outputs in $out:"
 ls -l "$out"
+echo
+echo "To validate a file of your own:"
+echo "  $build/bin/validation -path $build/dataroot -f FILE"
+exit "$status"
