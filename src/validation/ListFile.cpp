@@ -18,16 +18,12 @@ ListWord next_list_word(FILE* list, std::string& word) {
     }
     if (c == EOF) return ListWord::kEnd;
     bool nul = false;
-    bool too_long = false;
     do {
         nul = nul || c == '\0';
-        if (word.size() <= kMaxInputName)
-            word.push_back(static_cast<char>(c));
-        else
-            too_long = true;
+        if (word.size() <= kMaxInputName) word.push_back(static_cast<char>(c));
     } while ((c = std::getc(list)) != EOF && !std::isspace(c));
     if (nul) return ListWord::kHoldsNul;
-    return too_long || word.size() > kMaxInputName ? ListWord::kTooLong : ListWord::kName;
+    return word.size() > kMaxInputName ? ListWord::kTooLong : ListWord::kName;
 }
 
 std::string shown_list_word(const std::string& word) {

@@ -16,6 +16,13 @@ inline std::string ReadWholeFile(const std::string& name) {
     return text.str();
 }
 
+// Writes `text` as the whole of `name`; false when it could not.
+inline bool WriteWholeFile(const std::string& name, const std::string& text) {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out.flush());
+}
+
 // Names in the working folder.
 inline std::set<std::string> WorkDirEntries() {
     std::set<std::string> names;

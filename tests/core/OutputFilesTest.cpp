@@ -52,12 +52,7 @@ TEST(WholeOutputFile, AWriteCutShortByTheSizeLimitIsLostAndTheEarlierFileStays) 
         ScopedWorkDir dir("outputfiles");
         ASSERT_FALSE(dir.Path().empty());
         const std::string earlier = "an earlier letter\n";
-        {
-            std::FILE* f = std::fopen("X.letter", "w");
-            ASSERT_NE(f, nullptr);
-            std::fputs(earlier.c_str(), f);
-            std::fclose(f);
-        }
+        ASSERT_TRUE(WriteWholeFile("X.letter", earlier));
         EXPECT_EQ(commit_under_limit("X.letter", c.bytes, c.writes), c.fits ? 1 : 0);
         const std::string now = ReadWholeFile("X.letter");
         const std::string expected = c.fits ? std::string(c.bytes, 'x') : earlier;
@@ -74,13 +69,9 @@ void put(Standing standing, const std::string& name, const std::string& outside)
     switch (standing) {
         case Standing::kNothing:
             break;
-        case Standing::kEarlierFile: {
-            std::FILE* f = std::fopen(name.c_str(), "w");
-            ASSERT_NE(f, nullptr);
-            std::fputs("earlier\n", f);
-            std::fclose(f);
+        case Standing::kEarlierFile:
+            ASSERT_TRUE(WriteWholeFile(name, "earlier\n"));
             break;
-        }
         case Standing::kLinkOut:
             std::filesystem::create_symlink(outside, name);
             break;
@@ -121,12 +112,7 @@ TEST(RunningOutputs, AFreshFileOrAnAppendedLogNeverWritesThroughItsName) {
         ScopedWorkDir dir("runningoutputs");
         ASSERT_FALSE(dir.Path().empty());
         const std::string outside = dir.Path().string() + ".outside";
-        {
-            std::FILE* f = std::fopen(outside.c_str(), "w");
-            ASSERT_NE(f, nullptr);
-            std::fputs("kept\n", f);
-            std::fclose(f);
-        }
+        ASSERT_TRUE(WriteWholeFile(outside, "kept\n"));
         for (const bool append : {false, true}) {
             SCOPED_TRACE(append ? "appended" : "fresh");
             const std::string name = append ? "run.log" : "run.summary";

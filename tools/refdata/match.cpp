@@ -129,11 +129,12 @@ MolGraph ShuffledResidue(const MolGraph& component, bool hydrogens, bool renamed
 int MatchBudget(const std::string& root, const std::vector<std::string>& args) {
     bool hydrogens = false, renamed = false, list = false;
     long budget = kMatchStepBudget, placement_budget = kPlacementStepBudget;
-    unsigned seed = 1;
-    long seed_value = seed;
-    // A step count or seed that is no whole number is refused, not read as 0.
-    auto number = [&](size_t& i, long& into) {
-        return i + 1 < args.size() && parse_whole_number(args[++i].c_str(), &into) && into >= 0;
+    long seed = 1;
+    // The variable a numeric option sets, or null.
+    auto numeric_option = [&](const std::string& name) -> long* {
+        if (name == "--budget") return &budget;
+        if (name == "--placement") return &placement_budget;
+        return name == "--seed" ? &seed : nullptr;
     };
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--hydrogens") {
@@ -142,11 +143,10 @@ int MatchBudget(const std::string& root, const std::vector<std::string>& args) {
             renamed = true;
         } else if (args[i] == "--list") {
             list = true;
-        } else if ((args[i] == "--budget" && number(i, budget)) ||
-                   (args[i] == "--placement" && number(i, placement_budget)) ||
-                   (args[i] == "--seed" && number(i, seed_value))) {
-            seed = static_cast<unsigned>(seed_value);
-        } else {
+        } else if (long* into = numeric_option(args[i]);
+                   // A value that is no whole number is refused, not read as 0.
+                   into == nullptr || i + 1 == args.size() || !parse_whole_number(args[++i].c_str(), into) ||
+                   *into < 0) {
             std::fprintf(stderr,
                          "Usage: refdata match-budget [--hydrogens] [--renamed] [--budget STEPS] "
                          "[--placement STEPS] [--seed N] [--list]\n");
@@ -157,7 +157,7 @@ int MatchBudget(const std::string& root, const std::vector<std::string>& args) {
     ComponentDictionary* dictionary = component_dictionary();
     GraphCache* cache = graph_cache();
     if (dictionary == nullptr || cache == nullptr) return 1;
-    std::mt19937 random(seed);
+    std::mt19937 random(static_cast<unsigned>(seed));
     long components = 0, matched = 0, none = 0, unfinished = 0, short_of_budget = 0, steps = 0,
          most = 0;
     long placed = 0, placed_out = 0, placed_changed = 0;
@@ -202,7 +202,7 @@ int MatchBudget(const std::string& root, const std::vector<std::string>& args) {
         }
     }
     std::printf(
-        "components matched against themselves (%s, %s, atoms shuffled, seed %u, budget %ld): "
+        "components matched against themselves (%s, %s, atoms shuffled, seed %ld, budget %ld): "
         "%ld\n",
         hydrogens ? "with hydrogens" : "heavy atoms", renamed ? "names unknown" : "own names", seed,
         budget, components);
