@@ -121,6 +121,10 @@ class Structure {
     // May end in empty slots; readers skip them.
     std::vector<std::unique_ptr<BiolGenRecord>> biol_gen;
     std::string reading_report;
+    // The sequence report of CheckCoordinates, the bytes it writes to
+    // "validation.alignment"; the letter prints this, never the file, which
+    // may be an older entry's when the write failed.
+    std::string alignment_report;
     std::string nomenclature_report;
     std::string unrecognized_names;  // blank-terminated names
     int table_file_mode = 0;

@@ -138,15 +138,6 @@ void check_z_value(Structure& s) {
     }
 }
 
-void write_alignment_file(const std::string& report) {
-    WholeOutputFile file(kAlignmentFile);
-    FILE* out = file.Open();
-    if (out == nullptr) return;
-    std::fwrite(report.data(), 1, report.size(), out);
-    std::fputc('\n', out);
-    file.Commit();
-}
-
 }  // namespace
 
 void Structure::AlignAllChains() {
@@ -243,5 +234,7 @@ void Structure::CheckCoordinates() {
     }
 
     check_z_value(*this);
-    write_alignment_file(report);
+    alignment_report = std::move(report);
+    alignment_report += '\n';
+    write_whole_file(kAlignmentFile, alignment_report);
 }

@@ -10,21 +10,9 @@
 
 namespace {
 
-constexpr const char* kAlignmentFile = "validation.alignment";
 constexpr int kRowStart = 27;
 constexpr int kNameWidth = 5;
 constexpr int kLastColumn = 81;
-
-// The sequence-versus-coordinates report, byte for byte; nothing when it
-// cannot be opened.
-void copy_alignment_report(FILE* letter) {
-    FILE* in = std::fopen(kAlignmentFile, "rb");
-    if (in == nullptr) return;
-    char buffer[8192];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) std::fwrite(buffer, 1, got, letter);
-    std::fclose(in);
-}
 
 const char* field_or(const TextRecord* record, int field, const char* empty) {
     const char* text = record_get_field(record, field);
@@ -48,7 +36,11 @@ void write_missing_residues(ValidationEntry* entry, LetterTemplate& tmpl, FILE* 
         skip_to_placeholder(tmpl, name);
     }
     std::fputc('\n', letter);
-    copy_alignment_report(letter);
+    // This entry's own report, whether or not its file could be written.
+    if (entry != nullptr) {
+        const std::string& report = entry->alignment_report;
+        std::fwrite(report.data(), 1, report.size(), letter);
+    }
 }
 
 // A declared link names the chain's first residue's "N".

@@ -266,12 +266,14 @@ TEST_F(WriteLetterTest, MissingTemplateLeavesTheLetterEmpty) {
               std::string::npos);
 }
 
-TEST_F(WriteLetterTest, MissingResiduesShowTheAlignmentReport) {
+// An entry without a sequence report of its own prints none, whatever
+// "validation.alignment" a run left in the folder.
+TEST_F(WriteLetterTest, MissingResiduesShowNoReportButTheEntrysOwn) {
     install("pdb_letter1", "A\n$$@MISSING RESIDUES@$$\nheading\n$$@MISSING RESIDUES@$$\nB\n");
     FakeEntry entry;
     EXPECT_EQ(write(entry, root()), "A\n\nB\n<links>\n");
     vt::write_file("validation.alignment", "\n   PDB Chain_ID: A\n");
-    EXPECT_EQ(write(entry, root()), "A\n\n\n   PDB Chain_ID: A\nB\n<links>\n");
+    EXPECT_EQ(write(entry, root()), "A\n\nB\n<links>\n");
 }
 
 // Every installed template, for every kind of entry, is filled completely.

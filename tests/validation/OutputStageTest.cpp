@@ -8,6 +8,7 @@
 #include "EntryFixture.h"
 #include "ValidationTestSupport.h"
 #include "core/ErrorLog.h"
+#include "core/OutputFiles.h"
 #include "validation/OutputStage.h"
 #include "validation/Pipelines.h"
 
@@ -251,3 +252,29 @@ TEST_F(OutputStage, LetterThatCannotBeCreatedIsSkipped) {
 }
 
 }  // namespace
+
+// A sequence report that could not be written is a lost output, and the
+// letter still prints this entry's report: never the older file that stands
+// at the name.
+TEST_F(OutputStage, TheLetterPrintsItsEntrysReportWhenTheFileWasNotWritten) {
+    auto e = vt::EntryBuilder()
+                 .Protein("A", {{"ALA", 1}, {"GLY", 2}})
+                 .Seqres("A", kind_ATOMP, {"MET", "ALA", "GLY"})
+                 .Build();
+    vt::fs::create_directory("validation.alignment");
+    const int failures = output_failure_count();
+    e->AlignAllChains();
+    e->CheckCoordinates();
+    EXPECT_EQ(output_failure_count(), failures + 1);
+    ASSERT_NE(e->alignment_report.find("SEQRES: MET ALA GLY"), std::string::npos) << e->alignment_report;
+
+    vt::fs::remove("validation.alignment");
+    const std::string older = "\n   PDB Chain_ID: B\n\n   SEQRES: ARG VAL GLN\n";
+    vt::write_file("validation.alignment", older);
+    std::string base;
+    WriteOutputs(*e, base, letter_only());
+    const std::string letter = vt::read_file("1TST.letter");
+    EXPECT_NE(letter.find(e->alignment_report), std::string::npos) << letter;
+    EXPECT_EQ(letter.find("ARG VAL GLN"), std::string::npos) << letter;
+    EXPECT_EQ(vt::read_file("validation.alignment"), older);
+}

@@ -71,8 +71,11 @@ class ResidueSections : public vt::ScratchDir {
     std::unique_ptr<ValidationEntry> entry_;
 };
 
+// The report printed is the entry's own: a "validation.alignment" that
+// another entry left in the folder is never copied.
 TEST_F(ResidueSections, MissingResiduesListTheMisresRecords) {
-    vt::write_file("validation.alignment", "\n   PDB Chain_ID: A\n");
+    vt::write_file("validation.alignment", "\n   PDB Chain_ID: Z (an older entry)\n");
+    entry_->alignment_report = "\n   PDB Chain_ID: A\n";
     const std::string tmpl = "heading\n$$@MISSING RESIDUES@$$ dropped\nafter\n";
     std::string rest;
     EXPECT_EQ(section("MISSING RESIDUES", tmpl, &rest), "\n\n   PDB Chain_ID: A\n");
