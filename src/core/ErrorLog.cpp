@@ -21,6 +21,10 @@ char g_program[100] = "";
 time_t g_open_time = 0;
 int g_echo = 0;
 int g_failed = 0;
+// A log was asked for but could not be opened; and the entries that did
+// not reach the file, for that reason or a failed write.
+int g_missing = 0;
+long g_lost = 0;
 ErrorLogClock g_clock = nullptr;
 
 // Read by the signal-safe exit: the log's descriptor and the local offset
@@ -319,6 +323,7 @@ int open_error_log_stream(const char* program_name, FILE* stream) {
     std::snprintf(g_program, sizeof g_program, "%s",
                   program_name != nullptr ? program_name : "Unknown");
     if (g_log != nullptr) close_error_log();
+    g_missing = stream == nullptr ? 1 : 0;
     if (stream != nullptr) {
         g_log = stream;
         g_failed = 0;
@@ -337,11 +342,33 @@ void close_error_log() {
         if (std::fclose(g_log) != 0) g_failed = 1;
         g_log = nullptr;
     }
+    g_missing = 0;
 }
 
+namespace {
+
+// Whether an entry of this level goes to the file; one that should but
+// cannot is counted lost.
+bool log_takes(int level) {
+    if (level > g_verbosity) return false;
+    if (g_log == nullptr) {
+        if (g_missing) ++g_lost;
+        return false;
+    }
+    return true;
+}
+
+void flush_log() {
+    if (std::fflush(g_log) != 0) {
+        g_failed = 1;
+        ++g_lost;
+    }
+}
+
+}  // namespace
+
 void error_log_printf(int level, const char* format, ...) {
-    if (g_verbosity == 0 || g_log == nullptr || format == nullptr) return;
-    if (level > g_verbosity) return;  // would be dropped anyway
+    if (g_verbosity == 0 || format == nullptr || !log_takes(level)) return;
     va_list ap;
     va_start(ap, format);
     std::string text = expand_format(format, ap);
@@ -350,9 +377,9 @@ void error_log_printf(int level, const char* format, ...) {
 }
 
 void error_log_message(int level, const char* text) {
-    if (level > g_verbosity || g_log == nullptr) return;
+    if (!log_takes(level)) return;
     if (level >= 1 && level <= 10) write_entry(level, text);
-    if (std::fflush(g_log) != 0) g_failed = 1;
+    flush_log();
     if (g_echo) error_log_echo(level, text);
 }
 
@@ -363,23 +390,27 @@ void error_log_echo(int level, const char* text) {
 }
 
 void error_log_line(int level, const char* text) {
-    if (g_log == nullptr || level > g_verbosity) return;
+    if (!log_takes(level)) return;
     std::fprintf(g_log, "--> %s\n", text != nullptr ? text : "(null)");
-    if (std::fflush(g_log) != 0) g_failed = 1;
+    flush_log();
 }
 
 void error_log_printf_bare(int level, const char* format, ...) {
-    if (level > g_verbosity || g_log == nullptr || format == nullptr) return;
+    if (format == nullptr || !log_takes(level)) return;
     va_list ap;
     va_start(ap, format);
     std::string text = expand_format(format, ap);
     va_end(ap);
     std::fprintf(g_log, "%s\n", text.c_str());
-    if (std::fflush(g_log) != 0) g_failed = 1;
+    flush_log();
 }
 
 int error_log_failed() {
     return g_failed;
+}
+
+long error_log_lost_count() {
+    return g_lost;
 }
 
 void set_error_log_level(int level) {

@@ -17,6 +17,10 @@ int open_error_log_stream(const char* program_name, FILE* stream);
 void close_error_log();
 // 1 once a write, flush or close of the log file has failed.
 int error_log_failed();
+// How many entries did not reach the file since the process started: a
+// write that failed, or a log asked for that could not be opened. A caller
+// compares two readings to learn whether its own entries were lost.
+long error_log_lost_count();
 
 // printf-style entry. Besides %c, %d, %f and %s (a null %s shows "(null)"),
 // ordinary printf conversions with flags, widths and length modifiers work.

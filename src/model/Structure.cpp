@@ -57,9 +57,15 @@ Structure::Structure(int templates, int jrnl_templates)
 
 Structure::~Structure() { Release(); }
 
-void Structure::Release() {
+void Structure::LogReports() {
+    if (reports_logged_) return;
+    reports_logged_ = true;
     if (!reading_report.empty()) error_log_printf(1, "%s\n", reading_report.c_str());
     if (!nomenclature_report.empty()) error_log_printf(1, "%s\n", nomenclature_report.c_str());
+}
+
+void Structure::Release() {
+    LogReports();
     records.clear();
     jrnl_records.clear();
     models.clear();

@@ -244,6 +244,11 @@ class Structure {
     // ZEB, else ZEB text. 0, or -1 when the file could not be written.
     int WriteFile(int format, int no_hydrogens, int derived, int numbering, int header_only);
 
+    // Writes the reading and nomenclature reports to the error log, once;
+    // the structure does so when it goes unless this was called before.
+    void LogReports();
+
   private:
     void Release();
+    bool reports_logged_ = false;
 };

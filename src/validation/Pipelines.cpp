@@ -5,6 +5,7 @@
 
 #include "input/HeaderImport.h"
 #include "model/ValidationEntry.h"
+#include "core/ErrorLog.h"
 #include "core/OutputFiles.h"
 #include "refdata/RecordToken.h"
 #include "validation/FileDriver.h"
@@ -107,11 +108,15 @@ bool coordinates_read_or_said(const ValidationEntry& entry, const std::string& n
 bool run_validation(int format, const std::string& name, const std::string& work_file,
                     const RunOptions& options, std::string& base_name, FILE* summary) {
     const int failures_before = output_failure_count();
+    const long log_lost_before = error_log_lost_count();
     std::unique_ptr<ValidationEntry> entry = ReadEntry(format, name, work_file, options);
     if (!entry) return false;
     PrepareEntry(format, *entry);
     WriteOutputs(*entry, base_name, options);
-    if (summary != nullptr) WriteSummaryLine(*entry, summary, output_failure_count() > failures_before);
+    entry->LogReports();  // before the summary line, which says whether they were lost
+    // The entry's messages that never reached validation.err are lost too.
+    const bool lost = output_failure_count() > failures_before || error_log_lost_count() > log_lost_before;
+    if (summary != nullptr) WriteSummaryLine(*entry, summary, lost);
     return coordinates_read_or_said(*entry, name);
 }
 

@@ -328,15 +328,25 @@ TEST_F(RunFaults, OutputsThatCannotBeWrittenEndTheRunWithAFailure) {
     for (const std::string& name : entries())
         EXPECT_FALSE(name.find("XXXXXX") != std::string::npos || name.size() == 6) << name;
 
-    // An error log that cannot be opened: the run goes on and says so.
+    // An error log that cannot be opened: the run goes on and says so, and
+    // the summary line of an entry whose messages were lost says so too.
+    // (The missing file and the coordinate that is no number give the log
+    // something to write; 1A8O itself gives it nothing.)
     vt::fs::remove("validation.err");
     vt::fs::create_directory("validation.err");
-    // (the missing file gives the log something to write)
-    vt::write_file(dir_ / "list", in_ + "missing.pdb " + in_ + "1A8O.pdb\n");
+    const size_t atom = pdb_.find("\nATOM ") + 1;
+    vt::write_file(in_ + "nan.pdb", pdb_.substr(0, atom + 30) + "     nan" + pdb_.substr(atom + 38));
+    vt::write_file(dir_ / "list", in_ + "missing.pdb " + in_ + "nan.pdb " + in_ + "1A8O.pdb\n");
     r = run({"-path", vt::kDataRoot, "-list", (dir_ / "list").string(), "-l"});
     EXPECT_EQ(r.status, 2) << r.out;
     EXPECT_NE(r.out.find("Can not write file validation.err!"), std::string::npos) << r.out;
     EXPECT_TRUE(vt::fs::exists("1A8O.letter"));
+    const std::string summary = vt::read_file("VALIDATION.summary");
+    EXPECT_NE(summary.find("\n             NAN          output(s) not written, "), std::string::npos) << summary;
+    const size_t whole = summary.find("\n             1A8O ");
+    ASSERT_NE(whole, std::string::npos) << summary;
+    EXPECT_EQ(summary.substr(whole + 1, summary.find('\n', whole + 1) - whole).find("not written"), std::string::npos)
+        << summary;
 
 }
 
