@@ -1,6 +1,8 @@
 #include "core/FileLock.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -62,4 +64,22 @@ int test_file_lock(int fd, int type, int start, int whence, int len) {
     // An open-file lock has no owning process (-1); a holder outside our
     // process namespace shows as 0, which must not read as "free".
     return description.l_pid > 0 ? description.l_pid : -1;
+}
+
+int lock_working_folder() {
+    const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    // flock, not fcntl: a folder cannot be opened for writing, and the
+    // lock belongs to this open folder, not to every descriptor of it the
+    // process may have.
+    int locked;
+    while ((locked = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+        const int err = errno == EAGAIN ? EWOULDBLOCK : errno;
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
 }

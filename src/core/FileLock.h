@@ -20,3 +20,12 @@ int fcntl_lock(int fd, int cmd, int type, int start, int whence, int len);
 // (an open-file lock) or the query itself failed (logged as "fcntl error"):
 // anything but 0 means "locked".
 int test_file_lock(int fd, int type, int start, int whence, int len);
+
+// Takes the working folder for this process alone, so that two runs never
+// share the files they write there under fixed names. The lock is an
+// advisory lock on the folder itself: it leaves no file behind and the
+// system drops it when the process ends, however it ends. Returns the
+// descriptor that holds it (close-on-exec; closing it releases the lock), or
+// -1 with errno EWOULDBLOCK when another process holds the folder, or
+// another errno when the folder cannot be locked at all.
+int lock_working_folder();

@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include <string>
+
 // Remembers a temporary by name until it is forgotten again; a name relative
 // to the working folder stays valid as the run never changes folder. Up to
 // 64 names of up to 4095 bytes are held; others are not covered.
@@ -48,3 +50,19 @@ pid_t wait_for_child(pid_t pid, int* status);
 
 // The number of temporaries remembered now.
 int registered_temporary_count();
+
+// A folder of the run's own for the scratch files of the programs it starts:
+// made under $TMPDIR (/tmp when unset) and given to them as their TMPDIR,
+// so that what they leave there goes with the folder. The stop handler
+// removes it with everything in it, after the child it waits for has ended.
+// The folder's path, or empty (errno set; TMPDIR unchanged) when it cannot
+// be made.
+std::string make_run_scratch_folder();
+// Removes the folder with everything in it and gives the children the
+// TMPDIR the run started with again. 0, or -1 when something was left.
+int remove_run_scratch_folder();
+
+// Removes `path` with everything below it, without following links; only
+// async-signal-safe calls, so the stop handler can use it. 0 when it is
+// gone, -1 (errno set) when something was left.
+int remove_tree(const char* path);

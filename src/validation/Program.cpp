@@ -1,11 +1,16 @@
 #include "validation/Program.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/ErrorLog.h"
+#include "core/FileLock.h"
 #include "core/OutputFiles.h"
 #include "core/TempCleanup.h"
 #include "refdata/FilterLibrary.h"
@@ -69,6 +74,22 @@ int validate_list(const RunOptions& options) {
     return status;
 }
 
+// An unknown -o value is a command line that cannot be used, found before
+// anything is written; only a missing -f input is said first, as it is for
+// every format.
+bool format_refused(const RunOptions& options) {
+    if (options.format != kUnknownFormat) return false;
+    if (!options.list.empty()) return true;
+    struct stat st;
+    return !options.input.empty() && stat(options.input.c_str(), &st) == 0;
+}
+
+std::string working_folder_name() {
+    std::error_code failed;
+    const std::filesystem::path here = std::filesystem::current_path(failed);
+    return failed ? std::string(".") : here.string();
+}
+
 }  // namespace
 
 int RunValidationProgram(int argc, const char* const* argv) {
@@ -76,8 +97,18 @@ int RunValidationProgram(int argc, const char* const* argv) {
     options.data_root = default_data_root();
     install_program_error_handler();
     ignore_file_size_signal();
-    if (parse_command_line(argc, argv, options) != 0) {
+    if (parse_command_line(argc, argv, options) != 0 || format_refused(options)) {
         PrintUsage();
+        return 1;
+    }
+    // The run's files have fixed names (the summary, the sequence report,
+    // the logs): a second run in the folder would spoil them, so it changes
+    // nothing and ends.
+    const int folder_lock = lock_working_folder();
+    const int lock_error = folder_lock < 0 ? errno : 0;
+    if (lock_error == EWOULDBLOCK) {
+        std::printf("Folder %s is in use by another validation run; start this run in a folder of its own.\n",
+                    working_folder_name().c_str());
         return 1;
     }
     install_temporary_cleanup();
@@ -86,31 +117,43 @@ int RunValidationProgram(int argc, const char* const* argv) {
     FILE* log = open_own_file_for_append(kErrorLogFile);
     open_error_log_stream("validation", log);
     const bool log_open = log != nullptr;
+    if (lock_error != 0) {
+        error_log_printf(2, "The folder %s cannot be locked (%s); a second run in it would not be noticed.",
+                         working_folder_name().c_str(), std::strerror(lock_error));
+    }
+    if (make_run_scratch_folder().empty()) {
+        error_log_printf(2, "No scratch folder for the programs the run starts (%s); they use TMPDIR as it is.",
+                         std::strerror(errno));
+    }
+    int status = 0;
     if (init_filter_library(options.data_root.c_str()) == 0) {
         std::printf("Initial filter libaray failed\n");
-        close_error_log();
-        return -1;
-    }
-    complete_residue_reference_table();
-
-    int status = 0;
-    if (options.list.empty()) {
-        std::string base_name = options.base_name;
-        const FileOutcome outcome = ValidateFile(options, options.input, base_name, nullptr);
-        if (outcome == FileOutcome::kBadFormat) status = 1;
-        if (outcome == FileOutcome::kSkipped || outcome == FileOutcome::kNoCoordinates)
-            status = kInputNotValidated;
+        status = -1;
     } else {
-        status = validate_list(options);
+        complete_residue_reference_table();
+        if (options.list.empty()) {
+            std::string base_name = options.base_name;
+            const FileOutcome outcome = ValidateFile(options, options.input, base_name, nullptr);
+            if (outcome == FileOutcome::kBadFormat) status = 1;
+            if (outcome == FileOutcome::kSkipped || outcome == FileOutcome::kNoCoordinates)
+                status = kInputNotValidated;
+        } else {
+            status = validate_list(options);
+        }
+        free_filter_library();
     }
-    free_filter_library();
+    remove_run_scratch_folder();
     close_error_log();
-    if (!log_open || error_log_failed()) {
-        std::printf("Can not write file %s!\n", kErrorLogFile);
-        count_output_failure();
+    if (status != -1) {
+        if (!log_open || error_log_failed()) {
+            std::printf("Can not write file %s!\n", kErrorLogFile);
+            count_output_failure();
+        }
+        // A lost output outweighs an input not validated: the annotator must
+        // look for it.
+        if ((status == 0 || status == kInputNotValidated) && output_failure_count() > 0)
+            status = kOutputsNotWritten;
     }
-    // A lost output outweighs an input not validated: the annotator must look
-    // for it.
-    if ((status == 0 || status == kInputNotValidated) && output_failure_count() > 0) status = kOutputsNotWritten;
+    if (folder_lock >= 0) close(folder_lock);
     return status;
 }

@@ -1,17 +1,20 @@
 #include "core/FileLock.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "CoreTestSupport.h"
 #include "core/ErrorLog.h"
@@ -175,3 +178,60 @@ TEST_F(FileLockTest, FailedQueryIsLoggedAndCountsAsLocked) {
 }
 
 }  // namespace
+
+// The working folder is one process's at a time; the lock leaves nothing in
+// the folder and goes with its holder however that ends, kill -9 included.
+// Another folder is free all along.
+TEST(WorkingFolderLock, OneProcessAtATimeAndNothingLeftBehind) {
+    ScopedWorkDir dir{"folderlock"};
+    ASSERT_FALSE(dir.Path().empty());
+    fs::create_directory("other");
+    // Takes the folder in a child; 0 when it got it, 1 when another holds it.
+    auto try_in_child = [](const char* folder) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(folder) != 0) _exit(3);
+            const int fd = lock_working_folder();
+            _exit(fd >= 0 ? 0 : errno == EWOULDBLOCK ? 1 : 2);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+
+    const int held = lock_working_folder();
+    ASSERT_GE(held, 0) << std::strerror(errno);
+    EXPECT_EQ(fcntl(held, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+    EXPECT_EQ(try_in_child("."), 1);
+    EXPECT_EQ(try_in_child("other"), 0);
+    errno = 0;
+    EXPECT_EQ(lock_working_folder(), -1);  // this process too: a second run is a second open
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    close(held);
+    EXPECT_EQ(try_in_child("."), 0);
+
+    // A holder killed outright.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const char c = lock_working_folder() >= 0 ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        pause();
+        _exit(0);
+    }
+    char c = 'n';
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, 'y');
+    EXPECT_EQ(try_in_child("."), 1);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(try_in_child("."), 0);
+    close(ready[0]);
+    close(ready[1]);
+
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"other"});
+}

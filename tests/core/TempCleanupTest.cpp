@@ -11,9 +11,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/ErrorLog.h"
+#include "core/ShellCommand.h"
 #include "core/TempCleanup.h"
 
 namespace {
@@ -97,6 +100,93 @@ TEST(TempCleanup, AMadeTemporaryIsRegisteredBeforeASignalCanLandAndGoesWithIt) {
     EXPECT_EQ(registered_temporary_count(), before);
 }
 
+// A folder under /tmp of the test's own, removed with what it holds.
+class ScratchBase {
+  public:
+    ScratchBase() {
+        char pattern[] = "/tmp/tempcleanup-base-XXXXXX";
+        if (mkdtemp(pattern) != nullptr) path_ = pattern;
+    }
+    ~ScratchBase() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+    int count() const {
+        int n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(path_)) ++n;
+        return n;
+    }
+
+  private:
+    std::string path_;
+};
+
+// What a program the run starts leaves in its TMPDIR: folders in folders,
+// files, and links that lead out of the folder, which are removed without
+// being followed.
+const char* const kChildScratch =
+    "mkdir -p \"$TMPDIR/a/b/c\" && echo x > \"$TMPDIR/a/b/c/f\" && echo y > \"$TMPDIR/pnm.tmp\" && "
+    "ln -s \"$OUTSIDE\" \"$TMPDIR/a/out\" && ln -s \"$OUTSIDE/kept\" \"$TMPDIR/kept\"";
+
+TEST(TempCleanup, TheRunsScratchFolderIsTheChildrensTmpdirAndGoesWithAllItHolds) {
+    ScratchBase base, outside;
+    ASSERT_FALSE(base.path().empty());
+    ASSERT_FALSE(outside.path().empty());
+    std::ofstream(outside.path() + "/kept") << "kept\n";
+    const char* before = std::getenv("TMPDIR");
+    const std::string tmpdir_before = before != nullptr ? before : "";
+    setenv("TMPDIR", base.path().c_str(), 1);
+    setenv("OUTSIDE", outside.path().c_str(), 1);
+
+    const std::string folder = make_run_scratch_folder();
+    ASSERT_EQ(folder.rfind(base.path() + "/validation-", 0), 0u) << folder;
+    EXPECT_EQ(std::getenv("TMPDIR"), folder);
+    int status = -1;
+    run_csh_command({"sh", "-c", kChildScratch}, {}, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(exists(folder + "/a/b/c/f"));
+    EXPECT_EQ(remove_run_scratch_folder(), 0);
+    EXPECT_EQ(base.count(), 0);
+    EXPECT_EQ(std::getenv("TMPDIR"), base.path());
+    EXPECT_TRUE(exists(outside.path() + "/kept"));
+    EXPECT_EQ(remove_run_scratch_folder(), 0);  // once gone, nothing more to do
+
+    // Stopped while the program works: the folder goes after it has ended.
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t run = fork();
+        ASSERT_GE(run, 0);
+        if (run == 0) {
+            close(ready[0]);
+            install_temporary_cleanup();
+            if (make_run_scratch_folder().empty()) _exit(2);
+            const std::string script = std::string(kChildScratch) + " && echo ready >&" + std::to_string(ready[1]) +
+                                       " && exec sleep 60";
+            run_csh_command({"sh", "-c", script});
+            _exit(3);  // not reached: the signal ends the run
+        }
+        close(ready[1]);
+        char said[8] = {};
+        const ssize_t got = read(ready[0], said, sizeof said);
+        close(ready[0]);
+        EXPECT_GT(got, 0);
+        kill(run, sig);
+        int ended = 0;
+        ASSERT_EQ(waitpid(run, &ended, 0), run);
+        EXPECT_TRUE(WIFSIGNALED(ended) && WTERMSIG(ended) == sig) << ended;
+        EXPECT_EQ(base.count(), 0);
+        EXPECT_TRUE(exists(outside.path() + "/kept"));
+    }
+    if (before != nullptr)
+        setenv("TMPDIR", tmpdir_before.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    unsetenv("OUTSIDE");
+}
+
 TEST(TempCleanup, RegistrationsAreCountedAndFreedAgain) {
     const int before = registered_temporary_count();
     register_temporary("a");
@@ -162,6 +252,38 @@ TEST(ErrorLogFailure, WritesToAFullDeviceAreNoticed) {
     error_log_printf(1, "kept");
     close_error_log();
     EXPECT_EQ(error_log_failed(), 0);
+    unlink(path.c_str());
+}
+
+// Entries lost are counted, whether the write failed or the log asked for
+// could not be opened; entries above the verbosity, or with no log asked
+// for, were never meant for the file.
+TEST(ErrorLogFailure, EntriesThatMissTheFileAreCounted) {
+    const std::string path = make_temp();
+    struct Case {
+        const char* what;
+        const char* file;  // null: no log asked for
+        long lost;
+    };
+    const Case cases[] = {
+        {"a full device", "/dev/full", 3},
+        {"a log that cannot be opened", "/nonexistent/folder/log", 3},
+        {"a log that takes them", path.c_str(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open_error_log("test", c.file);
+        const long before = error_log_lost_count();
+        error_log_printf(1, "an error");
+        error_log_message(2, "a warning");
+        error_log_line(1, "a line");
+        error_log_printf(3, "a message above the verbosity");
+        EXPECT_EQ(error_log_lost_count() - before, c.lost);
+        close_error_log();
+    }
+    const long before = error_log_lost_count();
+    error_log_printf(1, "no log open");
+    EXPECT_EQ(error_log_lost_count(), before);
     unlink(path.c_str());
 }
 

@@ -257,14 +257,15 @@ TEST_F(ProgramRun, EmptyListGivesTheHeaderAlone) {
               "  Annotator  Structure ID  Validation Message\n");
 }
 
-TEST_F(ProgramRun, UnknownFormatEndsTheListAtTheFirstExistingFile) {
+// An unknown -o value makes the command line unusable: a list run ends
+// before its first name, with nothing written.
+TEST_F(ProgramRun, UnknownFormatEndsAListRunBeforeItsFirstName) {
     vt::write_file(dir_ / "list", "missing1 " + in_ + "1A8O.pdb " + in_ + "missing2\n");
     Run r = run({"-path", vt::kDataRoot, "-list", (dir_ / "list").string(), "-o", "7"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out.substr(0, 28), "File missing1 did not exist.");
-    EXPECT_NE(r.out.find("Usage: validation"), std::string::npos);
-    EXPECT_EQ(r.out.find("missing2"), std::string::npos);
-    expect_only_outputs("unknown -o", {});
+    EXPECT_TRUE(r.out.starts_with("Usage: validation")) << r.out;
+    EXPECT_EQ(r.out.find("missing"), std::string::npos);
+    EXPECT_TRUE(entries().empty());
 }
 
 TEST_F(ProgramRun, SummaryThatCannotBeCreatedIsReportedAndTheRunGoesOn) {
