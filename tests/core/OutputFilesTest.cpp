@@ -2,18 +2,22 @@
 // lost output, never a shorter file under the output's name.
 #include "core/OutputFiles.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 
 #include <cstdio>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "../support/FileSizeLimit.h"
 #include "CoreTestSupport.h"
+#include "core/ShellCommand.h"
 
 namespace {
 
@@ -63,7 +67,7 @@ TEST(WholeOutputFile, AWriteCutShortByTheSizeLimitIsLostAndTheEarlierFileStays) 
 }
 
 // What can stand at the name of a file a run writes as it goes.
-enum class Standing { kNothing, kEarlierFile, kLinkOut, kDanglingLink, kPipe, kFolder };
+enum class Standing { kNothing, kEarlierFile, kLinkOut, kDanglingLink, kPipe, kPipeWithReader, kFolder };
 
 void put(Standing standing, const std::string& name, const std::string& outside) {
     switch (standing) {
@@ -79,6 +83,7 @@ void put(Standing standing, const std::string& name, const std::string& outside)
             std::filesystem::create_symlink(outside + ".none", name);
             break;
         case Standing::kPipe:
+        case Standing::kPipeWithReader:
             ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
             break;
         case Standing::kFolder:
@@ -105,6 +110,7 @@ TEST(RunningOutputs, AFreshFileOrAnAppendedLogNeverWritesThroughItsName) {
         {"a link to a file outside", Standing::kLinkOut, "new\n", "new\n"},
         {"a link to nothing", Standing::kDanglingLink, "new\n", "new\n"},
         {"a pipe nobody reads", Standing::kPipe, "new\n", "new\n"},
+        {"a pipe with a reader", Standing::kPipeWithReader, "new\n", "new\n"},
         {"a folder", Standing::kFolder, nullptr, nullptr},
     };
     for (const auto& c : cases) {
@@ -117,6 +123,11 @@ TEST(RunningOutputs, AFreshFileOrAnAppendedLogNeverWritesThroughItsName) {
             SCOPED_TRACE(append ? "appended" : "fresh");
             const std::string name = append ? "run.log" : "run.summary";
             put(c.standing, name, outside);
+            int reader = -1;
+            if (c.standing == Standing::kPipeWithReader) {
+                reader = open(name.c_str(), O_RDONLY | O_NONBLOCK);
+                ASSERT_GE(reader, 0);
+            }
             FILE* stream = append ? open_own_file_for_append(name) : create_fresh_stream(name);
             const char* expected = append ? c.appended : c.fresh;
             if (expected == nullptr) {
@@ -127,7 +138,13 @@ TEST(RunningOutputs, AFreshFileOrAnAppendedLogNeverWritesThroughItsName) {
             }
             ASSERT_NE(stream, nullptr);
             EXPECT_TRUE(write_and_close(stream, "new\n"));
-            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(name)));
+            if (reader >= 0) {
+                char byte = 0;
+                EXPECT_LE(read(reader, &byte, 1), 0) << "the reader got what was written";
+                close(reader);
+            }
+            // A pipe left at the name would hold the read below.
+            ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(name)));
             EXPECT_EQ(ReadWholeFile(name), expected);
         }
         EXPECT_EQ(ReadWholeFile(outside), "kept\n");
@@ -135,6 +152,59 @@ TEST(RunningOutputs, AFreshFileOrAnAppendedLogNeverWritesThroughItsName) {
         std::set<std::string> made = {"run.summary", "run.log"};
         EXPECT_EQ(WorkDirEntries(), made);  // no temporary left beside them
         std::filesystem::remove(outside);
+    }
+}
+
+// A child's list of the files it holds open: device and inode, one a line.
+const char kListOpenFiles[] =
+    "import os\n"
+    "for fd in os.listdir('/proc/self/fd'):\n"
+    "    try:\n"
+    "        st = os.stat(int(fd))\n"
+    "    except OSError:\n"
+    "        continue\n"
+    "    print('%d:%d' % (st.st_dev, st.st_ino))\n";
+
+std::set<std::string> listed_ids(const std::string& listing) {
+    std::set<std::string> ids;
+    std::istringstream in(ReadWholeFile(listing));
+    for (std::string line; std::getline(in, line);) ids.insert(line);
+    return ids;
+}
+
+std::string id_of(const struct stat& st) {
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+// The log's descriptor does not pass to the programs the run starts, however
+// the log came to be opened.
+TEST(RunningOutputs, TheLogIsNotPassedToChildPrograms) {
+    const struct {
+        const char* what;
+        Standing standing;
+    } cases[] = {
+        {"appended to an earlier file", Standing::kEarlierFile},
+        {"created", Standing::kNothing},
+        {"made in place of a link", Standing::kDanglingLink},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedWorkDir dir("runningoutputs");
+        ASSERT_FALSE(dir.Path().empty());
+        put(c.standing, "run.log", dir.Path().string() + ".outside");
+        FILE* log = open_own_file_for_append("run.log");
+        ASSERT_NE(log, nullptr);
+        struct stat st {};
+        ASSERT_EQ(fstat(fileno(log), &st), 0);
+        int status = -1;
+        run_csh_command({"/usr/bin/python3", "-c", kListOpenFiles}, ChildOutput{"open.txt"}, &status);
+        std::fclose(log);
+        EXPECT_EQ(status, 0);
+        const std::set<std::string> open = listed_ids("open.txt");
+        struct stat listing {};
+        ASSERT_EQ(stat("open.txt", &listing), 0);
+        EXPECT_TRUE(open.count(id_of(listing)));  // the child's standard output is listed
+        EXPECT_FALSE(open.count(id_of(st))) << "the child holds the log open";
     }
 }
 

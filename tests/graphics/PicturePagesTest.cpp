@@ -101,13 +101,20 @@ TEST_F(GraphicsPage, TheConverterWritesTheGifAndThePagesLinkIt) {
     write_text("x.psf.html", "<p>entry page</p>\n");
     FILE* entry_page = std::fopen("x.psf.html", "a");
     ASSERT_NE(entry_page, nullptr);
+    const mode_t mask = umask(022);
     EXPECT_TRUE(WriteGraphicsPage("x.psf-asym.ps", entry_page, "View of the Asymmetric Unit (GIF)", 1));
     EXPECT_TRUE(WriteGraphicsPage("x.psf-biol-1.ps", entry_page, "View of the Biological Unit (GIF)", 0));
+    umask(mask);
     std::fclose(entry_page);
 
     for (const char* gif : {"x.psf-asym.gif", "x.psf-biol-1.gif"}) {
         ASSERT_TRUE(fs::exists(gif)) << gif << "\n" << Log();
         EXPECT_EQ(gt::read_file(gif).substr(0, 4), "GIF8") << gif;
+        // The mode of any new file under the umask, so that a web server
+        // can read what the page links.
+        struct stat st {};
+        ASSERT_EQ(stat(gif, &st), 0) << gif;
+        EXPECT_EQ(st.st_mode & 0777, 0644u) << gif << ": mode " << std::oct << (st.st_mode & 0777);
     }
     EXPECT_EQ(gt::read_file("x.psf.html"),
               "<p>entry page</p>\n"

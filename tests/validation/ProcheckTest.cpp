@@ -223,8 +223,8 @@ TEST_F(Procheck, FailingScriptIsLoggedAndItsReportKept) {
 }
 
 // The coordinates and the report are made afresh: links at their names are
-// replaced, not written through; a report that cannot be made is a lost
-// output, and the script is not run for nothing.
+// replaced, not written through; coordinates or a report that cannot be made
+// are a lost output, and the script is not run for nothing.
 TEST_F(Procheck, ItsFilesReplaceWhatStandsAtTheirNames) {
     install_scripts();
     const std::string outside = (dir_ / "precious").string();
@@ -243,11 +243,17 @@ TEST_F(Procheck, ItsFilesReplaceWhatStandsAtTheirNames) {
 
     vt::fs::remove("procheck.out");
     vt::fs::remove("argv.log");
-    vt::fs::create_directory("procheck.out");
-    RunProcheck(*entry, "1TST");
-    EXPECT_EQ(output_failure_count(), 1);
-    EXPECT_FALSE(vt::fs::exists("argv.log"));
-    expect_cleaned_up();
+    for (const char* folder : {"procheck.out", "1TST.PDB"}) {
+        SCOPED_TRACE(folder);
+        vt::fs::create_directory(folder);
+        reset_output_failures();
+        RunProcheck(*entry, "1TST");
+        EXPECT_EQ(output_failure_count(), 1);
+        EXPECT_FALSE(vt::fs::exists("argv.log"));
+        EXPECT_TRUE(vt::fs::is_directory(folder));
+        vt::fs::remove(folder);
+        expect_cleaned_up();
+    }
 }
 
 }  // namespace
