@@ -31,6 +31,7 @@ fi
 echo "Other outputs in $out:"
 ls -l "$out"
 echo
-echo "To validate a file of your own:"
-echo "  $build/bin/validation -path $build/dataroot -f FILE"
+echo "To validate a file of your own (-o gives its format: 0 PDB, the default; 1 ZEB; 2 mmCIF):"
+echo "  $build/bin/validation -path $build/dataroot -f FILE.pdb"
+echo "  $build/bin/validation -path $build/dataroot -f FILE.cif -o 2"
 exit "$status"
