@@ -150,14 +150,31 @@ TEST_F(RunFaults, ASingleRunOfAnInputNotValidatedEndsWith3) {
     vt::write_file(in_ + "header.pdb", pdb_.substr(0, std::min(pdb_.find("\nATOM "), pdb_.find("\nHETATM")) + 1));
     vt::fs::create_directory(in_ + "folder.pdb");
     ASSERT_EQ(mkfifo((in_ + "pipe.pdb").c_str(), 0600), 0);
-    // A file its user may not read: the run is made as another user when
-    // the test runs as root, who may read anything.
-    vt::write_file(in_ + "secret.pdb", pdb_);
-    ASSERT_EQ(chmod((in_ + "secret.pdb").c_str(), 0), 0);
-    ASSERT_EQ(chmod(dir_.c_str(), 0711), 0);
-    ASSERT_EQ(chmod(".", 0777), 0);
-    std::vector<std::string> as_other_user;
-    if (getuid() == 0) as_other_user = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    // A file its user may not read. A user who reads it all the same (root)
+    // makes that run without the capabilities that allow it, still as
+    // itself, so that the run reaches the program and the data root
+    // wherever they are.
+    const std::string secret = in_ + "secret.pdb";
+    vt::write_file(secret, pdb_);
+    ASSERT_EQ(chmod(secret.c_str(), 0), 0);
+    std::vector<std::string> unprivileged;
+    std::string not_tried;  // why the unreadable input could not be tried
+    if (const int fd = open(secret.c_str(), O_RDONLY); fd >= 0) {
+        close(fd);
+        unprivileged = {"setpriv", "--bounding-set", "-dac_override,-dac_read_search",
+                        "--inh-caps", "-all", "--ambient-caps", "-all", "--"};
+        const auto status_behind = [&](std::vector<std::string> command) {
+            command.insert(command.begin(), unprivileged.begin(), unprivileged.end());
+            int status = -1;
+            run_csh_command(command, {(dir_ / "stdout").string(), true}, &status);
+            return status;
+        };
+        if (status_behind({"ls", "--", vt::kDataRoot, vt::kProgram}) != 0)
+            not_tried = "setpriv could not run the program without the capabilities to read any file: " +
+                        vt::read_file(dir_ / "stdout");
+        else if (status_behind({"cat", "--", secret}) == 0)
+            not_tried = "a program run behind setpriv still read a file of mode 0";
+    }
 
     struct Case {
         std::string input;
@@ -171,7 +188,7 @@ TEST_F(RunFaults, ASingleRunOfAnInputNotValidatedEndsWith3) {
         {"/dev/zero", "0", "Can not read file /dev/zero!\n", 3},
         {in_ + "pipe.pdb", "0", "Can not read file " + in_ + "pipe.pdb!\n", 3},
         {in_ + "folder.pdb", "0", "Can not read file " + in_ + "folder.pdb!\n", 3},
-        {in_ + "secret.pdb", "0", "Can not read file " + in_ + "secret.pdb!\n", 3},
+        {secret, "0", "Can not read file " + secret + "!\n", 3},
         {in_ + "cut.pdb.gz", "0", "Can not decompress file " + in_ + "cut.pdb.gz!\n", 3},
         {in_ + "text.pdb.gz", "2", "Can not decompress file " + in_ + "text.pdb.gz!\n", 3},
         {in_ + "header.pdb", "0", "header.pdb: no coordinates read.\n", 3},
@@ -181,10 +198,10 @@ TEST_F(RunFaults, ASingleRunOfAnInputNotValidatedEndsWith3) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input + " -o " + c.format);
+        if (c.input == secret && !not_tried.empty()) continue;
         for (const std::string& name : entries()) vt::fs::remove_all(name);
         const std::vector<std::string> args = {"-path", vt::kDataRoot, "-f", c.input, "-o", c.format, "-l"};
-        const Run r = c.input.ends_with("secret.pdb") ? run_behind((dir_ / "stdout").string(), as_other_user, args)
-                                                      : run(args);
+        const Run r = c.input == secret ? run_behind((dir_ / "stdout").string(), unprivileged, args) : run(args);
         EXPECT_EQ(r.status, c.status) << r.out;
         EXPECT_EQ(r.out, c.message);
         if (!c.message.empty()) {
@@ -204,6 +221,7 @@ TEST_F(RunFaults, ASingleRunOfAnInputNotValidatedEndsWith3) {
     vt::fs::current_path(dir_ / "work");
     EXPECT_EQ(r.status, 2) << r.out;
     EXPECT_NE(r.out.find("Can not write a work copy of " + in_ + "1A8O.pdb!\n"), std::string::npos) << r.out;
+    if (!not_tried.empty()) GTEST_SKIP() << "the unreadable input was not tried: " << not_tried;
 }
 
 // An input not validated whose run also lost an output ends with 2: the

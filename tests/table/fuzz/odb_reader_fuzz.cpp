@@ -12,8 +12,10 @@
 #include "table/ISTable.h"
 #include "table/TblFileObj.h"
 
+// In the working directory, run.sh's own output folder: no name in a
+// shared folder that another user could hold.
 static const std::string& InputPath() {
-    static const std::string path = "/tmp/odb_fuzz_input." + std::to_string(::getpid()) + ".odb";
+    static const std::string path = "odb_fuzz_input." + std::to_string(::getpid()) + ".odb";
     return path;
 }
 
