@@ -30,7 +30,9 @@ measure() {
         rm -rf "$work/run" && mkdir "$work/run"
         (cd "$work/run" && /usr/bin/time -f "%e %U %S %M %R" -o "$work/time.txt" \
             "$program" -path "$dataroot" "$@" >/dev/null 2>&1) || true
-        read -r wall user sys rss faults <"$work/time.txt"
+        # time(1) puts "Command exited with non-zero status N" before its
+        # line when the run fails (a missing input ends with 3).
+        read -r wall user sys rss faults < <(tail -n 1 "$work/time.txt")
         local cpu
         cpu=$(echo "$user + $sys" | bc -l)
         if [ -z "$best" ] || [ "$(echo "$cpu < $best" | bc -l)" = 1 ]; then
