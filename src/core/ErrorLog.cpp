@@ -308,7 +308,11 @@ void fatal_signal(int signal_number) {
 // ---- public interface --------------------------------------------------------
 
 int open_error_log(const char* program_name, const char* file_name) {
-    if (file_name == nullptr) return open_error_log_stream(program_name, nullptr);
+    if (file_name == nullptr) {
+        open_error_log_stream(program_name, nullptr);
+        g_missing = 0;  // no file was asked for, so nothing is lost
+        return 1;
+    }
     // "e" (close-on-exec): child programs must not inherit the log.
     FILE* stream = std::fopen(file_name, "ae");
     if (stream == nullptr) {

@@ -242,21 +242,20 @@ int remove_tree(const char* path) {
 }
 
 std::string make_run_scratch_folder() {
-    const char* base = std::getenv("TMPDIR");
-    if (base == nullptr || base[0] == '\0') base = "/tmp";
-    std::string pattern = std::string(base) + "/validation-XXXXXX";
+    const char* before = std::getenv("TMPDIR");
+    std::string pattern = std::string(before != nullptr && before[0] != '\0' ? before : "/tmp") + "/validation-XXXXXX";
     if (pattern.size() >= kPathBytes) {
         errno = ENAMETOOLONG;
         return {};
     }
     SignalsHeld held;  // made and known to the handler at once
-    if (g_scratch_set || mkdtemp(pattern.data()) == nullptr) {
-        if (g_scratch_set) errno = EEXIST;
+    if (g_scratch_set) {
+        errno = EEXIST;
         return {};
     }
+    if (mkdtemp(pattern.data()) == nullptr) return {};
     std::memcpy(g_scratch, pattern.c_str(), pattern.size() + 1);
     g_scratch_set = 1;
-    const char* before = std::getenv("TMPDIR");
     g_had_tmpdir = before != nullptr;
     g_tmpdir_before = before != nullptr ? before : "";
     setenv("TMPDIR", g_scratch, 1);

@@ -45,12 +45,6 @@ std::map<std::string, Seen> folder_as_it_is(const vt::fs::path& folder = ".") {
     return seen;
 }
 
-size_t lines_of(const std::string& text) {
-    size_t count = 0;
-    for (char c : text) count += c == '\n';
-    return count;
-}
-
 int wait_status(pid_t pid) {
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return -1;
@@ -130,7 +124,7 @@ TEST_F(RunFolder, TwoListRunsSideBySideDoNotSpoilEachOther) {
     EXPECT_EQ(wait_status(a), 0) << vt::read_file(dir_ / "out-a");
 
     const std::string summary = vt::read_file("VALIDATION.summary");
-    EXPECT_EQ(lines_of(summary), 9u) << summary;
+    EXPECT_EQ(vt::line_count(summary), 9u) << summary;
     const std::string letter1 = vt::read_file("1A8O.letter");
     const std::string letter2 = vt::read_file("2XHE.letter");
     // Each letter holds its own entry's sequence report only: 1A8O has no

@@ -186,15 +186,10 @@ TEST_F(RunOwnFiles, AStoppedListRunKeepsTheSummaryLinesOfItsFinishedEntries) {
     const pid_t pid = spawn_program({"-path", vt::kDataRoot, "-list", (dir_ / "list").string(), "-l"},
                                     (dir_ / "stdout").string());
     ASSERT_GT(pid, 0);
-    auto lines_of = [](const std::string& text) {
-        size_t count = 0;
-        for (char ch : text) count += ch == '\n';
-        return count;
-    };
     size_t seen = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (seen < 3 && std::chrono::steady_clock::now() < end) {
-        if (vt::fs::exists("VALIDATION.summary")) seen = lines_of(vt::read_file("VALIDATION.summary"));
+        if (vt::fs::exists("VALIDATION.summary")) seen = vt::line_count(vt::read_file("VALIDATION.summary"));
         if (seen < 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_GE(seen, 3u);
@@ -205,7 +200,7 @@ TEST_F(RunOwnFiles, AStoppedListRunKeepsTheSummaryLinesOfItsFinishedEntries) {
 
     const std::string summary = vt::read_file("VALIDATION.summary");
     ASSERT_TRUE(summary.starts_with(kHeader)) << summary;
-    const size_t entries_done = lines_of(summary) - 1;
+    const size_t entries_done = vt::line_count(summary) - 1;
     EXPECT_GE(entries_done, 2u);
     EXPECT_LT(entries_done, 200u);
     std::string expected = kHeader;

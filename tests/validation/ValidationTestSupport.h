@@ -34,6 +34,13 @@ inline void write_file(const fs::path& name, const std::string& bytes) {
     out << bytes;
 }
 
+// The number of newline characters in `text`.
+inline size_t line_count(const std::string& text) {
+    size_t count = 0;
+    for (char c : text) count += c == '\n';
+    return count;
+}
+
 // What `write` writes into the stream it is given.
 template <typename Write>
 std::string written_by(Write write) {
