@@ -6,20 +6,27 @@
 # argument list (no shell); the intermediate images live in a private
 # temporary folder that is removed on exit. Exit status 0 only when the GIF
 # was written; the reason for a failure goes to standard error.
-# Stopped by SIGINT, SIGTERM or SIGHUP, it passes the signal on to the
-# program it waits for and waits until that has ended, removes the folder
-# and the unfinished image, and ends by the same signal: nothing of it is
-# left at work or on disk.
+# Stopped by a signal (SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXCPU, SIGALRM,
+# SIGQUIT, SIGUSR1, SIGUSR2), it passes the signal on to the program it
+# waits for and waits until that has ended, removes the folder and the
+# unfinished image, and ends by the same signal: nothing of it is left at
+# work or on disk. Once the program that started it is gone, no image takes
+# its name.
 use strict;
 use warnings;
 use File::Copy qw(copy);
 use File::Path qw(remove_tree);
 use File::Temp qw(tempdir tempfile);
-use POSIX qw(SIGINT SIGTERM SIGHUP SIG_BLOCK SIG_SETMASK SIG_UNBLOCK sigprocmask);
+use POSIX qw(SIGINT SIGTERM SIGHUP SIGPIPE SIGALRM SIGQUIT SIGUSR1 SIGUSR2
+             SIG_BLOCK SIG_SETMASK SIG_UNBLOCK sigprocmask);
 
 sub fail { print STDERR "ps2gif.pl: @_\n"; exit 1; }
 
-my %stop_signal = (INT => SIGINT, TERM => SIGTERM, HUP => SIGHUP);
+my %stop_signal = (INT => SIGINT, TERM => SIGTERM, HUP => SIGHUP, PIPE => SIGPIPE, XCPU => POSIX::SIGXCPU(),
+                   ALRM => SIGALRM, QUIT => SIGQUIT, USR1 => SIGUSR1, USR2 => SIGUSR2);
+# These two would leave a core file: the exit status says it instead.
+my %dumps_core = (QUIT => 1, XCPU => 1);
+my $parent = getppid();
 my $stop_signals = POSIX::SigSet->new(values %stop_signal);
 my $running = 0;    # the program being waited for
 my $work;           # the temporary folder
@@ -35,6 +42,7 @@ sub stop {
     }
     remove_tree($work) if defined $work;
     unlink $partial if defined $partial;
+    exit 128 + $stop_signal{$name} if $dumps_core{$name};
     $SIG{$name} = 'DEFAULT';
     kill $name, $$;
     # The signal is held while its handler runs: let it in.
@@ -132,6 +140,16 @@ my $out;
 }
 copy($image, $out) && close($out) or do { unlink $partial; fail("cannot write $gif: $!"); };
 chmod(0666 & ~umask(), $partial);
-rename($partial, $gif) or do { unlink $partial; fail("cannot write $gif: $!"); };
-$partial = undef;
+{
+    # The image takes its name only while the run that asked for it lives.
+    my $held = POSIX::SigSet->new;
+    sigprocmask(SIG_BLOCK, $stop_signals, $held);
+    if (getppid() != $parent) {
+        unlink $partial;
+        fail("the run that asked for $gif has ended");
+    }
+    rename($partial, $gif) or do { unlink $partial; fail("cannot write $gif: $!"); };
+    $partial = undef;
+    sigprocmask(SIG_SETMASK, $held);
+}
 exit 0;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/TempCleanup.h"
 #include "core/TextUtil.h"
 
 namespace {
@@ -435,6 +436,7 @@ void set_error_log_clock(ErrorLogClock clock) {
 }
 
 void program_error_handler(int /*signal_number*/) {
+    end_run_for_fatal_error();
     error_log_printf(1, "\n\n%c%c%cSorry, a program error occurred.\n", 7, 7, 7);
     error_log_printf(1, "  Please take a note of what you were doing,\n");
     error_log_printf(1, "  and contact the ZEB administration. \n\n");
@@ -443,6 +445,9 @@ void program_error_handler(int /*signal_number*/) {
 }
 
 void fatal_error_exit(int /*signal_number*/) {
+    // The program it waits for, its temporaries and its scratch folder go
+    // first: an apology is no reason to leave them.
+    end_run_for_fatal_error();
     int fd = g_log_fd;
     if (fd >= 0 && g_verbosity >= 1) {
         for (const char* message : kApology) {
@@ -484,8 +489,9 @@ int install_program_error_handler(int force) {
 #endif
     remember_utc_offset(now());
 
-    // A handler for a stack overflow needs a stack of its own.
-    static char alternate_stack[64 * 1024];
+    // A handler for a stack overflow needs a stack of its own, deep enough
+    // for the clean-up's walk through the scratch folder.
+    static char alternate_stack[256 * 1024];
     stack_t ss{};
     ss.ss_sp = alternate_stack;
     ss.ss_size = sizeof alternate_stack;

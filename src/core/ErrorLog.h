@@ -45,12 +45,14 @@ int get_error_log_echo();
 using ErrorLogClock = time_t (*)();
 void set_error_log_clock(ErrorLogClock clock);
 
-// The fatal-error exit for direct calls from ordinary code: logs the three
-// apology entries at level 1, closes the log and exits with status 1.
+// The fatal-error exit for direct calls from ordinary code: ends the program
+// the run waits for and removes the run's temporaries and scratch folder
+// (TempCleanup.h), logs the three apology entries at level 1, closes the log
+// and exits with status 1.
 [[noreturn]] void program_error_handler(int signal_number);
 
-// The same apology written only with async-signal-safe calls (preformatted
-// text, write(2)), then _exit(1). Used as the signal handler and when memory
+// The same clean-up and apology written only with async-signal-safe calls
+// (preformatted text, write(2)), then _exit(1). Used as the signal handler and when memory
 // runs out, where stdio and the heap cannot be trusted.
 [[noreturn]] void fatal_error_exit(int signal_number);
 

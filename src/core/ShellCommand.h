@@ -27,9 +27,9 @@ struct ChildOutput {
 // run, the output file cannot be opened or no process can be created.
 // When exit_status is given it receives the child's exit status, or -1 when
 // the child did not run or was ended by a signal.
-// A run stopped by SIGINT, SIGTERM or SIGHUP while it waits passes the
-// signal on to the child and the programs it started, and waits for the
-// child before it ends (TempCleanup.h); the child reads no standard input
-// while that handler is installed.
+// A run stopped by a stop signal while it waits passes the signal on to the
+// child and the programs it started, and waits for the child before it ends;
+// a run killed outright takes them with it (TempCleanup.h). The child reads
+// no standard input while that handler is installed.
 int run_csh_command(const std::vector<std::string>& argv, const ChildOutput& output = {},
                     int* exit_status = nullptr);

@@ -3,7 +3,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +16,16 @@
 #include <string>
 
 namespace {
+
+// Every signal whose default action ends a process and that shells, pipes
+// and batch systems send: each stops the run the same way. SIGXFSZ is not
+// among them: a write past the file-size limit is a lost output.
+constexpr int kStopSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE, SIGXCPU,
+                                SIGALRM, SIGQUIT, SIGUSR1, SIGUSR2};
+
+// How long a child that was passed a stop signal may take to end before it
+// and everything it started are killed.
+constexpr int kChildGraceMs = 5000;
 
 constexpr int kSlots = 64;
 constexpr size_t kPathBytes = 4096;
@@ -26,9 +39,15 @@ struct Slot {
 Slot g_slots[kSlots];
 
 volatile sig_atomic_t g_installed = 0;
+// Set in the processes forked here (a child before its exec, a watcher):
+// the run's files are the run's to remove, never theirs.
+volatile sig_atomic_t g_not_the_run = 0;
 // The child being waited for (0: none), and whether it leads a group.
 volatile sig_atomic_t g_child = 0;
 volatile sig_atomic_t g_child_leads_group = 0;
+// The watcher of that child (0: none), and the descriptor it keeps.
+volatile sig_atomic_t g_watcher = 0;
+volatile sig_atomic_t g_kept_descriptor = -1;
 // The run's scratch folder, filled before it is marked set; and the TMPDIR
 // it replaced.
 char g_scratch[kPathBytes] = {};
@@ -88,20 +107,73 @@ int remove_entries(int dir, int depth) {
 // default action, 2 ignored.
 sig_atomic_t g_file_size_signal_at_start = 0;
 
-// Only async-signal-safe calls here.
-void stop_run(int signal_number) {
+void pause_briefly() {
+    const struct timespec step {0, 10 * 1000 * 1000};
+    nanosleep(&step, nullptr);
+}
+
+// Sends the signal to the child's group (or to the child alone), waking a
+// stopped one so that it can act on it.
+void signal_child(pid_t child, bool group, int signal_number) {
+    if (!group || kill(-child, signal_number) != 0) kill(child, signal_number);
+    if (signal_number != SIGKILL && (!group || kill(-child, SIGCONT) != 0)) kill(child, SIGCONT);
+}
+
+// Ends the child being waited for: passes it the signal and collects it,
+// and kills it with all it started when it takes longer than the grace
+// time. Then ends its watcher. Async-signal-safe.
+void end_child(int signal_number) {
     const pid_t child = g_child;
+    const bool group = g_child_leads_group != 0;
     if (child > 0) {
-        if (!g_child_leads_group || kill(-child, signal_number) != 0) kill(child, signal_number);
-        // A stopped child would wait for SIGCONT before it could act on it.
-        if (!g_child_leads_group || kill(-child, SIGCONT) != 0) kill(child, SIGCONT);
+        signal_child(child, group, signal_number);
+        for (int waited = 0;; ++waited) {
+            // Ended but not collected, so that its number, and its group's,
+            // cannot have passed to another process yet.
+            siginfo_t info {};
+            const int got = waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT);
+            if (got == 0 && info.si_pid == child) break;
+            if (got != 0 && errno != EINTR) break;  // collected elsewhere
+            if (waited == kChildGraceMs / 10) signal_child(child, group, SIGKILL);
+            pause_briefly();
+        }
+        // What the child started and left behind in its group goes too.
+        if (group) kill(-child, SIGKILL);
         while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }
+        g_child = 0;
     }
+    const pid_t watcher = g_watcher;
+    if (watcher > 0) {
+        kill(watcher, SIGKILL);
+        while (waitpid(watcher, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        g_watcher = 0;
+    }
+}
+
+void remove_run_files() {
     for (Slot& slot : g_slots) {
         if (slot.used) unlink(slot.path);
     }
     if (g_scratch_set) remove_tree(g_scratch);
+}
+
+// Only async-signal-safe calls here.
+void stop_run(int signal_number) {
+    if (!g_not_the_run) {
+        end_child(signal_number);
+        remove_run_files();
+    }
+    // Ends by the same signal, so that the shell sees 128+N; a core file
+    // would be one more thing left in the folder.
+    if (signal_number == SIGQUIT || signal_number == SIGXCPU) {
+        struct rlimit none {};
+        if (getrlimit(RLIMIT_CORE, &none) == 0) {
+            none.rlim_cur = 0;
+            setrlimit(RLIMIT_CORE, &none);
+        }
+    }
     signal(signal_number, SIG_DFL);
     raise(signal_number);
 }
@@ -112,7 +184,7 @@ class SignalsHeld {
     SignalsHeld() {
         sigset_t set;
         sigemptyset(&set);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+        for (int sig : kStopSignals) sigaddset(&set, sig);
         sigprocmask(SIG_BLOCK, &set, &old_);
     }
     ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
@@ -156,10 +228,10 @@ int install_temporary_cleanup() {
     struct sigaction action {};
     action.sa_handler = stop_run;
     sigemptyset(&action.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, sig);
+    for (int sig : kStopSignals) sigaddset(&action.sa_mask, sig);
     action.sa_flags = 0;
     int ok = 1;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int sig : kStopSignals) {
         if (sigaction(sig, &action, nullptr) != 0) ok = 0;
     }
     g_installed = 1;
@@ -176,18 +248,62 @@ void ignore_file_size_signal() {
         g_file_size_signal_at_start = before.sa_handler == SIG_IGN ? 2 : 1;
 }
 
+namespace {
+
+// Closes every descriptor but `kept`.
+void close_all_but(int kept) {
+    if (kept > 0) close_range(0, static_cast<unsigned>(kept) - 1, 0);
+    if (kept >= 0) {
+        close_range(static_cast<unsigned>(kept) + 1, ~0U, 0);
+    } else {
+        close_range(0, ~0U, 0);
+    }
+}
+
+// The watcher of a child: a process of the run's own, doing nothing while
+// the run lives. Should the run end without ending the child (SIGKILL, the
+// out-of-memory killer), the system tells the watcher, and the watcher ends
+// the child's group: first by SIGTERM, so that a program can remove what it
+// made, then by SIGKILL. It keeps the descriptor of the folder lock, so the
+// folder stays taken until the run's programs are gone.
+[[noreturn]] void watch_child(pid_t run, pid_t child, int kept) {
+    g_not_the_run = 1;
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, nullptr);
+    close_all_but(kept);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    sigset_t death;
+    sigemptyset(&death);
+    sigaddset(&death, SIGTERM);
+    while (getppid() == run) sigwaitinfo(&death, nullptr);
+    if (kill(-child, SIGTERM) == 0) kill(-child, SIGCONT);
+    for (int waited = 0; waited < kChildGraceMs / 10 && kill(-child, 0) == 0; ++waited) pause_briefly();
+    kill(-child, SIGKILL);
+    _exit(0);
+}
+
+}  // namespace
+
 pid_t fork_waited_child() {
     SignalsHeld held;
     const bool own_group = g_installed != 0;
+    const pid_t run = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
+        g_not_the_run = 1;
         g_child = 0;
-        for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        g_watcher = 0;
+        for (int sig : kStopSignals) {
             struct sigaction current {};
             if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == stop_run) signal(sig, SIG_DFL);
         }
         if (g_file_size_signal_at_start != 0)
             signal(SIGXFSZ, g_file_size_signal_at_start == 2 ? SIG_IGN : SIG_DFL);
+        // A child outlives no run: SIGTERM when the run ends (a program
+        // may clean up on it); a run gone already is not waited for.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != run) _exit(1);
         if (own_group) {
             setpgid(0, 0);
             // Out of the terminal's foreground: a read from it would stop the
@@ -206,25 +322,51 @@ pid_t fork_waited_child() {
         if (own_group) setpgid(pid, pid);
         g_child_leads_group = own_group ? 1 : 0;
         g_child = pid;
+        if (own_group) {
+            const pid_t watcher = fork();
+            if (watcher == 0) watch_child(run, pid, g_kept_descriptor);
+            g_watcher = watcher > 0 ? watcher : 0;
+        }
     }
     return pid;
 }
 
 pid_t wait_for_child(pid_t pid, int* status) {
     siginfo_t info {};
+    bool ended = true;
     while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0) {
         if (errno != EINTR) {
-            SignalsHeld held;
-            if (g_child == pid) g_child = 0;
-            return -1;
+            ended = false;
+            break;
         }
     }
     SignalsHeld held;
-    if (g_child == pid) g_child = 0;
-    pid_t got;
-    while ((got = waitpid(pid, status, 0)) < 0 && errno == EINTR) {
+    pid_t got = -1;
+    if (g_child == pid) {
+        g_child = 0;
+        const pid_t watcher = g_watcher;
+        if (watcher > 0) {
+            kill(watcher, SIGKILL);
+            while (waitpid(watcher, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            g_watcher = 0;
+        }
+    }
+    if (ended) {
+        while ((got = waitpid(pid, status, 0)) < 0 && errno == EINTR) {
+        }
     }
     return got;
+}
+
+void keep_descriptor_while_children_run(int fd) {
+    g_kept_descriptor = fd;
+}
+
+void end_run_for_fatal_error() {
+    if (g_not_the_run) return;
+    end_child(SIGTERM);
+    remove_run_files();
 }
 
 int registered_temporary_count() {

@@ -1,7 +1,10 @@
-// Temporary files removed when the run is stopped by SIGINT, SIGTERM or
-// SIGHUP: a stopped run must not leave a copy of the depositor's file (or
-// any other scratch file) in the working folder, nor a child program at work
-// that writes into it afterwards.
+// Temporary files removed when the run is stopped by a signal (SIGINT,
+// SIGTERM, SIGHUP, SIGPIPE, SIGXCPU, SIGALRM, SIGQUIT, SIGUSR1, SIGUSR2: the
+// stop signals) or ends on a program error: a stopped run must not leave a
+// copy of the depositor's file (or any other scratch file) in the working
+// folder, nor a child program at work that writes into it afterwards. A run
+// killed outright (SIGKILL) cannot remove its files, but the programs it
+// started are ended all the same.
 #pragma once
 
 #include <sys/types.h>
@@ -14,16 +17,28 @@
 void register_temporary(const char* path);
 void unregister_temporary(const char* path);
 
-// mkostemp with the name remembered at once: the three signals wait while
+// mkostemp with the name remembered at once: the stop signals wait while
 // the file is made and its name registered, so a run stopped in between
 // cannot leave it behind. The descriptor, or -1 (errno set, nothing kept).
 int make_temporary(char* pattern, int flags);
 
-// Installs the handler of the three signals: it passes the signal on to the
-// child being waited for (below) and waits until that child has ended, then
-// removes every remembered temporary and ends the process by the same
-// signal. 1 when installed.
+// Installs the handler of the stop signals: it passes the signal on to the
+// child being waited for (below) and waits until that child has ended (after
+// a grace of 5 seconds it is killed with all it started), then removes every
+// remembered temporary and the run's scratch folder and ends the process by
+// the same signal (without a core file). 1 when installed.
 int install_temporary_cleanup();
+
+// The same clean-up for the fatal-error exit: the child is passed SIGTERM,
+// waited for and killed after the grace time, and the temporaries and the
+// scratch folder are removed. Async-signal-safe; nothing in a process forked
+// from the run.
+void end_run_for_fatal_error();
+
+// A descriptor that the watcher of every child keeps open (the folder lock):
+// after a run killed outright it stays open until the run's programs have
+// ended. -1 for none.
+void keep_descriptor_while_children_run(int fd);
 
 // Sets SIGXFSZ to be ignored, so that a write past the file-size limit
 // (ulimit -f) fails with EFBIG and is reported as a lost output, the way a
@@ -32,20 +47,23 @@ int install_temporary_cleanup();
 // whether a limit ends them is not the run's to change.
 void ignore_file_size_signal();
 
-// fork() for a child that the run waits for with wait_for_child. The three
+// fork() for a child that the run waits for with wait_for_child. The stop
 // signals wait until the child is recorded, so from its first moment on the
-// handler passes them on to it. While the handler is installed the child
-// leads a process group of its own and the signal goes to the whole group,
-// reaching the programs the child starts in turn; such a child is not in the
-// terminal's foreground, so it reads /dev/null instead of the terminal. In
-// the child (result 0) the three signals have their default actions again,
-// and SIGXFSZ the action the run started with.
+// handler passes them on to it. The child gets SIGTERM should the run end
+// before it (the parent-death signal). While the handler is installed the
+// child leads a process group of its own and the signal goes to the whole
+// group, reaching the programs the child starts in turn; such a child is not
+// in the terminal's foreground, so it reads /dev/null instead of the
+// terminal. A watcher process then waits beside it and ends the whole group
+// if the run is killed outright. In the child (result 0) the stop signals
+// have their default actions again, and SIGXFSZ the action the run started
+// with.
 pid_t fork_waited_child();
 
-// Waits until the child from fork_waited_child has ended, forgets it and
-// only then collects it, so that the handler never signals a process that
-// has taken over its number. waitpid's result: the pid, or -1 when the child
-// was collected elsewhere.
+// Waits until the child from fork_waited_child has ended, forgets it, ends
+// its watcher and only then collects it, so that the handler never signals a
+// process that has taken over its number. waitpid's result: the pid, or -1
+// when the child was collected elsewhere.
 pid_t wait_for_child(pid_t pid, int* status);
 
 // The number of temporaries remembered now.

@@ -111,6 +111,9 @@ int RunValidationProgram(int argc, const char* const* argv) {
                     working_folder_name().c_str());
         return 1;
     }
+    // Should the run be killed outright, the folder stays taken until the
+    // programs it started have ended.
+    keep_descriptor_while_children_run(folder_lock);
     install_temporary_cleanup();
     reset_output_failures();
     // Runs add to the log; a link or a device at its name is replaced.
@@ -118,8 +121,12 @@ int RunValidationProgram(int argc, const char* const* argv) {
     open_error_log_stream("validation", log);
     const bool log_open = log != nullptr;
     if (lock_error != 0) {
-        error_log_printf(2, "The folder %s cannot be locked (%s); a second run in it would not be noticed.",
-                         working_folder_name().c_str(), std::strerror(lock_error));
+        // Said where the annotator looks, not only in the log.
+        const std::string folder = working_folder_name();
+        const char* const text = "The folder %s cannot be locked (%s); a second run in it would not be noticed.";
+        std::printf(text, folder.c_str(), std::strerror(lock_error));
+        std::printf("\n");
+        error_log_printf(2, text, folder.c_str(), std::strerror(lock_error));
     }
     if (make_run_scratch_folder().empty()) {
         error_log_printf(2, "No scratch folder for the programs the run starts (%s); they use TMPDIR as it is.",

@@ -12,7 +12,21 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
+
+// Whether the process is at work: one that has ended but was not collected
+// (its parent gone too) is not.
+inline bool still_running(pid_t pid) {
+    if (pid <= 0 || ::kill(pid, 0) != 0) return false;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string stat = text.str();
+    const size_t name_end = stat.rfind(')');
+    return name_end == std::string::npos || stat.compare(name_end + 1, 2, " Z") != 0;
+}
 
 class ChildWatch {
   public:

@@ -157,24 +157,8 @@ TEST_F(RunFaults, ASingleRunOfAnInputNotValidatedEndsWith3) {
     const std::string secret = in_ + "secret.pdb";
     vt::write_file(secret, pdb_);
     ASSERT_EQ(chmod(secret.c_str(), 0), 0);
-    std::vector<std::string> unprivileged;
     std::string not_tried;  // why the unreadable input could not be tried
-    if (const int fd = open(secret.c_str(), O_RDONLY); fd >= 0) {
-        close(fd);
-        unprivileged = {"setpriv", "--bounding-set", "-dac_override,-dac_read_search",
-                        "--inh-caps", "-all", "--ambient-caps", "-all", "--"};
-        const auto status_behind = [&](std::vector<std::string> command) {
-            command.insert(command.begin(), unprivileged.begin(), unprivileged.end());
-            int status = -1;
-            run_csh_command(command, {(dir_ / "stdout").string(), true}, &status);
-            return status;
-        };
-        if (status_behind({"ls", "--", vt::kDataRoot, vt::kProgram}) != 0)
-            not_tried = "setpriv could not run the program without the capabilities to read any file: " +
-                        vt::read_file(dir_ / "stdout");
-        else if (status_behind({"cat", "--", secret}) == 0)
-            not_tried = "a program run behind setpriv still read a file of mode 0";
-    }
+    const std::vector<std::string> unprivileged = unreadable_to_runs(secret, not_tried);
 
     struct Case {
         std::string input;

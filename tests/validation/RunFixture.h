@@ -68,6 +68,33 @@ class RunFixture : public ScratchDir {
         return r;
     }
     
+    // The command to put before a program so that `unreadable` (a file of
+    // mode 0, a folder of mode 0300) cannot be read by it: none for an
+    // ordinary user; root runs it as itself, behind setpriv without the
+    // capabilities to read any file, so that the program and the data root
+    // are reached wherever they are. `why` tells when that cannot be done.
+    std::vector<std::string> unreadable_to_runs(const std::string& unreadable, std::string& why) {
+        why.clear();
+        const int fd = open(unreadable.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return {};
+        close(fd);
+        const std::vector<std::string> prefix = {"setpriv",   "--bounding-set", "-dac_override,-dac_read_search",
+                                                 "--inh-caps", "-all",          "--ambient-caps",
+                                                 "-all",      "--"};
+        const auto status_behind = [&](std::vector<std::string> command) {
+            command.insert(command.begin(), prefix.begin(), prefix.end());
+            int status = -1;
+            run_csh_command(command, {(dir_ / "stdout").string(), true}, &status);
+            return status;
+        };
+        if (status_behind({"ls", "--", kDataRoot, kProgram}) != 0)
+            why = "setpriv could not run the program without the capabilities to read any file: " +
+                  read_file(dir_ / "stdout");
+        else if (status_behind({"sh", "-c", "exec 3< \"$0\"", unreadable}) == 0)
+            why = "a program run behind setpriv still read " + unreadable;
+        return prefix;
+    }
+
     // Runs the program with file sizes capped at `kib` KiB by the shell, the
     // signal of the limit left at its default: the program makes a write past
     // it fail, the way a nearly full disk behaves.

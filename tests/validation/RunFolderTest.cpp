@@ -67,29 +67,65 @@ bool is_finished_output(const std::string& name) {
 const std::string kInUse = " is in use by another validation run; start this run in a folder of its own.\n";
 
 // A folder another run holds: a list run and an -f run end at once with 1,
-// say which folder, and change nothing in it, the error log included.
+// say which folder, and change nothing in it, the error log included: none
+// is made, and a link at its name stays a link.
 TEST_F(RunFolder, ARunInAFolderHeldByAnotherEndsAtOnceAndChangesNothing) {
     vt::write_file("VALIDATION.summary", "an earlier summary\n");
     vt::write_file("validation.alignment", "an earlier report\n");
-    vt::write_file("validation.err", "an earlier log\n");
     vt::write_file(dir_ / "list", in_ + "1A8O.pdb\n");
+    vt::write_file(dir_ / "log-elsewhere", "a log elsewhere\n");
     const int held = lock_working_folder();
     ASSERT_GE(held, 0);
-    const auto before = folder_as_it_is();
     const std::vector<std::string> runs[] = {
         {"-path", vt::kDataRoot, "-list", (dir_ / "list").string()},
         {"-path", vt::kDataRoot, "-f", in_ + "1A8O.pdb", "-l"},
         {"-path", vt::kDataRoot, "-f", in_ + "missing.pdb"},
     };
-    for (const auto& args : runs) {
-        SCOPED_TRACE(args[3]);
-        const Run r = run(args);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, "Folder " + (dir_ / "work").string() + kInUse);
-        EXPECT_EQ(folder_as_it_is(), before);
+    for (const char* log : {"an earlier log", "no log", "a link"}) {
+        SCOPED_TRACE(log);
+        vt::fs::remove("validation.err");
+        if (log == std::string("an earlier log")) vt::write_file("validation.err", "an earlier log\n");
+        if (log == std::string("a link")) vt::fs::create_symlink(dir_ / "log-elsewhere", "validation.err");
+        const auto before = folder_as_it_is();
+        for (const auto& args : runs) {
+            SCOPED_TRACE(args[3]);
+            const Run r = run(args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "Folder " + (dir_ / "work").string() + kInUse);
+            EXPECT_EQ(folder_as_it_is(), before);
+        }
+        EXPECT_EQ(vt::read_file(dir_ / "log-elsewhere"), "a log elsewhere\n");
     }
     close(held);
     EXPECT_EQ(run({"-path", vt::kDataRoot, "-f", in_ + "1A8O.pdb", "-l"}).status, 0);
+}
+
+// A folder that cannot be locked at all (here one its user may not read, so
+// that it cannot be opened) is no folder in use: the run goes on, and says
+// on standard output and in the log that a second run would not be noticed.
+TEST_F(RunFolder, AFolderThatCannotBeLockedIsNamedAndTheRunGoesOn) {
+    const vt::fs::path closed = dir_ / "closed";
+    vt::fs::create_directory(closed);
+    ASSERT_EQ(chmod(closed.c_str(), 0300), 0);
+    std::string why;
+    const auto prefix = unreadable_to_runs(closed.string(), why);
+    if (!why.empty()) {
+        chmod(closed.c_str(), 0700);
+        GTEST_SKIP() << why;
+    }
+    std::vector<std::string> command = prefix;
+    for (const char* word : {"sh", "-c", "cd \"$0\" && exec \"$@\""}) command.push_back(word);
+    command.push_back(closed.string());
+    const Run r = run_behind((dir_ / "stdout").string(), command,
+                             {"-path", vt::kDataRoot, "-f", in_ + "1A8O.pdb", "-l"});
+    ASSERT_EQ(chmod(closed.c_str(), 0700), 0);
+    const std::string said = "The folder " + closed.string() +
+                             " cannot be locked (Permission denied); a second run in it would not be noticed.";
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, said + "\n");
+    EXPECT_NE(vt::read_file(closed / "validation.err").find("--> " + said + "\n"), std::string::npos)
+        << vt::read_file(closed / "validation.err");
+    EXPECT_TRUE(vt::fs::exists(closed / "1A8O.letter"));
 }
 
 // Two list runs started side by side in one folder: the second ends with 1

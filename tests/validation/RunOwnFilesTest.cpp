@@ -213,4 +213,24 @@ TEST_F(RunOwnFiles, AStoppedListRunKeepsTheSummaryLinesOfItsFinishedEntries) {
     }
 }
 
+// An entry's reading report reaches the error log once, before its summary
+// line, whatever way the run goes on: the entry's end must not log it again.
+TEST_F(RunOwnFiles, TheErrorLogHoldsEachReportOfAnEntryOnce) {
+    const size_t atom = pdb_.find("\nATOM ") + 1;
+    vt::write_file(in_ + "nan.pdb", pdb_.substr(0, atom + 30) + "     nan" + pdb_.substr(atom + 38));
+    vt::write_file(dir_ / "list", in_ + "nan.pdb\n" + in_ + "1A8O.pdb\n");
+    const std::string said = "not a finite number of sensible size; not read.";
+    for (const bool list : {false, true}) {
+        SCOPED_TRACE(list ? "-list" : "-f");
+        vt::fs::remove("validation.err");
+        const Run r = run({"-path", vt::kDataRoot, list ? "-list" : "-f",
+                           list ? (dir_ / "list").string() : in_ + "nan.pdb", "-l"});
+        EXPECT_EQ(r.status, 0) << r.out;
+        const std::string log = vt::read_file("validation.err");
+        size_t count = 0;
+        for (size_t at = log.find(said); at != std::string::npos; at = log.find(said, at + 1)) ++count;
+        EXPECT_EQ(count, 1u) << log;
+    }
+}
+
 }  // namespace

@@ -1,0 +1,182 @@
+// However a run of the program ends (killed outright, a closed output pipe,
+// a CPU-time limit), no program it started goes on writing in the working
+// folder, and the run leaves no temporary and no scratch folder where it
+// could remove them.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RunFixture.h"
+#include "ValidationTestSupport.h"
+
+namespace {
+
+using RunEnd = vt::RunFixture;
+
+// Each name of the working folder with its size and change time, so that a
+// file still growing or rewritten shows.
+std::map<std::string, std::pair<long long, long long>> folder_now() {
+    std::map<std::string, std::pair<long long, long long>> seen;
+    for (const auto& e : vt::fs::directory_iterator(".")) {
+        struct stat st {};
+        lstat(e.path().c_str(), &st);
+        seen[e.path().filename().string()] = {static_cast<long long>(st.st_size),
+                                              st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec};
+    }
+    return seen;
+}
+
+// Waits (a minute at most) until no process holds the working folder: the
+// run's watcher gives it back once the run's programs have ended.
+bool folder_given_back() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool taken = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (fd >= 0) close(fd);
+        if (taken) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// A stand-in for one of the programs a run starts, first in PATH: it says
+// its pid on the watch and then does `work` until it is ended.
+vt::fs::path stand_in(const vt::fs::path& bin, const std::string& name, const std::string& work) {
+    vt::fs::create_directories(bin);
+    vt::write_file(bin / name, "#!/bin/sh\necho $$ > \"$WATCH\"\n" + work);
+    vt::fs::permissions(bin / name, vt::fs::perms::owner_all);
+    return bin;
+}
+
+// A run killed with SIGKILL while the GIF converter works, and while gzip
+// inflates a .Z input into the work copy: the programs end with it (the
+// converter renames no image into the folder), and from then on nothing in
+// the folder changes. The temporaries that only the run could remove stay.
+TEST_F(RunEnd, ARunKilledOutrightLeavesNoProgramWritingInTheFolder) {
+    const std::string pdb_z = in_ + "1A8O.pdb.Z";
+    vt::write_file(pdb_z, pdb_);
+    const char* path = std::getenv("PATH");
+    struct Case {
+        const char* what;
+        const char* program;
+        const char* work;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        // The colour step of the converter, as netpbm's, reads its image
+        // and waits.
+        {"the GIF converter", "pnmquant", "cat > /dev/null\nexec sleep 300\n",
+         {"-path", vt::kDataRoot, "-f", in_ + "1A8O.pdb", "-s"}},
+        // gzip writing into the work copy for as long as it is let.
+        {"gzip of a .Z input", "gzip", "while :; do echo 'REMARK   a line inflated'; sleep 0.01; done\n",
+         {"-path", vt::kDataRoot, "-f", pdb_z, "-l"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : entries()) vt::fs::remove_all(name);
+        const vt::fs::path bin = stand_in(dir_ / "bin" / c.program, c.program, c.work);
+        ChildWatch watch;
+        ASSERT_TRUE(watch.Ok());
+        const pid_t pid = spawn_program(c.args, (dir_ / "stdout").string(), false,
+                                        {"WATCH=" + watch.Path(), "PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")});
+        watch.CloseWriteEnd();
+        ASSERT_GT(pid, 0);
+        const pid_t program = watch.WaitForPid();
+        ASSERT_GT(program, 0) << vt::read_file(dir_ / "stdout");
+        ASSERT_EQ(kill(pid, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+        EXPECT_TRUE(watch.WaitUntilAllGone());
+        EXPECT_FALSE(still_running(program)) << "the stand-in is still at work";
+        const auto after = folder_now();
+        EXPECT_TRUE(folder_given_back());
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(folder_now(), after);
+        EXPECT_EQ(after.count("1A8O-asym.gif"), 0u);
+        for (const auto& [name, seen] : after) EXPECT_EQ(name.find(".gif."), std::string::npos) << name;
+        if (still_running(program)) kill(program, SIGKILL);
+    }
+}
+
+// How a run ended, as a shell gives it.
+int shell_status(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A list run whose standard output is a pipe nobody reads (as after
+// `| head -1` has ended) dies by SIGPIPE at its first message, in the middle
+// of an entry; one under a CPU-time limit gets SIGXCPU. Either way the run
+// ends by that signal and leaves no work copy, no temporary and no scratch
+// folder; the entries it finished keep their summary lines.
+TEST_F(RunEnd, AClosedOutputPipeOrACpuLimitLeavesNoTemporaries) {
+    const vt::fs::path tmp = dir_ / "tmp";
+    vt::fs::create_directory(tmp);
+    std::string list;
+    for (int i = 0; i < 200; ++i) list += in_ + "1A8O.cif\n";
+    vt::write_file(dir_ / "list", list);
+    std::vector<std::string> args;
+    std::vector<char*> argv =
+        program_argv(args, {"-path", vt::kDataRoot, "-o", "2", "-l", "-list", (dir_ / "list").string()});
+    const std::string tmpdir = "TMPDIR=" + tmp.string();
+
+    for (const int sig : {SIGPIPE, SIGXCPU}) {
+        SCOPED_TRACE(strsignal(sig));
+        for (const std::string& name : entries()) vt::fs::remove_all(name);
+        // A folder at the report's name: the run says so on standard output.
+        if (sig == SIGPIPE) vt::fs::create_directory("validation.alignment");
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            signal(SIGPIPE, SIG_DFL);
+            putenv(const_cast<char*>(tmpdir.c_str()));
+            if (sig == SIGPIPE) {
+                dup2(out[1], STDOUT_FILENO);
+            } else {
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, STDOUT_FILENO);
+                // One second of CPU time, then SIGXCPU; the hard limit
+                // stays far away.
+                struct rlimit cpu {1, 600};
+                if (setrlimit(RLIMIT_CPU, &cpu) != 0) _exit(126);
+            }
+            close(out[0]);
+            close(out[1]);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[0]);  // nobody reads: the first write meets a closed pipe
+        close(out[1]);
+        EXPECT_EQ(shell_status(pid), 128 + sig);
+        for (const std::string& name : entries()) {
+            EXPECT_NE(name.size(), 6u) << "work copy left: " << name;
+            EXPECT_EQ(name.find("special_cif_"), std::string::npos) << name;
+            EXPECT_EQ(name.find(".letter."), std::string::npos) << name;
+        }
+        EXPECT_TRUE(vt::fs::is_empty(tmp)) << vt::fs::directory_iterator(tmp)->path();
+        EXPECT_FALSE(vt::fs::exists("core"));
+        // Each line of the summary is whole.
+        const std::string summary = vt::read_file("VALIDATION.summary");
+        EXPECT_TRUE(summary.empty() || summary.back() == '\n') << summary;
+    }
+}
+
+}  // namespace
