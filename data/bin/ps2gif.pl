@@ -66,10 +66,11 @@ sub run_with_files {
     if ($pid == 0) {
         $SIG{$_} = 'DEFAULT' for keys %stop_signal;
         sigprocmask(SIG_SETMASK, $held);
-        if (defined $in) { open(STDIN, '<', $in) or exit 127; }
-        if (defined $out) { open(STDOUT, '>', $out) or exit 127; }
-        exec { $command[0] } @command;
-        exit 127;
+        # _exit: an exit here would run the parent's clean-up, removing the
+        # temporary folder it still works in.
+        if (defined $in) { open(STDIN, '<', $in) or POSIX::_exit(127); }
+        if (defined $out) { open(STDOUT, '>', $out) or POSIX::_exit(127); }
+        exec { $command[0] } @command or POSIX::_exit(127);
     }
     $running = $pid;
     sigprocmask(SIG_SETMASK, $held);
@@ -105,8 +106,14 @@ my $togif = find_program('pamtogif', 'ppmtogif') or fail('pamtogif (netpbm) not 
 {
     my $held = POSIX::SigSet->new;
     sigprocmask(SIG_BLOCK, $stop_signals, $held);
-    $work = tempdir('ps2gifXXXXXX', TMPDIR => 1, CLEANUP => 1);
+    # tempdir dies when the folder cannot be made (a full or unwritable
+    # TMPDIR, a path too long): that is a failure like any other, status 1.
+    $work = eval { tempdir('ps2gifXXXXXX', TMPDIR => 1, CLEANUP => 1) };
     sigprocmask(SIG_SETMASK, $held);
+    if (!defined $work) {
+        (my $why = $@) =~ s/ at \S+ line \d+\.?\s*\z//;
+        fail("no temporary folder: $why");
+    }
 }
 my $page = "$work/page.ppm";
 my $cropped = "$work/cropped.ppm";

@@ -64,8 +64,9 @@ std::string picture_stem(const std::string& postscript_file);
 // bin/ps2gif.pl and, when the image was made, writes the picture page
 // "<stem>.html" and appends its link to the entry page `entry_page` (after
 // the "Molecular Graphics" heading when `heading` is set; nothing when
-// null). True when the image was made; a failed conversion is logged and
-// nothing links to the missing image.
+// null). True when the image was made; an image that could not be made is
+// logged and reported as a lost output ("Can not write file <stem>.gif!"),
+// and nothing links to it.
 bool WriteGraphicsPage(const std::string& postscript_file, FILE* entry_page, const std::string& title,
                        int heading);
 

@@ -70,8 +70,13 @@ std::string picture_stem(const std::string& postscript_file) {
 bool WriteGraphicsPage(const std::string& postscript_file, FILE* entry_page, const std::string& title,
                        int heading) {
     const std::string stem = picture_stem(postscript_file);
-    // A converter that reports success but leaves no image made nothing.
-    if (!convert_to_gif(postscript_file) || access((stem + ".gif").c_str(), F_OK) != 0) return false;
+    // The image -s asked for and did not get is a lost output, named and
+    // counted like any other; a converter that reports success but leaves
+    // no image made nothing. Nothing links to a missing image.
+    if (!convert_to_gif(postscript_file) || access((stem + ".gif").c_str(), F_OK) != 0) {
+        report_output_failure(stem + ".gif");
+        return false;
+    }
 
     WholeOutputFile page(stem + ".html");
     FILE* out = page.Open();

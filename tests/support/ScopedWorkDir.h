@@ -11,7 +11,8 @@
 class ScopedWorkDir {
 public:
     explicit ScopedWorkDir(const std::string& prefix = "test") : old_(std::filesystem::current_path()) {
-        std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+        // Under TMPDIR (else /tmp), as the user running the tests has it.
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
         if (mkdtemp(pattern.data()) != nullptr) {
             path_ = pattern;
             std::filesystem::current_path(path_);

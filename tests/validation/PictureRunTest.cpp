@@ -4,7 +4,11 @@
 // pictures an entry gets follows from its own records: the crystal's space
 // group, the method and model count, the biological units of REMARK 350.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -88,6 +92,31 @@ class PictureRun : public vt::ScratchDir {
     }
 
     static std::set<std::string> worlds() { return named(".wrl"); }
+
+    // The program with `environment` put before this one's, as `env` does.
+    Run run_with(const std::vector<std::string>& environment, const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"env"};
+        argv.insert(argv.end(), environment.begin(), environment.end());
+        argv.push_back(vt::kProgram);
+        argv.insert(argv.end(), args.begin(), args.end());
+        const std::string out = (dir_ / "stdout").string();
+        Run r;
+        run_csh_command(argv, {out, true}, &r.status);
+        r.out = vt::read_file(out);
+        return r;
+    }
+
+    // Where `program` is found in `path`; empty when nowhere.
+    static std::string found_in_path(const std::string& program, const std::string& path) {
+        size_t at = 0;
+        while (at <= path.size()) {
+            const size_t colon = std::min(path.find(':', at), path.size());
+            const std::string folder = path.substr(at, colon - at);
+            if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) return folder + "/" + program;
+            at = colon + 1;
+        }
+        return {};
+    }
 };
 
 TEST_F(PictureRun, CrystalProteinGetsAsymmetricUnitAndPacking) {
@@ -117,28 +146,112 @@ TEST_F(PictureRun, SeparateFilesGiveGifPages) {
     expect_readable_pictures("1A8O", true);
 }
 
-// A data root without the converter (no Ghostscript): no image is made, so
-// the entry page links no picture page and none is written; the worlds and
-// the pictures' PostScript files are there and linked.
-TEST_F(PictureRun, SeparateFilesWithoutAConverterLinkNoImages) {
-    const vt::fs::path root = dir_ / "root";
-    vt::fs::create_directories(root / "bin");
-    vt::fs::create_directory_symlink(vt::fs::path(vt::kDataRoot) / "data", root / "data");
+// A GIF that -s asked for and that could not be made is a lost output,
+// whatever kept the converter from making it: it is named on standard
+// output, the run ends with 2 and the entry's summary line says so. The
+// entry page links no picture page and none is written; the worlds and the
+// pictures' PostScript files are there and linked, and the log says why
+// each conversion failed.
+TEST_F(PictureRun, AGifThatCannotBeMadeIsALostOutput) {
+    const char* path = std::getenv("PATH");
+    const std::string system_path = path != nullptr ? path : "/usr/bin:/bin";
+
+    // A data root without the converter.
+    const vt::fs::path bare_root = dir_ / "root";
+    vt::fs::create_directories(bare_root / "bin");
+    vt::fs::create_directory_symlink(vt::fs::path(vt::kDataRoot) / "data", bare_root / "data");
+    // A Ghostscript that fails.
+    const vt::fs::path failing = dir_ / "failing";
+    vt::fs::create_directory(failing);
+    vt::write_file(failing / "gs", "#!/bin/sh\nexit 1\n");
+    ASSERT_EQ(chmod((failing / "gs").c_str(), 0755), 0);
+    // PATH folders holding links to the programs a run needs, all but one.
+    const std::vector<std::string> needed = {"perl", "gzip", "gs", "pnmcrop", "pnmquant", "pamtogif"};
+    auto path_without = [&](const std::vector<std::string>& left_out) {
+        const vt::fs::path folder = dir_ / ("without-" + left_out.front());
+        vt::fs::create_directory(folder);
+        for (const std::string& program : needed) {
+            if (std::find(left_out.begin(), left_out.end(), program) != left_out.end()) continue;
+            const std::string found = found_in_path(program, system_path);
+            EXPECT_FALSE(found.empty()) << program;
+            if (!found.empty()) vt::fs::create_symlink(found, folder / program);
+        }
+        return folder.string();
+    };
+    // A folder under `name` whose path is `bytes` long (at least).
+    auto folder_of_length = [&](const std::string& name, size_t bytes) {
+        vt::fs::path folder = dir_ / name;
+        while (folder.string().size() + 151 < bytes) folder /= std::string(150, 't');
+        const size_t so_far = folder.string().size();
+        folder /= std::string(so_far + 1 < bytes ? bytes - so_far - 1 : 1, 't');
+        vt::fs::create_directories(folder);
+        return folder;
+    };
+    // A TMPDIR of 2,000 bytes: the run's scratch folder is made in it, but
+    // the converter's image names under it are too long for Ghostscript.
+    const vt::fs::path long_tmp = folder_of_length("tmp", 2000);
+    // One that just holds the run's scratch folder ("validation-XXXXXX"),
+    // so that the converter cannot make its own in it.
+    const vt::fs::path full_tmp = folder_of_length("full", 4095 - std::string("/validation-XXXXXX").size());
+    ASSERT_GE(long_tmp.string().size(), 2000u);
+
+    const struct {
+        const char* what;
+        std::string root;
+        std::vector<std::string> environment;
+        std::string why;  // in the log line of each failed conversion
+    } cases[] = {
+        {"a data root without the converter", bare_root.string(), {}, ""},
+        {"a Ghostscript that exits 1", vt::kDataRoot, {"PATH=" + failing.string() + ":" + system_path},
+         "Ghostscript could not render"},
+        {"no Ghostscript", vt::kDataRoot, {"PATH=" + path_without({"gs"})}, "Ghostscript (gs) not found"},
+        {"no netpbm colour step", vt::kDataRoot, {"PATH=" + path_without({"pnmquant", "ppmquant"})},
+         "pnmquant (netpbm) not found"},
+        {"a TMPDIR of 2,000 bytes", vt::kDataRoot, {"TMPDIR=" + long_tmp.string()},
+         "Ghostscript could not render"},
+        {"no room for the converter's folder", vt::kDataRoot, {"TMPDIR=" + full_tmp.string()},
+         "no temporary folder"},
+    };
     const std::string input = unpack("1A8O.pdb");
-    Run r = run({"-path", root.string(), "-f", input, "-s"});
-    ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(worlds(), (std::set<std::string>{"1A8O-asym.wrl", "1A8O-packing.wrl"}));
-    const std::string page = vt::read_file("1A8O.html");
-    EXPECT_EQ(page.find("Molecular Graphics"), std::string::npos) << page;
-    for (const char* stem : {"1A8O-asym", "1A8O-packing"}) {
-        const std::string s = stem;
-        EXPECT_EQ(page.find("<a href = \"" + s + ".html\">"), std::string::npos) << page;
-        EXPECT_NE(page.find("<a href = \"./" + s + ".wrl\">"), std::string::npos) << page;
-        EXPECT_FALSE(vt::fs::exists(s + ".html")) << s;
-        EXPECT_FALSE(vt::fs::exists(s + ".gif")) << s;
-        expect_ghostscript_accepts(s + ".ps");
+    const std::vector<std::string> stems = {"1A8O-asym", "1A8O-packing"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : entries()) vt::fs::remove_all(name);
+        Run r = run_with(c.environment, {"-path", c.root, "-f", input, "-s"});
+        EXPECT_EQ(r.status, 2) << r.out;
+        EXPECT_EQ(r.out, "Can not write file 1A8O-asym.gif!\nCan not write file 1A8O-packing.gif!\n");
+        EXPECT_EQ(worlds(), (std::set<std::string>{"1A8O-asym.wrl", "1A8O-packing.wrl"}));
+        const std::string page = vt::read_file("1A8O.html");
+        EXPECT_EQ(page.find("Molecular Graphics"), std::string::npos) << page;
+        const std::string log = vt::read_file("validation.err");
+        for (const std::string& stem : stems) {
+            EXPECT_EQ(page.find("<a href = \"" + stem + ".html\">"), std::string::npos) << page;
+            EXPECT_NE(page.find("<a href = \"./" + stem + ".wrl\">"), std::string::npos) << page;
+            EXPECT_FALSE(vt::fs::exists(stem + ".html")) << stem;
+            EXPECT_FALSE(vt::fs::exists(stem + ".gif")) << stem;
+            expect_ghostscript_accepts(stem + ".ps");
+            const size_t failed = log.find("GIF conversion of " + stem + ".ps failed");
+            ASSERT_NE(failed, std::string::npos) << log;
+            EXPECT_NE(log.substr(failed, log.find('\n', failed) - failed).find(c.why), std::string::npos) << log;
+        }
+        expect_tidy_accepts("1A8O.html");
+        for (const vt::fs::path& tmp : {long_tmp, full_tmp}) {
+            for (const auto& item : vt::fs::recursive_directory_iterator(tmp)) ADD_FAILURE() << "left: " << item.path();
+        }
+
+        // In a list run the entry's summary line says so.
+        for (const std::string& name : entries()) vt::fs::remove_all(name);
+        vt::write_file(dir_ / "list", input + "\n");
+        r = run_with(c.environment, {"-path", c.root, "-list", (dir_ / "list").string(), "-s"});
+        EXPECT_EQ(r.status, 2) << r.out;
+        EXPECT_EQ(r.out, "Can not write file 1A8O-asym.gif!\nCan not write file 1A8O-packing.gif!\n");
+        const std::string summary = vt::read_file("VALIDATION.summary");
+        const size_t line = summary.find(" 1A8O ");
+        ASSERT_NE(line, std::string::npos) << summary;
+        EXPECT_NE(summary.substr(line, summary.find('\n', line) - line).find("output(s) not written, "),
+                  std::string::npos)
+            << summary;
     }
-    expect_tidy_accepts("1A8O.html");
 }
 
 TEST_F(PictureRun, NmrEntriesGetTheirEnsembleWhenTheyHoldSeveralModels) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -292,6 +293,91 @@ TEST_F(RunFolder, ASeparateFilesRunStoppedAtAnyMomentLeavesOnlyFinishedOutputs) 
             EXPECT_TRUE(vt::fs::exists("1A8O-asym.gif"));
         }
     }
+}
+
+// The README's recipe for spreading a long list over several folders,
+// taken from the README itself and run with bash as a user copies it: in a
+// folder of entries whose list `ls` made (names relative to that folder)
+// plus one absolute name, with a data root given by a relative name. Every
+// name reaches a run, each part's summary has a line per name of the part
+// and each entry its letter.
+TEST_F(RunFolder, TheReadmeRecipeForSplittingAListWorksAsCopied) {
+    std::string readme = vt::read_file(vt::kTestData + "/../../README.md");
+    ASSERT_FALSE(readme.empty());
+    // The recipe is the indented block after the sentence that asks for it,
+    // which may be wrapped anywhere: looked for with line ends as blanks.
+    std::string flat = readme;
+    std::replace(flat.begin(), flat.end(), '\n', ' ');
+    const size_t sentence = flat.find("split it and give each part a working directory of its own");
+    ASSERT_NE(sentence, std::string::npos);
+    size_t at = readme.find("\n\n    ", sentence);
+    ASSERT_NE(at, std::string::npos);
+    at += 2;
+    std::string recipe;
+    while (at < readme.size() && readme.compare(at, 4, "    ") == 0) {
+        const size_t end = std::min(readme.find('\n', at), readme.size());
+        recipe += readme.substr(at + 4, end - at - 4) + "\n";
+        at = end + 1;
+    }
+    ASSERT_NE(recipe.find("validation "), std::string::npos) << recipe;
+    // The data root by a name relative to the folder the recipe runs in.
+    const size_t root_word = recipe.find("ROOT");
+    ASSERT_NE(root_word, std::string::npos) << recipe;
+    recipe = replaced(recipe, "ROOT", "../root");
+    vt::fs::create_directory_symlink(vt::kDataRoot, dir_ / "root");
+    // The program as the user has it installed: first in PATH.
+    vt::fs::create_directory(dir_ / "bin");
+    vt::fs::create_symlink(vt::kProgram, dir_ / "bin" / "validation");
+    const char* path = std::getenv("PATH");
+    const std::string environment_path = "PATH=" + (dir_ / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+
+    // Entries in the working folder, listed by ls, and one elsewhere named
+    // by its absolute name. The identifier a list run gives each file.
+    const std::map<std::string, std::string> identifiers = {
+        {"1A8O.pdb.gz", "1A8O"}, {"2BEG.pdb.gz", "2BEG"}, {"2XHE_backbone.pdb.gz", "2XHE_BACKBONE"},
+        {"3JQH.pdb.gz", "3JQH"}, {"1LCD.pdb.gz", "1LCD"}};
+    for (const char* name : {"1A8O.pdb.gz", "2BEG.pdb.gz", "2XHE_backbone.pdb.gz", "3JQH.pdb.gz"})
+        vt::fs::copy_file(vt::kTestData + "/entries/" + name, name);
+    vt::fs::create_directory(dir_ / "elsewhere");
+    const std::string absolute = (dir_ / "elsewhere" / "1LCD.pdb.gz").string();
+    vt::fs::copy_file(vt::kTestData + "/entries/1LCD.pdb.gz", absolute);
+    int status = -1;
+    run_csh_command({"bash", "-c", "ls *.pdb.gz > all.list"}, {}, &status);
+    ASSERT_EQ(status, 0);
+    vt::write_file("all.list", vt::read_file("all.list") + absolute + "\n");
+    const std::string here = vt::fs::current_path().string() + "/";
+    const std::set<std::string> listed = {here + "1A8O.pdb.gz", here + "2BEG.pdb.gz", here + "2XHE_backbone.pdb.gz",
+                                          here + "3JQH.pdb.gz", absolute};
+
+    const std::string out = (dir_ / "stdout").string();
+    run_csh_command({"env", environment_path, "bash", "-c", recipe}, {out, true}, &status);
+    const std::string said = vt::read_file(out);
+    EXPECT_EQ(status, 0) << recipe << said;
+    EXPECT_EQ(said.find("did not exist"), std::string::npos) << recipe << said;
+
+    std::set<std::string> reached;
+    int parts = 0;
+    for (const std::string& part : entries()) {
+        if (!part.starts_with("part.")) continue;
+        SCOPED_TRACE(part);
+        ++parts;
+        std::istringstream words(vt::read_file(part));
+        std::vector<std::string> names;
+        for (std::string word; words >> word;) names.push_back(word);
+        const vt::fs::path folder = "run-" + part;
+        const std::string summary = vt::read_file(folder / "VALIDATION.summary");
+        EXPECT_EQ(vt::line_count(summary), 1 + names.size()) << summary;
+        EXPECT_EQ(vt::read_file(folder / "validation.err").find("did not exist"), std::string::npos);
+        for (const std::string& name : names) {
+            EXPECT_TRUE(reached.insert(name).second) << name;
+            const auto id = identifiers.find(vt::fs::path(name).filename().string());
+            ASSERT_NE(id, identifiers.end()) << name;
+            EXPECT_NE(summary.find(" " + id->second + " "), std::string::npos) << summary;
+            EXPECT_TRUE(vt::fs::is_regular_file(folder / (id->second + ".letter"))) << name;
+        }
+    }
+    EXPECT_GT(parts, 1);
+    EXPECT_EQ(reached, listed);
 }
 
 }  // namespace

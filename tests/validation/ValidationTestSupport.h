@@ -59,8 +59,9 @@ class ScratchDir : public ::testing::Test {
 protected:
     void SetUp() override {
         old_ = fs::current_path();
-        char pattern[] = "/tmp/validation-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        // Under TMPDIR (else /tmp), as the user running the tests has it.
+        std::string pattern = (fs::temp_directory_path() / "validation-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         fs::create_directory(dir_ / "work");
         fs::current_path(dir_ / "work");
