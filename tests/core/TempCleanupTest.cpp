@@ -15,6 +15,8 @@
 #include <fstream>
 #include <string>
 
+#include "../support/TempDir.h"
+#include "../support/TestTemp.h"
 #include "core/ErrorLog.h"
 #include "core/ShellCommand.h"
 #include "core/TempCleanup.h"
@@ -25,9 +27,10 @@ bool exists(const std::string& path) {
     return access(path.c_str(), F_OK) == 0;
 }
 
+// An empty file of the test's own under the temporary folder.
 std::string make_temp() {
-    char pattern[] = "/tmp/tempcleanup-XXXXXX";
-    const int fd = mkstemp(pattern);
+    std::string pattern = test_temp_pattern("tempcleanup");
+    const int fd = mkstemp(pattern.data());
     if (fd >= 0) close(fd);
     return pattern;
 }
@@ -59,6 +62,7 @@ TEST(TempCleanup, EachStopSignalRemovesTheRegisteredFilesOnly) {
 TEST(TempCleanup, AMadeTemporaryIsRegisteredBeforeASignalCanLandAndGoesWithIt) {
     // The stop signals wait while make_temporary makes and registers the
     // file, so a signal at any moment after it finds the name held.
+    const std::string made_pattern = test_temp_pattern("tempcleanup-made");
     int names[2];
     ASSERT_EQ(pipe(names), 0);
     const pid_t pid = fork();
@@ -66,60 +70,52 @@ TEST(TempCleanup, AMadeTemporaryIsRegisteredBeforeASignalCanLandAndGoesWithIt) {
     if (pid == 0) {
         close(names[0]);
         install_temporary_cleanup();
-        char pattern[] = "/tmp/tempcleanup-made-XXXXXX";
-        const int fd = make_temporary(pattern, 0);
+        std::string pattern = made_pattern;
+        const int fd = make_temporary(pattern.data(), 0);
         if (fd < 0) _exit(2);
-        if (write(names[1], pattern, sizeof pattern) != static_cast<ssize_t>(sizeof pattern)) _exit(3);
+        if (write(names[1], pattern.data(), pattern.size()) != static_cast<ssize_t>(pattern.size())) _exit(3);
         raise(SIGTERM);
         _exit(0);  // not reached
     }
     close(names[1]);
-    char made[64] = {};
-    const ssize_t got = read(names[0], made, sizeof made - 1);
+    std::string made(made_pattern.size(), '\0');
+    const ssize_t got = read(names[0], made.data(), made.size());
     close(names[0]);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    ASSERT_GT(got, 0);
-    EXPECT_EQ(std::string(made).rfind("/tmp/tempcleanup-made-", 0), 0u) << made;
+    ASSERT_EQ(got, static_cast<ssize_t>(made.size()));
+    EXPECT_EQ(made.rfind(test_temp_root() + "/tempcleanup-made-", 0), 0u) << made;
+    EXPECT_NE(made, made_pattern);
     EXPECT_FALSE(exists(made)) << made;
 
     // In this process: made, registered once, and the pattern filled in.
     const int before = registered_temporary_count();
-    char pattern[] = "/tmp/tempcleanup-made-XXXXXX";
-    const int fd = make_temporary(pattern, 0);
+    std::string pattern = made_pattern;
+    const int fd = make_temporary(pattern.data(), 0);
     ASSERT_GE(fd, 0);
     close(fd);
+    EXPECT_NE(pattern, made_pattern);
     EXPECT_TRUE(exists(pattern));
     EXPECT_EQ(registered_temporary_count(), before + 1);
-    unlink(pattern);
-    unregister_temporary(pattern);
+    unlink(pattern.c_str());
+    unregister_temporary(pattern.c_str());
     EXPECT_EQ(registered_temporary_count(), before);
     char bad[] = "/no/such/folder/XXXXXX";
     EXPECT_EQ(make_temporary(bad, 0), -1);
     EXPECT_EQ(registered_temporary_count(), before);
 }
 
-// A folder under /tmp of the test's own, removed with what it holds.
-class ScratchBase {
+// A folder of the test's own under the temporary folder, removed with what
+// it holds.
+class ScratchBase : public TempDir {
   public:
-    ScratchBase() {
-        char pattern[] = "/tmp/tempcleanup-base-XXXXXX";
-        if (mkdtemp(pattern) != nullptr) path_ = pattern;
-    }
-    ~ScratchBase() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
+    ScratchBase() : TempDir("tempcleanup-base") {}
     int count() const {
         int n = 0;
-        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(path_)) ++n;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(path())) ++n;
         return n;
     }
-
-  private:
-    std::string path_;
 };
 
 // What a program the run starts leaves in its TMPDIR: folders in folders,

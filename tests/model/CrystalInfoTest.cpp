@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "../support/TempDir.h"
 #include "core/ErrorLog.h"
 #include "model/CrystalInfo.h"
 #include "refdata/SpaceGroup.h"
@@ -136,19 +137,19 @@ TEST(CrystalInfo, UnknownSpaceGroupLeavesNoOperatorsAndTheRunGoesOn) {
     EXPECT_EQ(info.operators[1].translation[0], 0.5);
     EXPECT_EQ(info.operators[1].denominator[0], 2);
 
-    char dir[] = "/tmp/crystalXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string log = std::string(dir) + "/validation.err";
-    ASSERT_EQ(open_error_log("validation", log.c_str()), 1);
-    info.space_group = "P 21 21 21 X";
-    EXPECT_EQ(info.LoadSpaceGroup(), 0);
-    EXPECT_EQ(info.OperatorCount(), 0);
-    close_error_log();
-    std::ifstream in(log);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("Space group P 21 21 21 X is not found"), std::string::npos);
-    std::remove(log.c_str());
-    rmdir(dir);
+    {
+        const TempDir dir("crystal");
+        ASSERT_FALSE(dir.path().empty());
+        const std::string log = dir.file("validation.err");
+        ASSERT_EQ(open_error_log("validation", log.c_str()), 1);
+        info.space_group = "P 21 21 21 X";
+        EXPECT_EQ(info.LoadSpaceGroup(), 0);
+        EXPECT_EQ(info.OperatorCount(), 0);
+        close_error_log();
+        std::ifstream in(log);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("Space group P 21 21 21 X is not found"), std::string::npos);
+    }
 
     // Without a table: no operators either, and codes are empty.
     set_space_group_root("/nonexistent");

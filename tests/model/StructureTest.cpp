@@ -1,13 +1,15 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
+#include "../support/ScopedWorkDir.h"
 #include "ModelTestSupport.h"
 #include "core/ErrorLog.h"
 #include "model/Structure.h"
@@ -32,33 +34,15 @@ std::string ReadText(const std::string& path) {
 
 // Runs the body in a fresh temporary directory (temporary files are made in
 // the working directory).
-class InTempDir {
+class InTempDir : public ScopedWorkDir {
   public:
-    InTempDir() {
-        char pattern[] = "/tmp/model-test-XXXXXX";
-        dir_ = mkdtemp(pattern);
-        char here[4096];
-        if (getcwd(here, sizeof here) != nullptr) old_ = here;
-        if (chdir(dir_.c_str()) != 0) ADD_FAILURE() << "chdir";
-    }
-    ~InTempDir() {
-        if (chdir(old_.c_str()) != 0) ADD_FAILURE() << "chdir back";
-        rmdir(dir_.c_str());
+    InTempDir() : ScopedWorkDir("model-test") {
+        if (Path().empty()) ADD_FAILURE() << "no folder under " << test_temp_root();
     }
     int EntryCount() const {
-        int n = 0;
-        if (DIR* d = opendir(dir_.c_str())) {
-            while (const dirent* entry = readdir(d)) {
-                if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") ++n;
-            }
-            closedir(d);
-        }
-        return n;
+        namespace fs = std::filesystem;
+        return static_cast<int>(std::distance(fs::directory_iterator(Path()), fs::directory_iterator()));
     }
-
-  private:
-    std::string dir_;
-    std::string old_;
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/TestTemp.h"
 #include "core/ErrorLog.h"
 #include "refdata/SpaceGroup.h"
 #include "refdata/SpaceGroupNames.h"
@@ -38,15 +39,14 @@ const char* kColumns[16] = {"name",         "matrix[1][1]", "matrix[1][2]", "mat
 class SpaceGroupLoader : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/sgtestXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
+        root_ = make_test_folder("sgtest");
+        ASSERT_FALSE(root_.empty()) << test_temp_root();
         fs::create_directories(root_ + "/data/binary");
         set_space_group_root(root_);
     }
     void TearDown() override {
         set_space_group_root(DATAROOT_DIR);
-        fs::remove_all(root_);
+        if (!root_.empty()) fs::remove_all(root_);
     }
     // Writes the table; a column name in `skip` is left out.
     void Write(const std::vector<Row>& rows, const char* skip = nullptr) {

@@ -1,22 +1,19 @@
-// A fresh temporary folder, the working directory while the object lives;
-// removed with everything in it afterwards. Shared by the tests of every
-// folder (header only, the standard library alone).
+// A fresh temporary folder (under $TMPDIR, else /tmp), the working
+// directory while the object lives; removed with everything in it
+// afterwards. Shared by the tests of every folder (header only, the
+// standard library alone).
 #pragma once
-
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 
+#include "TestTemp.h"
+
 class ScopedWorkDir {
 public:
     explicit ScopedWorkDir(const std::string& prefix = "test") : old_(std::filesystem::current_path()) {
-        // Under TMPDIR (else /tmp), as the user running the tests has it.
-        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-            std::filesystem::current_path(path_);
-        }
+        path_ = make_test_folder(prefix);
+        if (!path_.empty()) std::filesystem::current_path(path_);
     }
     ~ScopedWorkDir() {
         std::error_code ec;

@@ -1,20 +1,17 @@
-// A fresh folder under the system's temporary folder, removed with
-// everything in it when the object goes; the working directory is left
-// alone (ScopedWorkDir moves into its folder). Header only.
+// A fresh folder under $TMPDIR (else /tmp), removed with everything in it
+// when the object goes; the working directory is left alone (ScopedWorkDir
+// moves into its folder). Header only.
 #pragma once
-
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "TestTemp.h"
+
 class TempDir {
   public:
-    explicit TempDir(const std::string& prefix = "test") {
-        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
+    explicit TempDir(const std::string& prefix = "test") : path_(make_test_folder(prefix)) {}
     ~TempDir() {
         std::error_code ignored;
         if (!path_.empty()) std::filesystem::remove_all(path_, ignored);

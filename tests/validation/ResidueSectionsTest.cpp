@@ -18,6 +18,8 @@ using vt::MakeAtom;
 
 class ResidueSections : public vt::ScratchDir {
   protected:
+    // Called again by the table tests for each case: a fresh entry in a
+    // fresh folder, the case before's folder removed.
     void SetUp() override {
         vt::ScratchDir::SetUp();
         if (!vt::filter_library_loaded()) GTEST_SKIP() << "no data root";

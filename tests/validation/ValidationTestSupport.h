@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/TestTemp.h"
 #include "core/ShellCommand.h"
 
 namespace vt {
@@ -55,21 +56,19 @@ std::string written_by(Write write) {
 }
 
 // A fresh directory that is the working directory while the test runs.
+// A table test that calls SetUp again for each case gets a fresh one each
+// time; the one before goes with it.
 class ScratchDir : public ::testing::Test {
 protected:
     void SetUp() override {
+        leave_folder();
         old_ = fs::current_path();
-        // Under TMPDIR (else /tmp), as the user running the tests has it.
-        std::string pattern = (fs::temp_directory_path() / "validation-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        dir_ = make_test_folder("validation-test");
+        ASSERT_FALSE(dir_.empty()) << test_temp_root();
         fs::create_directory(dir_ / "work");
         fs::current_path(dir_ / "work");
     }
-    void TearDown() override {
-        fs::current_path(old_);
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { leave_folder(); }
 
     // Names in the working directory.
     static std::set<std::string> entries() {
@@ -95,6 +94,14 @@ protected:
     }
 
     fs::path old_, dir_;
+
+private:
+    void leave_folder() {
+        if (dir_.empty()) return;
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+        dir_.clear();
+    }
 };
 
 }  // namespace vt
