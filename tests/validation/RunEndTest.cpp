@@ -89,8 +89,12 @@ TEST_F(RunEnd, ARunKilledOutrightLeavesNoProgramWritingInTheFolder) {
         const vt::fs::path bin = stand_in(dir_ / "bin" / c.program, c.program, c.work);
         ChildWatch watch;
         ASSERT_TRUE(watch.Ok());
+        // The run's TMPDIR folder, which only the run could remove, stays
+        // in the test's folder.
+        vt::fs::create_directories(dir_ / "tmp");
         const pid_t pid = spawn_program(c.args, (dir_ / "stdout").string(), false,
-                                        {"WATCH=" + watch.Path(), "PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")});
+                                        {"WATCH=" + watch.Path(), "TMPDIR=" + (dir_ / "tmp").string(),
+                                         "PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")});
         watch.CloseWriteEnd();
         ASSERT_GT(pid, 0);
         const pid_t program = watch.WaitForPid();

@@ -169,9 +169,11 @@ TEST_F(RunFolder, TwoListRunsSideBySideDoNotSpoilEachOther) {
     EXPECT_EQ(letter1.find("PDB Chain_ID:"), std::string::npos) << letter1;
     EXPECT_NE(letter2.find("PDB Chain_ID: B"), std::string::npos) << letter2;
 
-    // Killed outright: the folder is free again at once.
+    // Killed outright: the folder is free again at once. (Its TMPDIR folder,
+    // which only the run could remove, stays in the test's folder.)
+    vt::fs::create_directory(dir_ / "tmp");
     const pid_t killed = spawn_program({"-path", vt::kDataRoot, "-list", (dir_ / "second").string(), "-l"},
-                                       (dir_ / "out-a").string());
+                                       (dir_ / "out-a").string(), false, {"TMPDIR=" + (dir_ / "tmp").string()});
     ASSERT_GT(killed, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     kill(killed, SIGKILL);
