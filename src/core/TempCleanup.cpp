@@ -119,6 +119,17 @@ void signal_child(pid_t child, bool group, int signal_number) {
     if (signal_number != SIGKILL && (!group || kill(-child, SIGCONT) != 0)) kill(child, SIGCONT);
 }
 
+// Ends the watcher of the child, which has nothing left to watch.
+// Async-signal-safe.
+void end_watcher() {
+    const pid_t watcher = g_watcher;
+    if (watcher <= 0) return;
+    kill(watcher, SIGKILL);
+    while (waitpid(watcher, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    g_watcher = 0;
+}
+
 // Ends the child being waited for: passes it the signal and collects it,
 // and kills it with all it started when it takes longer than the grace
 // time. Then ends its watcher. Async-signal-safe.
@@ -143,13 +154,7 @@ void end_child(int signal_number) {
         }
         g_child = 0;
     }
-    const pid_t watcher = g_watcher;
-    if (watcher > 0) {
-        kill(watcher, SIGKILL);
-        while (waitpid(watcher, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        g_watcher = 0;
-    }
+    end_watcher();
 }
 
 void remove_run_files() {
@@ -344,13 +349,7 @@ pid_t wait_for_child(pid_t pid, int* status) {
     pid_t got = -1;
     if (g_child == pid) {
         g_child = 0;
-        const pid_t watcher = g_watcher;
-        if (watcher > 0) {
-            kill(watcher, SIGKILL);
-            while (waitpid(watcher, nullptr, 0) < 0 && errno == EINTR) {
-            }
-            g_watcher = 0;
-        }
+        end_watcher();
     }
     if (ended) {
         while ((got = waitpid(pid, status, 0)) < 0 && errno == EINTR) {

@@ -57,27 +57,42 @@ bool folder_free(const std::string& folder) {
     return taken;
 }
 
+// Forks a run that does `body` (which is not to return) while the watch
+// follows what the run starts; the run's pid.
+template <typename Body>
+pid_t start_run(ChildWatch& watch, Body body) {
+    std::fflush(nullptr);
+    const pid_t run = fork();
+    if (run == 0) {
+        body();
+        _exit(3);
+    }
+    watch.CloseWriteEnd();
+    return run;
+}
+
+// The wait status of the run once it has ended; -1 when it cannot be had.
+int ended(pid_t run) {
+    int status = 0;
+    return waitpid(run, &status, 0) == run ? status : -1;
+}
+
 TEST(RunEnd, EveryStopSignalEndsTheProgramsAndRemovesTheRunsFiles) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXCPU, SIGALRM, SIGQUIT, SIGUSR1, SIGUSR2}) {
         SCOPED_TRACE(strsignal(sig));
         TempDir files("runend-files"), base("runend-base");
         ChildWatch watch;
         ASSERT_TRUE(watch.Ok());
-        std::fflush(nullptr);
-        const pid_t run = fork();
-        ASSERT_GE(run, 0);
-        if (run == 0) {
+        const pid_t run = start_run(watch, [&] {
             install_temporary_cleanup();
             make_run_files(files, base);
             run_csh_command(program_pair(watch, false));
-            _exit(3);  // not reached: the signal ends the run
-        }
-        watch.CloseWriteEnd();
+        });
+        ASSERT_GT(run, 0);
         const pid_t program = watch.WaitForPid();
         ASSERT_GT(program, 0);
         ASSERT_EQ(kill(run, sig), 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(run, &status, 0), run);
+        const int status = ended(run);
         // Ended by that same signal, and no core file for it.
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
         EXPECT_FALSE(WIFSIGNALED(status) && WCOREDUMP(status));
@@ -98,24 +113,19 @@ TEST(RunEnd, ARunKilledOutrightTakesItsProgramsWithItAndHoldsTheFolderTillThen) 
         TempDir held("runend-held");
         ChildWatch watch;
         ASSERT_TRUE(watch.Ok());
-        std::fflush(nullptr);
-        const pid_t run = fork();
-        ASSERT_GE(run, 0);
-        if (run == 0) {
+        const pid_t run = start_run(watch, [&] {
             if (chdir(held.path().c_str()) != 0) _exit(20);
             const int lock = lock_working_folder();
             if (lock < 0) _exit(21);
             keep_descriptor_while_children_run(lock);
             install_temporary_cleanup();
             run_csh_command(program_pair(watch, ignore_term));
-            _exit(3);
-        }
-        watch.CloseWriteEnd();
+        });
+        ASSERT_GT(run, 0);
         const pid_t program = watch.WaitForPid();
         ASSERT_GT(program, 0);
         ASSERT_EQ(kill(run, SIGKILL), 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(run, &status, 0), run);
+        const int status = ended(run);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         // The programs have the grace still: no second run may start here.
         if (ignore_term) {
@@ -143,25 +153,21 @@ TEST(RunEnd, TheFatalErrorExitEndsTheProgramAndRemovesTheRunsFiles) {
         const std::string log = logs.file("validation.err");
         ChildWatch watch;
         ASSERT_TRUE(watch.Ok());
-        std::fflush(nullptr);
-        const pid_t run = fork();
-        ASSERT_GE(run, 0);
-        if (run == 0) {
+        const pid_t run = start_run(watch, [&] {
             open_error_log("validation", log.c_str());
             install_temporary_cleanup();
             install_program_error_handler(1);
             make_run_files(files, base);
             if (by_signal) {
                 run_csh_command(program_pair(watch, false, "kill -ABRT $PPID; "));
-                _exit(3);
+            } else {
+                run_csh_command({"sh", "-c", "echo $$ > " + watch.Path()});
+                program_error_handler(0);
             }
-            run_csh_command({"sh", "-c", "echo $$ > " + watch.Path()});
-            program_error_handler(0);
-        }
-        watch.CloseWriteEnd();
+        });
+        ASSERT_GT(run, 0);
         const pid_t program = watch.WaitForPid();
-        int status = 0;
-        ASSERT_EQ(waitpid(run, &status, 0), run);
+        const int status = ended(run);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
         EXPECT_GT(program, 0);
         EXPECT_TRUE(watch.WaitUntilAllGone());
