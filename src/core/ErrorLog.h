@@ -52,8 +52,8 @@ void set_error_log_clock(ErrorLogClock clock);
 [[noreturn]] void program_error_handler(int signal_number);
 
 // The same clean-up and apology written only with async-signal-safe calls
-// (preformatted text, write(2)), then _exit(1). Used as the signal handler and when memory
-// runs out, where stdio and the heap cannot be trusted.
+// (preformatted text, write(2)), then _exit(1). Used as the signal handler
+// and when memory runs out, where stdio and the heap cannot be trusted.
 [[noreturn]] void fatal_error_exit(int signal_number);
 
 // Routes SIGSEGV, SIGABRT and SIGTRAP to fatal_error_exit (on an alternate

@@ -257,12 +257,12 @@ namespace {
 
 // Closes every descriptor but `kept`.
 void close_all_but(int kept) {
-    if (kept > 0) close_range(0, static_cast<unsigned>(kept) - 1, 0);
-    if (kept >= 0) {
-        close_range(static_cast<unsigned>(kept) + 1, ~0U, 0);
-    } else {
+    if (kept < 0) {
         close_range(0, ~0U, 0);
+        return;
     }
+    if (kept > 0) close_range(0, static_cast<unsigned>(kept) - 1, 0);
+    close_range(static_cast<unsigned>(kept) + 1, ~0U, 0);
 }
 
 // The watcher of a child: a process of the run's own, doing nothing while

@@ -97,7 +97,7 @@ TEST(RunEnd, EveryStopSignalEndsTheProgramsAndRemovesTheRunsFiles) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
         EXPECT_FALSE(WIFSIGNALED(status) && WCOREDUMP(status));
         EXPECT_TRUE(watch.WaitUntilAllGone());
-        EXPECT_FALSE(still_running(program));
+        EXPECT_TRUE(has_ended(program));
         EXPECT_TRUE(is_empty(files));
         EXPECT_TRUE(is_empty(base));
         if (still_running(program)) kill(program, SIGKILL);
@@ -132,7 +132,7 @@ TEST(RunEnd, ARunKilledOutrightTakesItsProgramsWithItAndHoldsTheFolderTillThen) 
             EXPECT_FALSE(folder_free(held.path()));
         }
         EXPECT_TRUE(watch.WaitUntilAllGone());
-        EXPECT_FALSE(still_running(program));
+        EXPECT_TRUE(has_ended(program));
         // Then the folder is given back (the watcher ends just after them).
         bool free = false;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -171,7 +171,7 @@ TEST(RunEnd, TheFatalErrorExitEndsTheProgramAndRemovesTheRunsFiles) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
         EXPECT_GT(program, 0);
         EXPECT_TRUE(watch.WaitUntilAllGone());
-        EXPECT_FALSE(still_running(program));
+        EXPECT_TRUE(has_ended(program));
         EXPECT_TRUE(is_empty(files));
         EXPECT_TRUE(is_empty(base));
         EXPECT_NE(ReadWholeFile(log).find("Sorry, a program error occurred."), std::string::npos)

@@ -28,6 +28,17 @@ inline bool still_running(pid_t pid) {
     return name_end == std::string::npos || stat.compare(name_end + 1, 2, " Z") != 0;
 }
 
+// True once the process has ended. A process closes its descriptors (so the
+// watch may already have seen it go) a moment before it has ended; the
+// minute allowed only keeps a failing test from hanging.
+inline bool has_ended(pid_t pid) {
+    for (int waited = 0; waited < 6000; ++waited) {
+        if (!still_running(pid)) return true;
+        ::usleep(10000);
+    }
+    return false;
+}
+
 class ChildWatch {
   public:
     ChildWatch() {

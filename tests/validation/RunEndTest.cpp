@@ -105,7 +105,7 @@ TEST_F(RunEnd, ARunKilledOutrightLeavesNoProgramWritingInTheFolder) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 
         EXPECT_TRUE(watch.WaitUntilAllGone());
-        EXPECT_FALSE(still_running(program)) << "the stand-in is still at work";
+        EXPECT_TRUE(has_ended(program)) << "the stand-in is still at work";
         const auto after = folder_now();
         EXPECT_TRUE(folder_given_back());
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
