@@ -93,6 +93,11 @@ void* RawReallocate(void* p, std::size_t bytes) noexcept {
             h->bytes = bytes;
             return p;
         }
+#ifdef MADV_HUGEPAGE
+        // Room given back earlier is wanted again, and the mapping must be
+        // one piece again for mremap.
+        (void)madvise(h, h->mapped, MADV_HUGEPAGE);
+#endif
         Header* mh = Remap(h, length);
         if (mh == nullptr) return nullptr;
         mh->mapped = length;
@@ -119,8 +124,15 @@ void RawReleaseSpare(void* p, std::size_t used) noexcept {
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(p) + used + page - 1) & ~(page - 1);
     const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(h) + h->mapped;
+    if (from >= end) return;
     // Advice only: where it is refused the pages simply stay.
-    if (from < end) (void)madvise(reinterpret_cast<void*>(from), end - from, MADV_DONTNEED);
+#ifdef MADV_NOHUGEPAGE
+    // Else the kernel may collapse the 2 MB around `from` into one huge page
+    // again, and the room given back is taken once more. This splits the
+    // mapping in two until it grows again.
+    (void)madvise(reinterpret_cast<void*>(from), end - from, MADV_NOHUGEPAGE);
+#endif
+    (void)madvise(reinterpret_cast<void*>(from), end - from, MADV_DONTNEED);
 }
 
 void RawRelease(void* p) noexcept {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,38 @@ TEST(ArrayStorageTest, SpareRoomGoesBackAndReadsAsNewWhenFilledAgain) {
     EXPECT_EQ(small[63], 64);
     array_storage::RawRelease(small);
     array_storage::RawReleaseSpare(nullptr, 0);
+}
+
+// MADV_COLLAPSE, which older C libraries do not name; a kernel without it
+// refuses it.
+constexpr int kCollapse = 25;
+
+// The kernel's background collapse may turn a 2 MB range that is partly
+// resident into one huge page; MADV_COLLAPSE asks for that collapse at once.
+// The room given back must not come back that way.
+TEST(ArrayStorageTest, SpareRoomGivenBackIsNotTakenAgainByAHugePageCollapse) {
+    const std::size_t size = 3u << 20;
+    auto* p = static_cast<unsigned char*>(array_storage::RawAllocate(size));
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 1, size);
+    const std::size_t used = (1u << 20) + 123;
+    array_storage::RawReleaseSpare(p, used);
+    ASSERT_EQ(ResidentPages(p + used, p + size), 0);
+    // The huge page that holds the kept bytes; refused or not, nothing given
+    // back may be resident afterwards.
+    const std::uintptr_t huge = std::uintptr_t{2} << 20;
+    auto* region = reinterpret_cast<unsigned char*>(reinterpret_cast<std::uintptr_t>(p) & ~(huge - 1));
+    const bool collapsed = madvise(region, huge, kCollapse) == 0;
+    EXPECT_EQ(ResidentPages(p + used, p + size), 0) << (collapsed ? "collapsed" : "collapse refused");
+    EXPECT_EQ(p[used - 1], 1);
+    EXPECT_EQ(p[used + 4096], 0);
+    // Grown again, the block is whole and keeps its bytes.
+    p = static_cast<unsigned char*>(array_storage::RawReallocate(p, 5u << 20));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[0], 1);
+    EXPECT_EQ(p[used - 1], 1);
+    p[(5u << 20) - 1] = 9;
+    array_storage::RawRelease(p);
 }
 
 TEST(ArrayStorageTest, ArraysKeepElementsAndCapacityWhenGivingRoomBack) {
