@@ -503,7 +503,7 @@ int install_program_error_handler(int force) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_ONSTACK | SA_RESETHAND;
     int ok = 1;
-    for (int sig : {SIGSEGV, SIGABRT, SIGTRAP})
+    for (int sig : {SIGSEGV, SIGABRT, SIGTRAP, SIGBUS, SIGFPE, SIGILL, SIGSYS})
         if (sigaction(sig, &action, nullptr) != 0) ok = 0;
     return ok;
 }

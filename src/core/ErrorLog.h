@@ -56,7 +56,8 @@ void set_error_log_clock(ErrorLogClock clock);
 // and when memory runs out, where stdio and the heap cannot be trusted.
 [[noreturn]] void fatal_error_exit(int signal_number);
 
-// Routes SIGSEGV, SIGABRT and SIGTRAP to fatal_error_exit (on an alternate
+// Routes SIGSEGV, SIGABRT and SIGTRAP, and the other signals of a crash
+// (SIGBUS, SIGFPE, SIGILL, SIGSYS), to fatal_error_exit (on an alternate
 // stack, so a stack overflow is caught too). Skipped in sanitizer builds,
 // whose own handlers report more, unless force is set. 1 when installed.
 int install_program_error_handler(int force = 0);

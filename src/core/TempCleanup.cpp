@@ -23,6 +23,10 @@ namespace {
 constexpr int kStopSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE, SIGXCPU,
                                 SIGALRM, SIGQUIT, SIGUSR1, SIGUSR2};
 
+// The signals that suspend a job (Ctrl-Z, a background job at the
+// terminal): the run's programs are suspended with it.
+constexpr int kSuspendSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
 // How long a child that was passed a stop signal may take to end before it
 // and everything it started are killed.
 constexpr int kChildGraceMs = 5000;
@@ -183,13 +187,49 @@ void stop_run(int signal_number) {
     raise(signal_number);
 }
 
+// Suspends the run's programs with the run and lets them go on with it.
+// Only async-signal-safe calls here.
+void suspend_run(int signal_number) {
+    const int saved_errno = errno;
+    const pid_t child = g_child;
+    const bool group = g_child_leads_group != 0;
+    // SIGSTOP, not the signal itself: the child's group is not the
+    // terminal's, and a program may catch SIGTSTP.
+    if (child > 0) {
+        if (!group || kill(-child, SIGSTOP) != 0) kill(child, SIGSTOP);
+    }
+    struct sigaction own {};
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    sigaction(signal_number, &by_default, &own);
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, signal_number);
+    sigset_t before;
+    sigprocmask(SIG_UNBLOCK, &just_this, &before);
+    raise(signal_number);  // the run stops here until it is continued
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    sigaction(signal_number, &own, nullptr);
+    if (child > 0 && g_child == child) signal_child(child, group, SIGCONT);
+    errno = saved_errno;
+}
+
+// Every signal the handlers take: blocked while a slot changes or a child
+// is being recorded, and while one of the handlers runs.
+sigset_t handled_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kStopSignals) sigaddset(&set, sig);
+    for (int sig : kSuspendSignals) sigaddset(&set, sig);
+    return set;
+}
+
 // Signals blocked while a slot changes, so the handler sees it whole.
 class SignalsHeld {
   public:
     SignalsHeld() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int sig : kStopSignals) sigaddset(&set, sig);
+        const sigset_t set = handled_signals();
         sigprocmask(SIG_BLOCK, &set, &old_);
     }
     ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
@@ -229,16 +269,37 @@ int make_temporary(char* pattern, int flags) {
     return fd;
 }
 
-int install_temporary_cleanup() {
+namespace {
+
+// Installs `handler` for the signal unless whoever started the run ignores
+// it (nohup, a background job of a script): that stays so, for the run and
+// the programs it starts. 0 when sigaction failed.
+int take_signal(int sig, void (*handler)(int), int flags) {
+    struct sigaction current {};
+    if (sigaction(sig, nullptr, &current) != 0) return 0;
+    if (current.sa_handler == SIG_IGN) return 1;
     struct sigaction action {};
-    action.sa_handler = stop_run;
-    sigemptyset(&action.sa_mask);
-    for (int sig : kStopSignals) sigaddset(&action.sa_mask, sig);
-    action.sa_flags = 0;
+    action.sa_handler = handler;
+    action.sa_mask = handled_signals();
+    action.sa_flags = flags;
+    return sigaction(sig, &action, nullptr) == 0 ? 1 : 0;
+}
+
+// In a child: the default action again for a signal the run handles; an
+// ignored one stays ignored.
+void default_if_ours(int sig) {
+    struct sigaction current {};
+    if (sigaction(sig, nullptr, &current) != 0) return;
+    if (current.sa_handler == stop_run || current.sa_handler == suspend_run) signal(sig, SIG_DFL);
+}
+
+}  // namespace
+
+int install_temporary_cleanup() {
     int ok = 1;
-    for (int sig : kStopSignals) {
-        if (sigaction(sig, &action, nullptr) != 0) ok = 0;
-    }
+    for (int sig : kStopSignals) ok &= take_signal(sig, stop_run, 0);
+    // The run goes on where it was once continued.
+    for (int sig : kSuspendSignals) ok &= take_signal(sig, suspend_run, SA_RESTART);
     g_installed = 1;
     return ok;
 }
@@ -265,12 +326,84 @@ void close_all_but(int kept) {
     close_range(static_cast<unsigned>(kept) + 1, ~0U, 0);
 }
 
+// The number in a text of decimal digits, or -1.
+long digits_value(const char* text, size_t length) {
+    if (length == 0 || length > 18) return -1;
+    long value = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] < '0' || text[i] > '9') return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+// Whether the process named `name` in /proc is at work (neither ended nor a
+// zombie) in the process group `group`.
+bool works_in_group(int proc, const char* name, pid_t group) {
+    char path[64];
+    const size_t length = std::strlen(name);
+    if (length + sizeof "/stat" > sizeof path) return false;
+    std::memcpy(path, name, length);
+    std::memcpy(path + length, "/stat", sizeof "/stat");
+    const int fd = openat(proc, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char stat[512];
+    const ssize_t got = read(fd, stat, sizeof stat - 1);
+    close(fd);
+    if (got <= 0) return false;
+    stat[got] = '\0';
+    // "pid (name) state ppid pgrp ...": the name may hold any character.
+    const char* at = std::strrchr(stat, ')');
+    if (at == nullptr || at[1] != ' ' || at[2] == '\0' || at[3] != ' ') return false;
+    const char state = at[2];
+    if (state == 'Z' || state == 'X' || state == 'x') return false;
+    const char* ppid = at + 4;
+    const char* pgrp = std::strchr(ppid, ' ');
+    if (pgrp == nullptr) return false;
+    ++pgrp;
+    const char* pgrp_end = std::strchr(pgrp, ' ');
+    if (pgrp_end == nullptr) return false;
+    return digits_value(pgrp, static_cast<size_t>(pgrp_end - pgrp)) == group;
+}
+
+// Whether a process other than this one is at work in the group. Where
+// /proc cannot tell (not mounted, or showing another PID namespace), the
+// answer is yes, so that the grace runs out in full.
+bool others_in_group(pid_t group) {
+    const pid_t self = getpid();
+    const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0) return true;
+    char self_link[32];
+    const ssize_t link_length = readlinkat(proc, "self", self_link, sizeof self_link);
+    if (link_length <= 0 || digits_value(self_link, static_cast<size_t>(link_length)) != self) {
+        close(proc);
+        return true;
+    }
+    bool others = false;
+    alignas(struct dirent64) char buffer[4096];
+    ssize_t got = 0;
+    while (!others && (got = getdents64(proc, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at < got && !others;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const long pid = digits_value(entry->d_name, std::strlen(entry->d_name));
+            if (pid > 0 && pid != self) others = works_in_group(proc, entry->d_name, group);
+        }
+    }
+    close(proc);
+    return others || got < 0;
+}
+
 // The watcher of a child: a process of the run's own, doing nothing while
 // the run lives. Should the run end without ending the child (SIGKILL, the
 // out-of-memory killer), the system tells the watcher, and the watcher ends
 // the child's group: first by SIGTERM, so that a program can remove what it
 // made, then by SIGKILL. It keeps the descriptor of the folder lock, so the
 // folder stays taken until the run's programs are gone.
+// The watcher is a member of the child's group. So a kill of the run's own
+// group (timeout -s KILL, a batch system) does not reach it, and the group's
+// number cannot pass to another process while the watcher may signal it:
+// a number stays taken while any process belongs to its group.
 [[noreturn]] void watch_child(pid_t run, pid_t child, int kept) {
     g_not_the_run = 1;
     sigset_t all;
@@ -278,13 +411,23 @@ void close_all_but(int kept) {
     sigprocmask(SIG_BLOCK, &all, nullptr);
     close_all_but(kept);
     prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // A group left empty already has nothing to end, and is not to be
+    // signalled: its number may be another's by now.
+    setpgid(0, child);
+    if (getpgrp() != child) _exit(0);
     sigset_t death;
     sigemptyset(&death);
     sigaddset(&death, SIGTERM);
+    // SIGTERM also comes when the run passes a stop signal to the group.
     while (getppid() == run) sigwaitinfo(&death, nullptr);
-    if (kill(-child, SIGTERM) == 0) kill(-child, SIGCONT);
-    for (int waited = 0; waited < kChildGraceMs / 10 && kill(-child, 0) == 0; ++waited) pause_briefly();
-    kill(-child, SIGKILL);
+    kill(-child, SIGTERM);  // this one holds it blocked
+    kill(-child, SIGCONT);
+    for (int waited = 0; waited < kChildGraceMs / 20; ++waited) {
+        if (!others_in_group(child)) _exit(0);
+        pause_briefly();
+        pause_briefly();
+    }
+    kill(-child, SIGKILL);  // this one included
     _exit(0);
 }
 
@@ -299,12 +442,18 @@ pid_t fork_waited_child() {
         g_not_the_run = 1;
         g_child = 0;
         g_watcher = 0;
-        for (int sig : kStopSignals) {
-            struct sigaction current {};
-            if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == stop_run) signal(sig, SIG_DFL);
-        }
+        for (int sig : kStopSignals) default_if_ours(sig);
+        for (int sig : kSuspendSignals) default_if_ours(sig);
         if (g_file_size_signal_at_start != 0)
             signal(SIGXFSZ, g_file_size_signal_at_start == 2 ? SIG_IGN : SIG_DFL);
+        // No core file of a program of the run, however it ends: it would
+        // land in the working folder, and a core of gzip holds the
+        // depositor's data.
+        struct rlimit core {};
+        if (getrlimit(RLIMIT_CORE, &core) == 0) {
+            core.rlim_cur = 0;
+            setrlimit(RLIMIT_CORE, &core);
+        }
         // A child outlives no run: SIGTERM when the run ends (a program
         // may clean up on it); a run gone already is not waited for.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -330,6 +479,9 @@ pid_t fork_waited_child() {
         if (own_group) {
             const pid_t watcher = fork();
             if (watcher == 0) watch_child(run, pid, g_kept_descriptor);
+            // Also made by the parent, so the watcher is out of the run's
+            // group at once.
+            if (watcher > 0) setpgid(watcher, pid);
             g_watcher = watcher > 0 ? watcher : 0;
         }
     }

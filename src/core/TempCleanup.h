@@ -26,7 +26,10 @@ int make_temporary(char* pattern, int flags);
 // child being waited for (below) and waits until that child has ended (after
 // a grace of 5 seconds it is killed with all it started), then removes every
 // remembered temporary and the run's scratch folder and ends the process by
-// the same signal (without a core file). 1 when installed.
+// the same signal (without a core file). SIGTSTP, SIGTTIN and SIGTTOU
+// suspend the child's whole group with the run, and it goes on when the run
+// is continued. A signal ignored when this is called stays ignored, for the
+// run and its children. 1 when installed.
 int install_temporary_cleanup();
 
 // The same clean-up for the fatal-error exit: the child is passed SIGTERM,
@@ -54,10 +57,11 @@ void ignore_file_size_signal();
 // child leads a process group of its own and the signal goes to the whole
 // group, reaching the programs the child starts in turn; such a child is not
 // in the terminal's foreground, so it reads /dev/null instead of the
-// terminal. A watcher process then waits beside it and ends the whole group
-// if the run is killed outright. In the child (result 0) the stop signals
-// have their default actions again, and SIGXFSZ the action the run started
-// with.
+// terminal. A watcher process then waits beside it, a member of its group,
+// and ends the whole group if the run is killed outright, also by a kill of
+// the run's own group. In the child (result 0) the signals the run handles
+// have their default actions again (ignored ones stay ignored), SIGXFSZ the
+// action the run started with, and its core limit is 0.
 pid_t fork_waited_child();
 
 // Waits until the child from fork_waited_child has ended, forgets it, ends

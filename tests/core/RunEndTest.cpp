@@ -8,14 +8,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../support/ChildWatch.h"
+#include "../support/ProcessState.h"
 #include "../support/TempDir.h"
 #include "CoreTestSupport.h"
 #include "core/ErrorLog.h"
@@ -107,13 +114,18 @@ TEST(RunEnd, EveryStopSignalEndsTheProgramsAndRemovesTheRunsFiles) {
 // SIGKILL leaves the run no moment to act: the programs it started learn of
 // its end from the system and end too, and the folder stays taken until
 // they have. A program that does not heed SIGTERM is killed after a grace.
+// A kill of the run's whole process group (timeout -s KILL, a batch
+// system) ends the same way.
 TEST(RunEnd, ARunKilledOutrightTakesItsProgramsWithItAndHoldsTheFolderTillThen) {
+    for (const bool whole_group : {false, true})
     for (const bool ignore_term : {false, true}) {
         SCOPED_TRACE(ignore_term ? "programs that ignore SIGTERM" : "programs that end on SIGTERM");
+        SCOPED_TRACE(whole_group ? "the run's group killed" : "the run killed");
         TempDir held("runend-held");
         ChildWatch watch;
         ASSERT_TRUE(watch.Ok());
         const pid_t run = start_run(watch, [&] {
+            if (whole_group) setpgid(0, 0);
             if (chdir(held.path().c_str()) != 0) _exit(20);
             const int lock = lock_working_folder();
             if (lock < 0) _exit(21);
@@ -124,12 +136,14 @@ TEST(RunEnd, ARunKilledOutrightTakesItsProgramsWithItAndHoldsTheFolderTillThen) 
         ASSERT_GT(run, 0);
         const pid_t program = watch.WaitForPid();
         ASSERT_GT(program, 0);
-        ASSERT_EQ(kill(run, SIGKILL), 0);
+        if (whole_group) setpgid(run, run);  // made before the program was
+        ASSERT_EQ(kill(whole_group ? -run : run, SIGKILL), 0);
         const int status = ended(run);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         // The programs have the grace still: no second run may start here.
         if (ignore_term) {
             EXPECT_FALSE(folder_free(held.path()));
+            EXPECT_TRUE(still_running(program));
         }
         EXPECT_TRUE(watch.WaitUntilAllGone());
         EXPECT_TRUE(has_ended(program));
@@ -143,12 +157,13 @@ TEST(RunEnd, ARunKilledOutrightTakesItsProgramsWithItAndHoldsTheFolderTillThen) 
     }
 }
 
-// The fatal-error exit cleans up before its apology, whether a signal
-// brought it (here SIGABRT, sent by the program the run waits for) or
-// ordinary code called it.
+// The fatal-error exit cleans up before its apology, whether a crash
+// signal brought it (sent by the program the run waits for) or ordinary code
+// called it (signal 0 here).
 TEST(RunEnd, TheFatalErrorExitEndsTheProgramAndRemovesTheRunsFiles) {
-    for (const bool by_signal : {true, false}) {
-        SCOPED_TRACE(by_signal ? "SIGABRT" : "a direct call");
+    for (const int crash : {SIGABRT, SIGSEGV, SIGTRAP, SIGBUS, SIGFPE, SIGILL, SIGSYS, 0}) {
+        const bool by_signal = crash != 0;
+        SCOPED_TRACE(by_signal ? strsignal(crash) : "a direct call");
         TempDir files("runend-files"), base("runend-base"), logs("runend-log");
         const std::string log = logs.file("validation.err");
         ChildWatch watch;
@@ -159,7 +174,7 @@ TEST(RunEnd, TheFatalErrorExitEndsTheProgramAndRemovesTheRunsFiles) {
             install_program_error_handler(1);
             make_run_files(files, base);
             if (by_signal) {
-                run_csh_command(program_pair(watch, false, "kill -ABRT $PPID; "));
+                run_csh_command(program_pair(watch, false, "kill -" + std::to_string(crash) + " $PPID; "));
             } else {
                 run_csh_command({"sh", "-c", "echo $$ > " + watch.Path()});
                 program_error_handler(0);
@@ -177,6 +192,307 @@ TEST(RunEnd, TheFatalErrorExitEndsTheProgramAndRemovesTheRunsFiles) {
         EXPECT_NE(ReadWholeFile(log).find("Sorry, a program error occurred."), std::string::npos)
             << ReadWholeFile(log);
         if (still_running(program)) kill(program, SIGKILL);
+    }
+}
+
+// A program that does not heed the stop signal does not keep the run: after
+// the grace it is killed, and so is one the program left at work in its
+// group, though the program itself ended. The run then ends by the signal.
+TEST(RunEnd, AProgramThatIgnoresTheStopSignalIsKilledAfterTheGrace) {
+    for (const bool left_behind : {false, true}) {
+        SCOPED_TRACE(left_behind ? "a program left behind in the group" : "the program itself");
+        ChildWatch watch;
+        ASSERT_TRUE(watch.Ok());
+        // Left behind: the program ends on SIGTERM, the one it started
+        // ignores it.
+        const std::vector<std::string> program =
+            left_behind ? std::vector<std::string>{"sh", "-c", "(trap '' TERM; exec sleep 300) & echo $! > " +
+                                                               watch.Path() + "; wait"}
+                        : program_pair(watch, true);
+        const pid_t run = start_run(watch, [&] {
+            install_temporary_cleanup();
+            run_csh_command(program);
+        });
+        ASSERT_GT(run, 0);
+        const pid_t sleeper = watch.WaitForPid();
+        ASSERT_GT(sleeper, 0);
+        // Only a program known to ignore it makes the case.
+        ASSERT_TRUE(comes_to_ignore(sleeper, SIGTERM));
+        ASSERT_EQ(kill(run, SIGTERM), 0);
+        const int status = wait_within_a_minute(run);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        EXPECT_TRUE(has_ended(sleeper));
+        EXPECT_TRUE(watch.WaitUntilAllGone());
+        if (still_running(sleeper)) kill(sleeper, SIGKILL);
+    }
+}
+
+// SIGKILL gives the run no moment, but its programs get their grace: one
+// that takes a moment to remove what it made on SIGTERM does so.
+TEST(RunEnd, AProgramOfARunKilledOutrightHasTimeToRemoveWhatItMade) {
+    TempDir files("runend-files");
+    const std::string made = files.file("made");
+    ChildWatch watch;
+    ASSERT_TRUE(watch.Ok());
+    const std::string script = "trap 'sleep 0.3; rm -f " + made + "; exit 0' TERM; : > " + made + "; echo $$ > " +
+                               watch.Path() + "; while :; do sleep 0.05; done";
+    const pid_t run = start_run(watch, [&] {
+        install_temporary_cleanup();
+        run_csh_command({"sh", "-c", script});
+    });
+    ASSERT_GT(run, 0);
+    const pid_t program = watch.WaitForPid();
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(fs::exists(made));
+    ASSERT_EQ(kill(run, SIGKILL), 0);
+    ended(run);
+    EXPECT_TRUE(watch.WaitUntilAllGone());
+    EXPECT_TRUE(has_ended(program));
+    EXPECT_FALSE(fs::exists(made));
+    if (still_running(program)) kill(program, SIGKILL);
+}
+
+// The children of this process, by /proc.
+std::string own_children() {
+    const std::string self = std::to_string(getpid());
+    return ReadWholeFile("/proc/" + self + "/task/" + self + "/children");
+}
+
+// Each program's watcher goes with it: after a run of programs nothing the
+// run forked is left, however many it ran.
+TEST(RunEnd, NoWatcherOutlivesItsProgram) {
+    ChildWatch watch;
+    ASSERT_TRUE(watch.Ok());
+    const pid_t run = start_run(watch, [&] {
+        install_temporary_cleanup();
+        for (int i = 0; i < 4; ++i)
+            if (run_csh_command({"true"}) <= 0) _exit(20);
+        _exit(own_children().empty() ? 0 : 21);
+    });
+    ASSERT_GT(run, 0);
+    const int status = wait_within_a_minute(run);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A signal ignored by whoever started the run (nohup, a background job of a
+// script) stays ignored, by the run and by the programs it starts: the run
+// and its program get it and go on, and the run ends as it would have.
+TEST(RunEnd, ASignalIgnoredWhenTheRunStartsStaysIgnored) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXCPU, SIGALRM, SIGQUIT, SIGUSR1, SIGUSR2, SIGTSTP}) {
+        SCOPED_TRACE(strsignal(sig));
+        TempDir files("runend-files");
+        const std::string go = files.file("go");
+        ChildWatch watch;
+        ASSERT_TRUE(watch.Ok());
+        const pid_t run = start_run(watch, [&] {
+            // A group of its own, with this test in another of the same
+            // session: a job that Ctrl-Z would stop.
+            setpgid(0, 0);
+            signal(sig, SIG_IGN);
+            install_temporary_cleanup();
+            int status = -1;
+            run_csh_command({"sh", "-c", "echo $$ > " + watch.Path() + "; until [ -e " + go + " ]; do sleep 0.01; done"},
+                            {}, &status);
+            _exit(status == 0 ? 0 : 22);
+        });
+        ASSERT_GT(run, 0);
+        const pid_t program = watch.WaitForPid();
+        ASSERT_GT(program, 0);
+        EXPECT_TRUE(ignores_signal(program, sig));
+        ASSERT_EQ(kill(run, sig), 0);
+        kill(-program, sig);
+        ASSERT_TRUE(WriteWholeFile(go, ""));
+        const int status = wait_within_a_minute(run);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE(watch.WaitUntilAllGone());
+        if (still_running(program)) kill(program, SIGKILL);
+    }
+}
+
+// Ctrl-Z (and a background job stopped at the terminal) suspends the run's
+// programs with it, and they go on when it is continued; the run then ends
+// as it would have. A SIGSTOP from outside stops the run alone, as ever.
+TEST(RunEnd, ASuspendedRunSuspendsItsPrograms) {
+    for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU, SIGSTOP}) {
+        SCOPED_TRACE(strsignal(sig));
+        TempDir files("runend-files");
+        const std::string go = files.file("go");
+        const std::string done = files.file("done");
+        ChildWatch watch;
+        ASSERT_TRUE(watch.Ok());
+        const pid_t run = start_run(watch, [&] {
+            setpgid(0, 0);  // not orphaned: this test is its parent
+            install_temporary_cleanup();
+            int status = -1;
+            run_csh_command({"sh", "-c",
+                             "echo $$ > " + watch.Path() + "; until [ -e " + go + " ]; do sleep 0.01; done; : > " + done},
+                            {}, &status);
+            _exit(status == 0 ? 0 : 22);
+        });
+        ASSERT_GT(run, 0);
+        const pid_t program = watch.WaitForPid();
+        ASSERT_GT(program, 0);
+        ASSERT_EQ(kill(run, sig), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(run, &status, WUNTRACED), run);
+        ASSERT_TRUE(WIFSTOPPED(status)) << status;
+        const bool with_programs = sig != SIGSTOP;
+        if (with_programs) {
+            EXPECT_TRUE(comes_to(program, true));
+            // It cannot see the sign to go on while suspended.
+            ASSERT_TRUE(WriteWholeFile(go, ""));
+            usleep(200 * 1000);
+            EXPECT_FALSE(fs::exists(done));
+        } else {
+            EXPECT_NE(process_state(program), 'T');
+            ASSERT_TRUE(WriteWholeFile(go, ""));
+        }
+        ASSERT_EQ(kill(run, SIGCONT), 0);
+        EXPECT_TRUE(comes_to(program, false) || !still_running(program));
+        status = wait_within_a_minute(run);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE(fs::exists(done));
+        EXPECT_TRUE(watch.WaitUntilAllGone());
+        if (still_running(program)) kill(program, SIGKILL);
+    }
+}
+
+// No program of the run leaves a core file, however it ends: by a crash of
+// its own or by a stop signal the run passes on. Cores are allowed for the
+// test (the run's own behaviour is not at issue here); each program says
+// its core limit, and where the system writes cores into the working
+// folder, none may be found there.
+TEST(RunEnd, NoProgramOfTheRunLeavesACoreFile) {
+    struct rlimit core {};
+    ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
+    if (core.rlim_max == 0) GTEST_SKIP() << "the hard core limit allows no core file here";
+    for (int sig : {SIGSEGV, SIGQUIT, SIGXCPU}) {
+        SCOPED_TRACE(strsignal(sig));
+        TempDir folder("runend-core");
+        const std::string limit = folder.file("limit");
+        ChildWatch watch;
+        ASSERT_TRUE(watch.Ok());
+        const std::string report = "ulimit -c > " + limit + "; echo $$ > " + watch.Path() + "; ";
+        // SIGSEGV: the program crashes on its own; else the run is stopped.
+        const std::string script = sig == SIGSEGV ? report + "kill -SEGV $$" : report + "exec sleep 300";
+        const pid_t run = start_run(watch, [&] {
+            if (!allow_core_files() || chdir(folder.path().c_str()) != 0) _exit(20);
+            install_temporary_cleanup();
+            run_csh_command({"sh", "-c", script});
+            _exit(0);
+        });
+        ASSERT_GT(run, 0);
+        const pid_t program = watch.WaitForPid();
+        ASSERT_GT(program, 0);
+        if (sig != SIGSEGV) {
+            ASSERT_EQ(kill(run, sig), 0);
+        }
+        const int status = wait_within_a_minute(run);
+        if (sig == SIGSEGV) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig && !WCOREDUMP(status)) << status;
+        }
+        EXPECT_TRUE(watch.WaitUntilAllGone());
+        EXPECT_TRUE(has_ended(program));
+        EXPECT_EQ(ReadWholeFile(limit), "0\n");
+        if (core_files_land_in_the_folder()) {
+            for (const auto& e : fs::directory_iterator(folder.path()))
+                EXPECT_NE(e.path().filename().string().rfind("core", 0), 0u) << e.path();
+        }
+        if (still_running(program)) kill(program, SIGKILL);
+    }
+}
+
+// What the run in a PID namespace below reports by its exit status.
+enum NamespaceOutcome {
+    kHeld = 0,            // the stranger took the number only once the watcher was gone, and lives
+    kNoNamespace = 77,    // no private PID and mount namespace can be made here
+    kNoProc = 78,         // no /proc of its own
+    kNoLastPid = 79,      // ns_last_pid cannot be written
+    kNeverFree = 80,      // the number never came free
+    kStrangerKilled = 81  // the stranger that took the number was killed
+};
+
+// Inside a fresh PID namespace (this is its first process, and so collects
+// every orphan): a run is killed outright while its program works. The
+// program ends, and the moment its number is free again a stranger takes it
+// (ns_last_pid) and leads a group of that number. Nothing of the run may
+// signal the stranger.
+[[noreturn]] void number_taken_by_a_stranger() {
+    if (mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) _exit(kNoProc);
+    ChildWatch watch;
+    if (!watch.Ok()) _exit(90);
+    const pid_t run = start_run(watch, [&] {
+        install_temporary_cleanup();
+        run_csh_command({"sh", "-c", "echo $$ > " + watch.Path() + "; exec sleep 300"});
+    });
+    const pid_t program = watch.WaitForPid();
+    if (run <= 0 || program <= 0) _exit(91);
+    kill(run, SIGKILL);
+    waitpid(run, nullptr, 0);
+    waitpid(program, nullptr, 0);  // an orphan now: this process collects it
+    pid_t stranger = -1;
+    for (int tries = 0; tries < 3000 && stranger < 0; ++tries) {
+        const int last = open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
+        const std::string number = std::to_string(program - 1);
+        const bool set = last >= 0 && write(last, number.data(), number.size()) == static_cast<ssize_t>(number.size());
+        if (last >= 0) close(last);
+        if (!set) _exit(kNoLastPid);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setsid();
+            for (;;) pause();
+        }
+        if (pid == program) {
+            stranger = pid;
+            break;
+        }
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        waitpid(-1, nullptr, WNOHANG);  // the watcher, once it has ended
+        usleep(10000);
+    }
+    if (stranger < 0) _exit(kNeverFree);
+    // Every other process of the run ends; then the stranger must live.
+    for (int waited = 0; waited < 6000; ++waited) {
+        const std::string self = std::to_string(getpid());
+        std::string children = ReadWholeFile("/proc/" + self + "/task/" + self + "/children");
+        if (children == std::to_string(stranger) + " " || children.empty()) break;
+        waitpid(-1, nullptr, WNOHANG);
+        usleep(10000);
+    }
+    const bool alive = waitpid(stranger, nullptr, WNOHANG) == 0;
+    kill(stranger, SIGKILL);
+    _exit(alive ? kHeld : kStrangerKilled);
+}
+
+// The watcher never signals a process that is not the run's: the number of
+// the program's group cannot pass to another process while the watcher may
+// still signal it.
+TEST(RunEnd, TheWatcherSignalsNoProcessThatTookTheGroupsNumber) {
+    std::fflush(nullptr);
+    const pid_t outer = fork();
+    ASSERT_GE(outer, 0);
+    if (outer == 0) {
+        if (unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) _exit(kNoNamespace);
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(kNoNamespace);
+        const pid_t first = fork();
+        if (first == 0) number_taken_by_a_stranger();
+        int status = 0;
+        if (first < 0 || waitpid(first, &status, 0) != first) _exit(92);
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 93);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(outer, &status, 0), outer);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    switch (WEXITSTATUS(status)) {
+        case kNoNamespace: GTEST_SKIP() << "no private PID and mount namespace can be made here";
+        case kNoProc: GTEST_SKIP() << "no /proc can be mounted in a private PID namespace here";
+        case kNoLastPid: GTEST_SKIP() << "/proc/sys/kernel/ns_last_pid cannot be written here";
+        default: EXPECT_EQ(WEXITSTATUS(status), kHeld);
     }
 }
 

@@ -1,0 +1,89 @@
+// What a test can learn of another process from /proc, and the waits and
+// limits the run-end tests share. Header only.
+#pragma once
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+// The state letter of the process ('R', 'S', 'T', 'Z', ...), or 0 when it
+// is gone.
+inline char process_state(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string stat = text.str();
+    const size_t name_end = stat.rfind(')');
+    return name_end == std::string::npos || name_end + 2 >= stat.size() ? 0 : stat[name_end + 2];
+}
+
+// Waits (a minute at most) until the process is stopped (`stopped`) or at
+// work again; true once it is.
+inline bool comes_to(pid_t pid, bool stopped) {
+    for (int waited = 0; waited < 6000; ++waited) {
+        const char state = process_state(pid);
+        if (state == 0) return false;
+        if ((state == 'T') == stopped) return true;
+        ::usleep(10000);
+    }
+    return false;
+}
+
+// Whether the process ignores the signal, by the mask /proc shows.
+inline bool ignores_signal(pid_t pid, int sig) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("SigIgn:", 0) != 0) continue;
+        const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+        return (mask >> (sig - 1)) & 1;
+    }
+    return false;
+}
+
+// Waits until the process ignores the signal (a minute at most).
+inline bool comes_to_ignore(pid_t pid, int sig) {
+    for (int waited = 0; waited < 6000; ++waited) {
+        if (ignores_signal(pid, sig)) return true;
+        ::usleep(10000);
+    }
+    return false;
+}
+
+// Allows core files in this process and what it starts, as far as the hard
+// limit lets it: the soft limit is raised to the hard one. False when the
+// hard limit allows none.
+inline bool allow_core_files() {
+    struct rlimit core {};
+    if (::getrlimit(RLIMIT_CORE, &core) != 0 || core.rlim_max == 0) return false;
+    core.rlim_cur = core.rlim_max;
+    return ::setrlimit(RLIMIT_CORE, &core) == 0;
+}
+
+// Whether a core file would be written into the working folder of the
+// process that dumps it: the system's pattern is a plain relative name.
+inline bool core_files_land_in_the_folder() {
+    std::ifstream in("/proc/sys/kernel/core_pattern");
+    std::string pattern;
+    std::getline(in, pattern);
+    return !pattern.empty() && pattern[0] != '|' && pattern.find('/') == std::string::npos;
+}
+
+// The wait status of the child once it has ended; when it has not within a
+// minute it is killed and -1 returned, so that a fault cannot hang the test.
+inline int wait_within_a_minute(pid_t pid) {
+    int status = 0;
+    for (int waited = 0; waited < 6000; ++waited) {
+        const pid_t got = ::waitpid(pid, &status, WNOHANG);
+        if (got == pid) return status;
+        if (got < 0) return -1;
+        ::usleep(10000);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1;
+}
