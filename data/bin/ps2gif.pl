@@ -7,7 +7,7 @@
 # temporary folder that is removed on exit. Exit status 0 only when the GIF
 # was written; the reason for a failure goes to standard error.
 # Stopped by a signal (SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXCPU, SIGALRM,
-# SIGQUIT, SIGUSR1, SIGUSR2), it passes the signal on to the program it
+# SIGQUIT, SIGUSR1, SIGUSR2; one ignored when it starts stays ignored), it passes the signal on to the program it
 # waits for and waits until that has ended, removes the folder and the
 # unfinished image, and ends by the same signal: nothing of it is left at
 # work or on disk. Once the program that started it is gone, no image takes
@@ -49,7 +49,10 @@ sub stop {
     sigprocmask(SIG_UNBLOCK, POSIX::SigSet->new($stop_signal{$name}));
     exit 128 + $stop_signal{$name};
 }
-$SIG{$_} = \&stop for keys %stop_signal;
+# A signal ignored by whoever started the converter (nohup, a background job)
+# stays ignored, here and in the programs it starts.
+my @handled = grep { ($SIG{$_} // '') ne 'IGNORE' } keys %stop_signal;
+$SIG{$_} = \&stop for @handled;
 
 # Runs the program of the argument list with standard input and output
 # taken from / sent to the named files; true when it exits with status 0.
@@ -64,7 +67,7 @@ sub run_with_files {
         fail("cannot fork: $!");
     }
     if ($pid == 0) {
-        $SIG{$_} = 'DEFAULT' for keys %stop_signal;
+        $SIG{$_} = 'DEFAULT' for @handled;
         sigprocmask(SIG_SETMASK, $held);
         # _exit: an exit here would run the parent's clean-up, removing the
         # temporary folder it still works in.

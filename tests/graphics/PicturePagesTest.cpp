@@ -15,6 +15,7 @@
 
 #include "../model/ModelTestSupport.h"
 #include "../support/ChildWatch.h"
+#include "../support/ProcessState.h"
 #include "../support/ScopedWorkDir.h"
 #include "GraphicsTestSupport.h"
 #include "core/ErrorLog.h"
@@ -202,10 +203,35 @@ std::vector<int> drawn(const Model& model) {
     return out;
 }
 
-// The converter stopped while Ghostscript or netpbm works, by a signal to it
-// alone or to its process group (as a terminal sends it): the program at
-// work ends with it, and neither its temporary folder nor an image is left.
-// The blocking program is a stand-in found first in PATH.
+// A stand-in for a program the converter runs, in the folder `fake`: it
+// says its pid on the watch, then does `then`. It leaves no core file of its
+// own.
+void write_stand_in(const fs::path& fake, const std::string& name, const std::string& then) {
+    fs::create_directories(fake);
+    const std::string stand_in = (fake / name).string();
+    write_text(stand_in, "#!/bin/sh\nulimit -c 0\necho $$ > \"$WATCH\"\n" + then + "\n");
+    ASSERT_EQ(chmod(stand_in.c_str(), 0755), 0);
+}
+
+// The full path of a program found in PATH, or empty.
+std::string found_in_path(const std::string& name) {
+    const char* path = getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    for (size_t at = 0; at <= dirs.size();) {
+        const size_t end = std::min(dirs.find(':', at), dirs.size());
+        const std::string candidate = dirs.substr(at, end - at) + "/" + name;
+        if (end > at && access(candidate.c_str(), X_OK) == 0) return candidate;
+        at = end + 1;
+    }
+    return "";
+}
+
+// The converter stopped while Ghostscript or netpbm works, by each stop
+// signal, to it alone or to its process group (as a terminal sends it): the
+// program at work ends with it, and neither its temporary folder nor an
+// image is left. It ends by the signal, or for the two that would dump
+// core with 128 plus its number, and leaves no core file though cores are
+// allowed. The blocking program is a stand-in found first in PATH.
 TEST_F(GraphicsPage, AStoppedConverterLeavesNoFolderNoImageAndNoProgram) {
     struct Case {
         const char* blocking;
@@ -213,8 +239,11 @@ TEST_F(GraphicsPage, AStoppedConverterLeavesNoFolderNoImageAndNoProgram) {
         bool group;
     };
     const Case cases[] = {
-        {"gs", SIGINT, false},      {"gs", SIGINT, true},        {"gs", SIGTERM, false},
-        {"gs", SIGHUP, false},      {"pnmquant", SIGINT, false}, {"pnmquant", SIGTERM, true},
+        {"gs", SIGINT, false},        {"gs", SIGINT, true},         {"gs", SIGTERM, false},
+        {"gs", SIGHUP, false},        {"pnmquant", SIGINT, false},  {"pnmquant", SIGTERM, true},
+        {"gs", SIGPIPE, false},       {"gs", SIGXCPU, false},       {"pnmquant", SIGALRM, false},
+        {"pnmquant", SIGQUIT, false}, {"gs", SIGQUIT, true},        {"gs", SIGUSR1, false},
+        {"pnmquant", SIGUSR2, false}, {"pnmquant", SIGUSR2, true},
     };
     write_picture("x.ps");
     int n = 0;
@@ -222,12 +251,8 @@ TEST_F(GraphicsPage, AStoppedConverterLeavesNoFolderNoImageAndNoProgram) {
         SCOPED_TRACE(std::string(c.blocking) + " signal " + std::to_string(c.sig) + (c.group ? " to the group" : ""));
         const fs::path fake = work_.Path() / ("fake" + std::to_string(n));
         const fs::path tmp = work_.Path() / ("tmp" + std::to_string(n++));
-        fs::create_directories(fake);
         fs::create_directories(tmp);
-        const std::string stand_in = (fake / c.blocking).string();
-        write_text(stand_in, "#!/usr/bin/perl\nopen(my $w, '>', $ENV{WATCH}) or die;\n"
-                             "print $w \"$$\\n\";\nclose $w;\nsleep 300;\n");
-        ASSERT_EQ(chmod(stand_in.c_str(), 0755), 0);
+        write_stand_in(fake, c.blocking, "exec sleep 300");
 
         ChildWatch watch;
         ASSERT_TRUE(watch.Ok());
@@ -237,6 +262,7 @@ TEST_F(GraphicsPage, AStoppedConverterLeavesNoFolderNoImageAndNoProgram) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             if (c.group) setpgid(0, 0);
+            allow_core_files();
             setenv("PATH", path.c_str(), 1);
             setenv("TMPDIR", tmp.c_str(), 1);
             setenv("WATCH", watch.Path().c_str(), 1);
@@ -250,15 +276,92 @@ TEST_F(GraphicsPage, AStoppedConverterLeavesNoFolderNoImageAndNoProgram) {
         ASSERT_EQ(kill(c.group ? -pid : pid, c.sig), 0);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status;
+        if (c.sig == SIGQUIT || c.sig == SIGXCPU) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + c.sig) << status;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status;
+        }
         const bool all_gone = watch.WaitUntilAllGone();
         EXPECT_TRUE(all_gone);
         EXPECT_TRUE(fs::is_empty(tmp));
         for (const auto& item : fs::directory_iterator(".")) {
             const std::string name = item.path().filename().string();
             EXPECT_EQ(name.find("x.gif"), std::string::npos) << name;
+            EXPECT_NE(name.rfind("core", 0), 0u) << name;
         }
         if (!all_gone) kill(program, SIGKILL);
+    }
+}
+
+// A signal ignored by whoever started the converter (nohup) stays ignored,
+// by it and by the programs it runs; the others still stop it.
+TEST_F(GraphicsPage, TheConverterKeepsASignalItsCallerIgnored) {
+    write_picture("x.ps");
+    const fs::path fake = work_.Path() / "fake";
+    write_stand_in(fake, "gs", "exec sleep 300");
+    ChildWatch watch;
+    ASSERT_TRUE(watch.Ok());
+    const std::string converter = std::string(DATAROOT_DIR) + "/bin/ps2gif.pl";
+    const std::string path = fake.string() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGHUP, SIG_IGN);
+        setenv("PATH", path.c_str(), 1);
+        setenv("WATCH", watch.Path().c_str(), 1);
+        execl(converter.c_str(), converter.c_str(), "x.ps", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    watch.CloseWriteEnd();
+    const pid_t program = watch.WaitForPid();
+    ASSERT_GT(program, 0);
+    EXPECT_TRUE(ignores_signal(pid, SIGHUP));
+    EXPECT_TRUE(ignores_signal(program, SIGHUP));
+    EXPECT_FALSE(ignores_signal(pid, SIGTERM));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(watch.WaitUntilAllGone());
+    if (still_running(program)) kill(program, SIGKILL);
+}
+
+// A converter whose caller has gone (a run killed outright) finishes its
+// image but gives it no name in the folder.
+TEST_F(GraphicsPage, TheConverterNamesNoImageOnceItsCallerIsGone) {
+    write_picture("x.ps");
+    const std::string quantizer = found_in_path("pnmquant");
+    if (quantizer.empty()) GTEST_SKIP() << "pnmquant (netpbm) is not installed";
+    const std::string go = (work_.Path() / "go").string();
+    const fs::path fake = work_.Path() / "fake";
+    write_stand_in(fake, "pnmquant", "until [ -e " + go + " ]; do sleep 0.01; done\nexec " + quantizer + " \"$@\"");
+    ChildWatch watch;
+    ASSERT_TRUE(watch.Ok());
+    const std::string converter = std::string(DATAROOT_DIR) + "/bin/ps2gif.pl";
+    const std::string path = fake.string() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+    std::fflush(nullptr);
+    const pid_t caller = fork();
+    ASSERT_GE(caller, 0);
+    if (caller == 0) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("PATH", path.c_str(), 1);
+            setenv("WATCH", watch.Path().c_str(), 1);
+            execl(converter.c_str(), converter.c_str(), "x.ps", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (;;) pause();
+    }
+    watch.CloseWriteEnd();
+    const pid_t program = watch.WaitForPid();
+    ASSERT_GT(program, 0);
+    ASSERT_EQ(kill(caller, SIGKILL), 0);
+    ASSERT_EQ(waitpid(caller, nullptr, 0), caller);
+    write_text(go, "");
+    EXPECT_TRUE(watch.WaitUntilAllGone());
+    for (const auto& item : fs::directory_iterator(".")) {
+        const std::string name = item.path().filename().string();
+        EXPECT_EQ(name.find("x.gif"), std::string::npos) << name;
     }
 }
 
