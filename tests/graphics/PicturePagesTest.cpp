@@ -213,19 +213,6 @@ void write_stand_in(const fs::path& fake, const std::string& name, const std::st
     ASSERT_EQ(chmod(stand_in.c_str(), 0755), 0);
 }
 
-// The full path of a program found in PATH, or empty.
-std::string found_in_path(const std::string& name) {
-    const char* path = getenv("PATH");
-    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-    for (size_t at = 0; at <= dirs.size();) {
-        const size_t end = std::min(dirs.find(':', at), dirs.size());
-        const std::string candidate = dirs.substr(at, end - at) + "/" + name;
-        if (end > at && access(candidate.c_str(), X_OK) == 0) return candidate;
-        at = end + 1;
-    }
-    return "";
-}
-
 // The converter stopped while Ghostscript or netpbm works, by each stop
 // signal, to it alone or to its process group (as a terminal sends it): the
 // program at work ends with it, and neither its temporary folder nor an

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -64,6 +66,14 @@ inline bool allow_core_files() {
     return ::setrlimit(RLIMIT_CORE, &core) == 0;
 }
 
+// ASAN_OPTIONS for a program that is to keep the core limit it is given: a
+// sanitized build otherwise sets its own limit to 0 when it starts.
+inline std::string sanitizer_keeps_core_limit() {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    std::string text = options != nullptr ? options : "";
+    return "ASAN_OPTIONS=" + text + (text.empty() ? "" : ":") + "disable_coredump=0";
+}
+
 // Whether a core file would be written into the working folder of the
 // process that dumps it: the system's pattern is a plain relative name.
 inline bool core_files_land_in_the_folder() {
@@ -86,4 +96,17 @@ inline int wait_within_a_minute(pid_t pid) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
     return -1;
+}
+
+// The full path of a program found in PATH, or empty.
+inline std::string found_in_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    const std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    for (size_t at = 0; at <= dirs.size();) {
+        const size_t end = std::min(dirs.find(':', at), dirs.size());
+        const std::string candidate = dirs.substr(at, end - at) + "/" + name;
+        if (end > at && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+        at = end + 1;
+    }
+    return "";
 }

@@ -37,15 +37,20 @@ std::map<std::string, std::pair<long long, long long>> folder_now() {
     return seen;
 }
 
+// Whether a process may take the working folder now (given back at once).
+bool folder_free_now() {
+    const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool taken = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) close(fd);
+    return taken;
+}
+
 // Waits (a minute at most) until no process holds the working folder: the
 // run's watcher gives it back once the run's programs have ended.
 bool folder_given_back() {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
-        const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const bool taken = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
-        if (fd >= 0) close(fd);
-        if (taken) return true;
+        if (folder_free_now()) return true;
         if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -60,10 +65,19 @@ vt::fs::path stand_in(const vt::fs::path& bin, const std::string& name, const st
     return bin;
 }
 
+// PATH with the folder of stand-ins first.
+std::string path_with(const vt::fs::path& bin) {
+    const char* path = std::getenv("PATH");
+    return "PATH=" + bin.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+}
+
 // A run killed with SIGKILL while the GIF converter works, and while gzip
-// inflates a .Z input into the work copy: the programs end with it (the
+// inflates a .Z input into the work copy, the run alone or its whole process
+// group (timeout -s KILL, a batch system): the programs end with it (the
 // converter renames no image into the folder), and from then on nothing in
-// the folder changes. The temporaries that only the run could remove stay.
+// the folder changes. The programs here do not heed SIGTERM: until they are
+// killed after the grace, the folder stays taken. The temporaries that only
+// the run could remove stay.
 TEST_F(RunEnd, ARunKilledOutrightLeavesNoProgramWritingInTheFolder) {
     const std::string pdb_z = in_ + "1A8O.pdb.Z";
     vt::write_file(pdb_z, pdb_);
@@ -77,14 +91,17 @@ TEST_F(RunEnd, ARunKilledOutrightLeavesNoProgramWritingInTheFolder) {
     const Case cases[] = {
         // The colour step of the converter, as netpbm's, reads its image
         // and waits.
-        {"the GIF converter", "pnmquant", "cat > /dev/null\nexec sleep 300\n",
+        {"the GIF converter", "pnmquant", "trap '' TERM\ncat > /dev/null\nexec sleep 300\n",
          {"-path", vt::kDataRoot, "-f", in_ + "1A8O.pdb", "-s"}},
         // gzip writing into the work copy for as long as it is let.
-        {"gzip of a .Z input", "gzip", "while :; do echo 'REMARK   a line inflated'; sleep 0.01; done\n",
+        {"gzip of a .Z input", "gzip",
+         "trap '' TERM\nwhile :; do echo 'REMARK   a line inflated'; sleep 0.01; done\n",
          {"-path", vt::kDataRoot, "-f", pdb_z, "-l"}},
     };
+    for (const bool whole_group : {false, true})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        SCOPED_TRACE(whole_group ? "the run's group killed" : "the run killed");
         for (const std::string& name : entries()) vt::fs::remove_all(name);
         const vt::fs::path bin = stand_in(dir_ / "bin" / c.program, c.program, c.work);
         ChildWatch watch;
@@ -92,17 +109,20 @@ TEST_F(RunEnd, ARunKilledOutrightLeavesNoProgramWritingInTheFolder) {
         // The run's TMPDIR folder, which only the run could remove, stays
         // in the test's folder.
         vt::fs::create_directories(dir_ / "tmp");
-        const pid_t pid = spawn_program(c.args, (dir_ / "stdout").string(), false,
+        const pid_t pid = spawn_program(c.args, (dir_ / "stdout").string(), whole_group,
                                         {"WATCH=" + watch.Path(), "TMPDIR=" + (dir_ / "tmp").string(),
                                          "PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")});
         watch.CloseWriteEnd();
         ASSERT_GT(pid, 0);
         const pid_t program = watch.WaitForPid();
         ASSERT_GT(program, 0) << vt::read_file(dir_ / "stdout");
-        ASSERT_EQ(kill(pid, SIGKILL), 0);
+        ASSERT_EQ(kill(whole_group ? -pid : pid, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        // The program has its grace still: no second run may start here.
+        EXPECT_TRUE(still_running(program));
+        EXPECT_FALSE(folder_free_now());
 
         EXPECT_TRUE(watch.WaitUntilAllGone());
         EXPECT_TRUE(has_ended(program)) << "the stand-in is still at work";
@@ -181,6 +201,135 @@ TEST_F(RunEnd, AClosedOutputPipeOrACpuLimitLeavesNoTemporaries) {
         const std::string summary = vt::read_file("VALIDATION.summary");
         EXPECT_TRUE(summary.empty() || summary.back() == '\n') << summary;
     }
+}
+
+// A stand-in for gzip that waits for the file `go` and then inflates as
+// gzip does; empty when no gzip is installed.
+std::string waiting_gzip(const vt::fs::path& go) {
+    const std::string gzip = found_in_path("gzip");
+    if (gzip.empty()) return "";
+    return "until [ -e " + go.string() + " ]; do sleep 0.01; done\nexec " + gzip + " \"$@\"\n";
+}
+
+// Under nohup (SIGHUP ignored when the run starts) a list run outlives a
+// hangup of its whole group, and so does the gzip it runs: every entry is
+// validated and the run ends with 0.
+TEST_F(RunEnd, AListRunUnderNohupOutlivesAHangup) {
+    int status = -1;
+    run_csh_command({"compress", "-c", "--", in_ + "1A8O.pdb"}, {in_ + "1A8O.pdb.Z"}, &status);
+    ASSERT_EQ(status, 0);
+    vt::fs::copy_file(vt::kTestData + "/entries/2BEG.pdb.gz", in_ + "2BEG.pdb.gz");
+    vt::fs::copy_file(vt::kTestData + "/entries/1LCD.pdb.gz", in_ + "1LCD.pdb.gz");
+    vt::write_file(dir_ / "list", in_ + "1A8O.pdb.Z\n" + in_ + "2BEG.pdb.gz\n" + in_ + "1A8O.cif\n" + in_ +
+                                      "1LCD.pdb.gz\n");
+    const vt::fs::path go = dir_ / "go";
+    const std::string work = waiting_gzip(go);
+    ASSERT_FALSE(work.empty()) << "no gzip installed";
+    const vt::fs::path bin = stand_in(dir_ / "bin", "gzip", work);
+    ChildWatch watch;
+    ASSERT_TRUE(watch.Ok());
+    const pid_t pid = start_program({"-path", vt::kDataRoot, "-l", "-list", (dir_ / "list").string()},
+                                    (dir_ / "stdout").string(), {"WATCH=" + watch.Path(), path_with(bin)}, [] {
+                                        setpgid(0, 0);
+                                        signal(SIGHUP, SIG_IGN);
+                                    });
+    watch.CloseWriteEnd();
+    ASSERT_GT(pid, 0);
+    const pid_t program = watch.WaitForPid();
+    ASSERT_GT(program, 0);
+    ASSERT_EQ(kill(-pid, SIGHUP), 0);
+    kill(-program, SIGHUP);
+    vt::write_file(go, "");
+    const int ended = wait_within_a_minute(pid);
+    EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0) << ended << vt::read_file(dir_ / "stdout");
+    const std::string summary = vt::read_file("VALIDATION.summary");
+    EXPECT_EQ(vt::line_count(summary), 5u) << summary;
+    for (const char* id : {" 1A8O ", " 2BEG ", " 1LCD "}) EXPECT_NE(summary.find(id), std::string::npos) << summary;
+    EXPECT_EQ(vt::read_file(dir_ / "stdout").find("Can not"), std::string::npos) << vt::read_file(dir_ / "stdout");
+    EXPECT_TRUE(watch.WaitUntilAllGone());
+}
+
+// No program of a run leaves a core file when the run passes on a signal
+// whose default action dumps core: SIGQUIT during the GIF converter's colour
+// step, SIGXCPU during gzip of a .Z input. Cores are allowed for the run.
+TEST_F(RunEnd, NoProgramOfAStoppedRunLeavesACoreFile) {
+    struct rlimit core {};
+    ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
+    if (core.rlim_max == 0) GTEST_SKIP() << "the hard core limit allows no core file here";
+    const std::string pdb_z = in_ + "1A8O.pdb.Z";
+    vt::write_file(pdb_z, pdb_);
+    struct Case {
+        const char* program;
+        int sig;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"pnmquant", SIGQUIT, {"-path", vt::kDataRoot, "-f", in_ + "1A8O.pdb", "-s"}},
+        {"gzip", SIGXCPU, {"-path", vt::kDataRoot, "-f", pdb_z, "-l"}},
+    };
+    const vt::fs::path tmp = dir_ / "tmp";
+    vt::fs::create_directories(tmp);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        for (const std::string& name : entries()) vt::fs::remove_all(name);
+        const vt::fs::path limit = dir_ / "limit";
+        const vt::fs::path bin =
+            stand_in(dir_ / "bin" / c.program, c.program, "ulimit -c > " + limit.string() + "\nexec sleep 300\n");
+        ChildWatch watch;
+        ASSERT_TRUE(watch.Ok());
+        const pid_t pid = start_program(c.args, (dir_ / "stdout").string(),
+                                        {"WATCH=" + watch.Path(), "TMPDIR=" + tmp.string(), path_with(bin),
+                                         sanitizer_keeps_core_limit()},
+                                        [] { allow_core_files(); });
+        watch.CloseWriteEnd();
+        ASSERT_GT(pid, 0);
+        const pid_t program = watch.WaitForPid();
+        ASSERT_GT(program, 0);
+        ASSERT_EQ(kill(pid, c.sig), 0);
+        const int status = wait_within_a_minute(pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig && !WCOREDUMP(status)) << status;
+        EXPECT_TRUE(watch.WaitUntilAllGone());
+        EXPECT_EQ(vt::read_file(limit), "0\n");
+        if (core_files_land_in_the_folder()) {
+            for (const std::string& name : entries()) EXPECT_NE(name.rfind("core", 0), 0u) << name;
+        }
+        EXPECT_TRUE(vt::fs::is_empty(tmp));
+        if (still_running(program)) kill(program, SIGKILL);
+    }
+}
+
+// Ctrl-Z suspends the run's programs with it: the GIF converter's colour
+// step does nothing while the job is suspended, and once it is continued
+// the run ends as it would have, with its images.
+TEST_F(RunEnd, ASuspendedRunSuspendsTheConverter) {
+    const std::string quantizer = found_in_path("pnmquant");
+    if (quantizer.empty()) GTEST_SKIP() << "pnmquant (netpbm) is not installed";
+    const vt::fs::path go = dir_ / "go";
+    const vt::fs::path bin = stand_in(dir_ / "bin", "pnmquant",
+                                      "until [ -e " + go.string() + " ]; do sleep 0.01; done\nexec " + quantizer +
+                                          " \"$@\"\n");
+    ChildWatch watch;
+    ASSERT_TRUE(watch.Ok());
+    // A job of its own, with this test in another group of the session.
+    const pid_t pid = start_program({"-path", vt::kDataRoot, "-f", in_ + "1A8O.pdb", "-s"}, (dir_ / "stdout").string(),
+                                    {"WATCH=" + watch.Path(), path_with(bin)}, [] { setpgid(0, 0); });
+    watch.CloseWriteEnd();
+    ASSERT_GT(pid, 0);
+    const pid_t program = watch.WaitForPid();
+    ASSERT_GT(program, 0);
+    ASSERT_EQ(kill(pid, SIGTSTP), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status)) << status;
+    EXPECT_TRUE(comes_to(program, true));
+    vt::write_file(go, "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(vt::fs::exists("1A8O-asym.gif"));
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    status = wait_within_a_minute(pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << vt::read_file(dir_ / "stdout");
+    EXPECT_TRUE(vt::fs::exists("1A8O-asym.gif"));
+    EXPECT_TRUE(watch.WaitUntilAllGone());
 }
 
 }  // namespace

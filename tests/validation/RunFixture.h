@@ -16,6 +16,7 @@
 
 #include "ValidationTestSupport.h"
 #include "../support/ChildWatch.h"
+#include "../support/ProcessState.h"
 
 namespace vt {
 
@@ -128,6 +129,10 @@ class RunFixture : public ScratchDir {
         const pid_t pid = fork();
         if (pid == 0) {
             signal(SIGXFSZ, SIG_DFL);
+            // A program the limit ends must leave no core file either.
+            allow_core_files();
+            std::string sanitizer = sanitizer_keeps_core_limit();
+            putenv(sanitizer.data());
             struct rlimit limit {};
             limit.rlim_cur = bytes;
             limit.rlim_max = soft_only ? RLIM_INFINITY : bytes;
@@ -171,6 +176,28 @@ class RunFixture : public ScratchDir {
         if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), env.data()) != 0) pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
+        return pid;
+    }
+
+    // Starts the program with standard output to `out` and `environment`
+    // added to this one's, after `setup` has run in the forked child (it
+    // may set limits and signal actions); its pid.
+    template <typename Setup>
+    static pid_t start_program(const std::vector<std::string>& options, const std::string& out,
+                               const std::vector<std::string>& environment, Setup setup) {
+        std::vector<std::string> args;
+        std::vector<char*> argv = program_argv(args, options);
+        std::vector<std::string> added = environment;
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setup();
+            for (std::string& e : added) putenv(e.data());
+            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
         return pid;
     }
 
