@@ -345,12 +345,16 @@ void lay_out_listed_entries(const vt::fs::path& dir, ListedEntries& entries) {
     vt::fs::create_symlink(vt::kProgram, dir / "bin" / "validation");
     vt::fs::create_directory(dir / "home");
     const char* path = std::getenv("PATH");
-    entries.environment = {"PATH=" + (dir / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"),
-                           "HOME=" + (dir / "home").string()};
+    entries.environment = {
+        "PATH=" + (dir / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"),
+        "HOME=" + (dir / "home").string()};
 
     const std::string here = vt::fs::current_path().string() + "/";
     const std::pair<const char*, const char*> in_folder[] = {
-        {"1A8O.pdb.gz", "1A8O"}, {"2BEG.pdb.gz", "2BEG"}, {"2XHE_backbone.pdb.gz", "2XHE_BACKBONE"}, {"3JQH.pdb.gz", "3JQH"}};
+        {"1A8O.pdb.gz", "1A8O"},
+        {"2BEG.pdb.gz", "2BEG"},
+        {"2XHE_backbone.pdb.gz", "2XHE_BACKBONE"},
+        {"3JQH.pdb.gz", "3JQH"}};
     for (const auto& [name, id] : in_folder) {
         vt::fs::copy_file(vt::kTestData + "/entries/" + name, name);
         entries.identifier_of[here + name] = id;
@@ -365,13 +369,26 @@ void lay_out_listed_entries(const vt::fs::path& dir, ListedEntries& entries) {
     vt::write_file("all.list", vt::read_file("all.list") + absolute + "\n");
 }
 
+// Runs `script` with bash in the working folder, in the entries'
+// environment, its output to `out`. Its status.
+int run_bash(const std::string& script, const ListedEntries& entries, const std::string& out) {
+    std::vector<std::string> command = {"env"};
+    command.insert(command.end(), entries.environment.begin(), entries.environment.end());
+    command.insert(command.end(), {"bash", "-c", script});
+    int status = -1;
+    run_csh_command(command, {out, true}, &status);
+    return status;
+}
+
 // The listed entries that the run folder's summary has a line for, each
 // with its letter in the folder. The summary holds the header and those
 // lines alone, and no name in the folder's log was missing.
-std::set<std::string> entries_validated_in(const vt::fs::path& folder, const ListedEntries& entries) {
+std::set<std::string> entries_validated_in(const vt::fs::path& folder,
+                                           const ListedEntries& entries) {
     const std::string summary = vt::read_file(folder / "VALIDATION.summary");
     EXPECT_TRUE(summary.starts_with(kSummaryHeader)) << folder << ":\n" << summary;
-    EXPECT_EQ(vt::read_file(folder / "validation.err").find("did not exist"), std::string::npos) << folder;
+    EXPECT_EQ(vt::read_file(folder / "validation.err").find("did not exist"), std::string::npos)
+        << folder;
     std::set<std::string> validated;
     for (const auto& [name, id] : entries.identifier_of) {
         if (summary.find(" " + id + " ") == std::string::npos) continue;
@@ -404,7 +421,8 @@ void expect_each_entry_validated_once(const ListedEntries& entries) {
     for (const auto& [name, id] : entries.identifier_of) {
         const size_t first = gathered.find(" " + id + " ");
         EXPECT_NE(first, std::string::npos) << id << "\n" << gathered;
-        EXPECT_EQ(gathered.find(" " + id + " ", first + 1), std::string::npos) << id << "\n" << gathered;
+        EXPECT_EQ(gathered.find(" " + id + " ", first + 1), std::string::npos) << id << "\n"
+                                                                               << gathered;
     }
 }
 
@@ -415,7 +433,8 @@ void expect_each_entry_validated_once(const ListedEntries& entries) {
 // name reaches a run, each part's summary has a line per name of the part
 // and each entry its letter.
 TEST_F(RunFolder, TheReadmeRecipeForSplittingAListWorksAsCopied) {
-    std::string recipe = readme_block_after("split it and give each part a working directory of its own");
+    std::string recipe =
+        readme_block_after("split it and give each part a working directory of its own");
     ASSERT_NE(recipe.find("validation "), std::string::npos) << recipe;
     // The data root by a name relative to the folder the recipe runs in.
     ASSERT_NE(recipe.find("ROOT"), std::string::npos) << recipe;
@@ -424,11 +443,7 @@ TEST_F(RunFolder, TheReadmeRecipeForSplittingAListWorksAsCopied) {
     ASSERT_NO_FATAL_FAILURE(lay_out_listed_entries(dir_, listed));
 
     const std::string out = (dir_ / "stdout").string();
-    std::vector<std::string> command = {"env"};
-    command.insert(command.end(), listed.environment.begin(), listed.environment.end());
-    command.insert(command.end(), {"bash", "-c", recipe});
-    int status = -1;
-    run_csh_command(command, {out, true}, &status);
+    const int status = run_bash(recipe, listed, out);
     const std::string said = vt::read_file(out);
     EXPECT_EQ(status, 0) << recipe << said;
     EXPECT_EQ(said.find("did not exist"), std::string::npos) << recipe << said;
@@ -471,10 +486,7 @@ TEST_F(RunFolder, TheReadmeRecipeForGnuParallelWorksAsCopied) {
     ASSERT_NO_FATAL_FAILURE(lay_out_listed_entries(dir_, listed));
 
     const std::string out = (dir_ / "stdout").string();
-    std::vector<std::string> command = {"env"};
-    command.insert(command.end(), listed.environment.begin(), listed.environment.end());
-    command.insert(command.end(), {"bash", "-c", recipe});
-    run_csh_command(command, {out, true}, &status);
+    status = run_bash(recipe, listed, out);
     const std::string said = vt::read_file(out);
     EXPECT_EQ(status, 0) << recipe << said;
     EXPECT_EQ(said.find("did not exist"), std::string::npos) << recipe << said;
@@ -486,10 +498,12 @@ TEST_F(RunFolder, TheReadmeRecipeForGnuParallelWorksAsCopied) {
 // Slurm variables `slurm` and none of those the test itself may have been
 // given; output to `out`. Its status.
 int run_slurm_script(const vt::fs::path& started_in, const std::vector<std::string>& slurm,
-                     const ListedEntries& listed, const std::vector<std::string>& args, const std::string& out) {
+                     const ListedEntries& listed, const std::vector<std::string>& args,
+                     const std::string& out) {
     std::vector<std::string> command = {"env", "-C", started_in.string()};
-    for (const char* name : {"SLURM_ARRAY_TASK_ID", "SLURM_ARRAY_TASK_COUNT", "SLURM_ARRAY_TASK_MIN",
-                             "SLURM_ARRAY_TASK_MAX", "SLURM_ARRAY_TASK_STEP", "SLURM_SUBMIT_DIR"})
+    for (const char* name :
+         {"SLURM_ARRAY_TASK_ID", "SLURM_ARRAY_TASK_COUNT", "SLURM_ARRAY_TASK_MIN",
+          "SLURM_ARRAY_TASK_MAX", "SLURM_ARRAY_TASK_STEP", "SLURM_SUBMIT_DIR"})
         command.insert(command.end(), {"-u", name});
     command.insert(command.end(), listed.environment.begin(), listed.environment.end());
     command.insert(command.end(), slurm.begin(), slurm.end());
@@ -524,28 +538,31 @@ TEST_F(RunFolder, SlurmArrayTasksValidateEachEntryOnceInFoldersOfTheirOwn) {
     // The list's lines, as absolute names.
     std::vector<std::string> lines;
     std::istringstream list(vt::read_file("all.list"));
-    for (std::string line; std::getline(list, line);) lines.push_back(line.starts_with("/") ? line : here + "/" + line);
+    for (std::string line; std::getline(list, line);)
+        lines.push_back(line.starts_with("/") ? line : here + "/" + line);
     ASSERT_EQ(lines.size(), 5u);
     for (int task = 0; task < 4; ++task) {
         SCOPED_TRACE("task " + std::to_string(task));
         const std::string out = (dir_ / ("stdout-" + std::to_string(task))).string();
-        EXPECT_EQ(run_slurm_task(task, 4, here, listed, {"all.list", "../root"}, out), 0) << vt::read_file(out);
+        EXPECT_EQ(run_slurm_task(task, 4, here, listed, {"all.list", "../root"}, out), 0)
+            << vt::read_file(out);
         std::set<std::string> share;
         for (size_t line = task; line < lines.size(); line += 4) share.insert(lines[line]);
         EXPECT_EQ(entries_validated_in("run-" + std::to_string(task), listed), share);
     }
 
-    std::string gather = readme_block_after("For 100 tasks, and the summaries gathered once every task has ended");
+    std::string gather =
+        readme_block_after("For 100 tasks, and the summaries gathered once every task has ended");
     const size_t sbatch = gather.find("sbatch --array=0-");
     ASSERT_NE(sbatch, std::string::npos) << gather;
     ASSERT_TRUE(sbatch == 0 || gather[sbatch - 1] == '\n') << gather;
     const size_t sbatch_end = gather.find('\n', sbatch);
-    ASSERT_NE(gather.substr(sbatch, sbatch_end - sbatch).find(" scripts/slurm-array.sh "), std::string::npos)
+    ASSERT_NE(gather.substr(sbatch, sbatch_end - sbatch).find(" scripts/slurm-array.sh "),
+              std::string::npos)
         << gather;
     gather.erase(sbatch, sbatch_end + 1 - sbatch);
-    int status = -1;
-    run_csh_command({"bash", "-c", gather}, {(dir_ / "stdout").string(), true}, &status);
-    EXPECT_EQ(status, 0) << gather << vt::read_file(dir_ / "stdout");
+    EXPECT_EQ(run_bash(gather, listed, (dir_ / "stdout").string()), 0)
+        << gather << vt::read_file(dir_ / "stdout");
     expect_each_entry_validated_once(listed);
 
     // Run again: only run-2 changes, and its outputs are written anew.
@@ -567,7 +584,8 @@ TEST_F(RunFolder, SlurmArrayTasksValidateEachEntryOnceInFoldersOfTheirOwn) {
     EXPECT_TRUE(vt::fs::is_empty(dir_ / "started-here"));
     EXPECT_EQ(entries_validated_in("run-2", listed), std::set<std::string>{lines[2]});
     const auto own_after = folder_as_it_is("run-2");
-    for (const std::string& name : {std::string("VALIDATION.summary"), listed.identifier_of.at(lines[2]) + ".letter"}) {
+    for (const std::string& name :
+         {std::string("VALIDATION.summary"), listed.identifier_of.at(lines[2]) + ".letter"}) {
         ASSERT_EQ(own.count(name), 1u) << name;
         ASSERT_EQ(own_after.count(name), 1u) << name;
         EXPECT_NE(own_after.at(name), own.at(name)) << name;
@@ -580,7 +598,8 @@ TEST_F(RunFolder, ASlurmArrayTaskEndsWithItsListRunsStatus) {
     ListedEntries listed;
     ASSERT_NO_FATAL_FAILURE(lay_out_listed_entries(dir_, listed));
     const std::string out = (dir_ / "stdout").string();
-    EXPECT_EQ(run_slurm_task(1, 4, vt::fs::current_path(), listed, {"all.list", "no-root"}, out), 255);
+    EXPECT_EQ(run_slurm_task(1, 4, vt::fs::current_path(), listed, {"all.list", "no-root"}, out),
+              255);
     EXPECT_EQ(vt::read_file(out), "Initial filter libaray failed\n");
     EXPECT_TRUE(vt::fs::exists("run-1/validation.err"));
 }
@@ -592,7 +611,8 @@ TEST_F(RunFolder, ASlurmArrayTaskEndsWithItsListRunsStatus) {
 TEST_F(RunFolder, TheSlurmArrayScriptStartedWronglySaysHowAndEndsWith1) {
     ListedEntries listed;
     ASSERT_NO_FATAL_FAILURE(lay_out_listed_entries(dir_, listed));
-    const std::string usage = "Usage: sbatch --array=0-N-1 scripts/slurm-array.sh LIST ROOT [validation options]\n";
+    const std::string usage =
+        "Usage: sbatch --array=0-N-1 scripts/slurm-array.sh LIST ROOT [validation options]\n";
     const std::string here = vt::fs::current_path().string();
     struct Case {
         const char* what;
@@ -603,23 +623,33 @@ TEST_F(RunFolder, TheSlurmArrayScriptStartedWronglySaysHowAndEndsWith1) {
     const std::vector<std::string> list_and_root = {"all.list", "../root"};
     const Case cases[] = {
         {"no Slurm variables", {}, list_and_root, usage},
-        {"no submit folder", {"SLURM_ARRAY_TASK_ID=0", "SLURM_ARRAY_TASK_COUNT=4"}, list_and_root, usage},
+        {"no submit folder",
+         {"SLURM_ARRAY_TASK_ID=0", "SLURM_ARRAY_TASK_COUNT=4"},
+         list_and_root,
+         usage},
         {"not an array", {"SLURM_SUBMIT_DIR=" + here}, list_and_root, usage},
         {"a task past the count",
-         {"SLURM_ARRAY_TASK_ID=4", "SLURM_ARRAY_TASK_COUNT=4", "SLURM_SUBMIT_DIR=" + here}, list_and_root, usage},
+         {"SLURM_ARRAY_TASK_ID=4", "SLURM_ARRAY_TASK_COUNT=4", "SLURM_SUBMIT_DIR=" + here},
+         list_and_root,
+         usage},
         {"an array from 1",
-         {"SLURM_ARRAY_TASK_ID=1", "SLURM_ARRAY_TASK_COUNT=4", "SLURM_ARRAY_TASK_MIN=1", "SLURM_ARRAY_TASK_MAX=4",
-          "SLURM_SUBMIT_DIR=" + here},
-         list_and_root, usage},
+         {"SLURM_ARRAY_TASK_ID=1", "SLURM_ARRAY_TASK_COUNT=4", "SLURM_ARRAY_TASK_MIN=1",
+          "SLURM_ARRAY_TASK_MAX=4", "SLURM_SUBMIT_DIR=" + here},
+         list_and_root,
+         usage},
         {"an array with a step",
-         {"SLURM_ARRAY_TASK_ID=2", "SLURM_ARRAY_TASK_COUNT=4", "SLURM_ARRAY_TASK_MIN=0", "SLURM_ARRAY_TASK_MAX=6",
-          "SLURM_SUBMIT_DIR=" + here},
-         list_and_root, usage},
-        {"no data root", {"SLURM_ARRAY_TASK_ID=0", "SLURM_ARRAY_TASK_COUNT=4", "SLURM_SUBMIT_DIR=" + here},
-         {"all.list"}, usage},
+         {"SLURM_ARRAY_TASK_ID=2", "SLURM_ARRAY_TASK_COUNT=4", "SLURM_ARRAY_TASK_MIN=0",
+          "SLURM_ARRAY_TASK_MAX=6", "SLURM_SUBMIT_DIR=" + here},
+         list_and_root,
+         usage},
+        {"no data root",
+         {"SLURM_ARRAY_TASK_ID=0", "SLURM_ARRAY_TASK_COUNT=4", "SLURM_SUBMIT_DIR=" + here},
+         {"all.list"},
+         usage},
         {"a list that is not there",
          {"SLURM_ARRAY_TASK_ID=0", "SLURM_ARRAY_TASK_COUNT=4", "SLURM_SUBMIT_DIR=" + here},
-         {"missing.list", "../root"}, "slurm-array.sh: cannot read the list missing.list\n"},
+         {"missing.list", "../root"},
+         "slurm-array.sh: cannot read the list missing.list\n"},
     };
     const auto before = folder_as_it_is();
     for (const Case& c : cases) {
