@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the example run need.
+# Installs every Debian package the build, the tests and the example run need;
+# with --tests also those only the tests use (GNU parallel, which the README's
+# recipe for many machines runs on and the program itself never needs).
 # Idempotent: packages already present are skipped.
 set -euo pipefail
+
+case "${1:-}" in
+  "" | --tests) ;;
+  *) echo "usage: bash scripts/setup.sh [--tests]" >&2; exit 1 ;;
+esac
 
 packages=(
   cmake ninja-build g++ make pkg-config
@@ -12,6 +19,9 @@ packages=(
   ghostscript netpbm gemmi python3 python3-gemmi tidy
   view3dscene
 )
+if [[ "${1:-}" == --tests ]]; then
+  packages+=(parallel)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -5,7 +5,7 @@
 # test suite.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh" --tests
 
 build="$root/build-test"
 cmake -S "$root" -B "$build" -G Ninja \

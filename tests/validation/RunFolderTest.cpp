@@ -297,6 +297,135 @@ TEST_F(RunFolder, ASeparateFilesRunStoppedAtAnyMomentLeavesOnlyFinishedOutputs) 
     }
 }
 
+const std::string kSummaryHeader = "  Annotator  Structure ID  Validation Message\n";
+const std::string kSlurmScript = vt::kTestData + "/../../scripts/slurm-array.sh";
+
+// The indented block that follows the README's sentence holding `phrase`,
+// without the indent. The sentence may be wrapped anywhere: it is looked
+// for with line ends as blanks. Empty when there is no such block.
+std::string readme_block_after(const std::string& phrase) {
+    const std::string readme = vt::read_file(vt::kTestData + "/../../README.md");
+    std::string flat = readme;
+    std::replace(flat.begin(), flat.end(), '\n', ' ');
+    const size_t sentence = flat.find(phrase);
+    if (sentence == std::string::npos) return "";
+    size_t at = readme.find("\n\n    ", sentence);
+    if (at == std::string::npos) return "";
+    at += 2;
+    std::string block;
+    while (at < readme.size() && readme.compare(at, 4, "    ") == 0) {
+        const size_t end = std::min(readme.find('\n', at), readme.size());
+        block += readme.substr(at + 4, end - at - 4) + "\n";
+        at = end + 1;
+    }
+    return block;
+}
+
+// Entries as a user has them: four in the working folder, listed by `ls`
+// into all.list (names relative to that folder), and one elsewhere added by
+// its absolute name. The data root is reached by the relative name
+// ../root, and the program is first in PATH, as installed.
+struct ListedEntries {
+    // Each absolute name, with the identifier a list run gives its entry.
+    std::map<std::string, std::string> identifier_of;
+    // PATH as above, and a HOME in the test's folder, for whatever the
+    // recipes' tools keep there.
+    std::vector<std::string> environment;
+
+    std::set<std::string> names() const {
+        std::set<std::string> all;
+        for (const auto& [name, id] : identifier_of) all.insert(name);
+        return all;
+    }
+};
+
+void lay_out_listed_entries(const vt::fs::path& dir, ListedEntries& entries) {
+    vt::fs::create_directory_symlink(vt::kDataRoot, dir / "root");
+    vt::fs::create_directory(dir / "bin");
+    vt::fs::create_symlink(vt::kProgram, dir / "bin" / "validation");
+    vt::fs::create_directory(dir / "home");
+    const char* path = std::getenv("PATH");
+    entries.environment = {
+        "PATH=" + (dir / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"),
+        "HOME=" + (dir / "home").string()};
+
+    const std::string here = vt::fs::current_path().string() + "/";
+    const std::pair<const char*, const char*> in_folder[] = {
+        {"1A8O.pdb.gz", "1A8O"},
+        {"2BEG.pdb.gz", "2BEG"},
+        {"2XHE_backbone.pdb.gz", "2XHE_BACKBONE"},
+        {"3JQH.pdb.gz", "3JQH"}};
+    for (const auto& [name, id] : in_folder) {
+        vt::fs::copy_file(vt::kTestData + "/entries/" + name, name);
+        entries.identifier_of[here + name] = id;
+    }
+    vt::fs::create_directory(dir / "elsewhere");
+    const std::string absolute = (dir / "elsewhere" / "1LCD.pdb.gz").string();
+    vt::fs::copy_file(vt::kTestData + "/entries/1LCD.pdb.gz", absolute);
+    entries.identifier_of[absolute] = "1LCD";
+    int status = -1;
+    run_csh_command({"bash", "-c", "ls *.pdb.gz > all.list"}, {}, &status);
+    ASSERT_EQ(status, 0);
+    vt::write_file("all.list", vt::read_file("all.list") + absolute + "\n");
+}
+
+// Runs `script` with bash in the working folder, in the entries'
+// environment, its output to `out`. Its status.
+int run_bash(const std::string& script, const ListedEntries& entries, const std::string& out) {
+    std::vector<std::string> command = {"env"};
+    command.insert(command.end(), entries.environment.begin(), entries.environment.end());
+    command.insert(command.end(), {"bash", "-c", script});
+    int status = -1;
+    run_csh_command(command, {out, true}, &status);
+    return status;
+}
+
+// The listed entries that the run folder's summary has a line for, each
+// with its letter in the folder. The summary holds the header and those
+// lines alone, and no name in the folder's log was missing.
+std::set<std::string> entries_validated_in(const vt::fs::path& folder,
+                                           const ListedEntries& entries) {
+    const std::string summary = vt::read_file(folder / "VALIDATION.summary");
+    EXPECT_TRUE(summary.starts_with(kSummaryHeader)) << folder << ":\n" << summary;
+    EXPECT_EQ(vt::read_file(folder / "validation.err").find("did not exist"), std::string::npos)
+        << folder;
+    std::set<std::string> validated;
+    for (const auto& [name, id] : entries.identifier_of) {
+        if (summary.find(" " + id + " ") == std::string::npos) continue;
+        validated.insert(name);
+        EXPECT_TRUE(vt::fs::is_regular_file(folder / (id + ".letter"))) << folder << ": " << name;
+    }
+    EXPECT_EQ(vt::line_count(summary), 1 + validated.size()) << folder << ":\n" << summary;
+    return validated;
+}
+
+// Every listed entry validated exactly once, by the run folders (run-*) of
+// the working folder together, and their summaries gathered into one with
+// the header once and a line per entry.
+void expect_each_entry_validated_once(const ListedEntries& entries) {
+    std::set<std::string> reached;
+    int folders = 0;
+    for (const auto& e : vt::fs::directory_iterator(".")) {
+        const std::string folder = e.path().filename().string();
+        if (!folder.starts_with("run-")) continue;
+        ++folders;
+        for (const std::string& name : entries_validated_in(folder, entries))
+            EXPECT_TRUE(reached.insert(name).second) << name << " again in " << folder;
+    }
+    EXPECT_GT(folders, 1);
+    EXPECT_EQ(reached, entries.names());
+
+    const std::string gathered = vt::read_file("VALIDATION.summary");
+    EXPECT_TRUE(gathered.starts_with(kSummaryHeader)) << gathered;
+    EXPECT_EQ(vt::line_count(gathered), 1 + entries.identifier_of.size()) << gathered;
+    for (const auto& [name, id] : entries.identifier_of) {
+        const size_t first = gathered.find(" " + id + " ");
+        EXPECT_NE(first, std::string::npos) << id << "\n" << gathered;
+        EXPECT_EQ(gathered.find(" " + id + " ", first + 1), std::string::npos) << id << "\n"
+                                                                               << gathered;
+    }
+}
+
 // The README's recipe for spreading a long list over several folders,
 // taken from the README itself and run with bash as a user copies it: in a
 // folder of entries whose list `ls` made (names relative to that folder)
@@ -304,55 +433,17 @@ TEST_F(RunFolder, ASeparateFilesRunStoppedAtAnyMomentLeavesOnlyFinishedOutputs) 
 // name reaches a run, each part's summary has a line per name of the part
 // and each entry its letter.
 TEST_F(RunFolder, TheReadmeRecipeForSplittingAListWorksAsCopied) {
-    std::string readme = vt::read_file(vt::kTestData + "/../../README.md");
-    ASSERT_FALSE(readme.empty());
-    // The recipe is the indented block after the sentence that asks for it,
-    // which may be wrapped anywhere: looked for with line ends as blanks.
-    std::string flat = readme;
-    std::replace(flat.begin(), flat.end(), '\n', ' ');
-    const size_t sentence = flat.find("split it and give each part a working directory of its own");
-    ASSERT_NE(sentence, std::string::npos);
-    size_t at = readme.find("\n\n    ", sentence);
-    ASSERT_NE(at, std::string::npos);
-    at += 2;
-    std::string recipe;
-    while (at < readme.size() && readme.compare(at, 4, "    ") == 0) {
-        const size_t end = std::min(readme.find('\n', at), readme.size());
-        recipe += readme.substr(at + 4, end - at - 4) + "\n";
-        at = end + 1;
-    }
+    std::string recipe =
+        readme_block_after("split it and give each part a working directory of its own");
     ASSERT_NE(recipe.find("validation "), std::string::npos) << recipe;
     // The data root by a name relative to the folder the recipe runs in.
-    const size_t root_word = recipe.find("ROOT");
-    ASSERT_NE(root_word, std::string::npos) << recipe;
+    ASSERT_NE(recipe.find("ROOT"), std::string::npos) << recipe;
     recipe = replaced(recipe, "ROOT", "../root");
-    vt::fs::create_directory_symlink(vt::kDataRoot, dir_ / "root");
-    // The program as the user has it installed: first in PATH.
-    vt::fs::create_directory(dir_ / "bin");
-    vt::fs::create_symlink(vt::kProgram, dir_ / "bin" / "validation");
-    const char* path = std::getenv("PATH");
-    const std::string environment_path = "PATH=" + (dir_ / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
-
-    // Entries in the working folder, listed by ls, and one elsewhere named
-    // by its absolute name. The identifier a list run gives each file.
-    const std::map<std::string, std::string> identifiers = {
-        {"1A8O.pdb.gz", "1A8O"}, {"2BEG.pdb.gz", "2BEG"}, {"2XHE_backbone.pdb.gz", "2XHE_BACKBONE"},
-        {"3JQH.pdb.gz", "3JQH"}, {"1LCD.pdb.gz", "1LCD"}};
-    for (const char* name : {"1A8O.pdb.gz", "2BEG.pdb.gz", "2XHE_backbone.pdb.gz", "3JQH.pdb.gz"})
-        vt::fs::copy_file(vt::kTestData + "/entries/" + name, name);
-    vt::fs::create_directory(dir_ / "elsewhere");
-    const std::string absolute = (dir_ / "elsewhere" / "1LCD.pdb.gz").string();
-    vt::fs::copy_file(vt::kTestData + "/entries/1LCD.pdb.gz", absolute);
-    int status = -1;
-    run_csh_command({"bash", "-c", "ls *.pdb.gz > all.list"}, {}, &status);
-    ASSERT_EQ(status, 0);
-    vt::write_file("all.list", vt::read_file("all.list") + absolute + "\n");
-    const std::string here = vt::fs::current_path().string() + "/";
-    const std::set<std::string> listed = {here + "1A8O.pdb.gz", here + "2BEG.pdb.gz", here + "2XHE_backbone.pdb.gz",
-                                          here + "3JQH.pdb.gz", absolute};
+    ListedEntries listed;
+    ASSERT_NO_FATAL_FAILURE(lay_out_listed_entries(dir_, listed));
 
     const std::string out = (dir_ / "stdout").string();
-    run_csh_command({"env", environment_path, "bash", "-c", recipe}, {out, true}, &status);
+    const int status = run_bash(recipe, listed, out);
     const std::string said = vt::read_file(out);
     EXPECT_EQ(status, 0) << recipe << said;
     EXPECT_EQ(said.find("did not exist"), std::string::npos) << recipe << said;
@@ -364,22 +455,212 @@ TEST_F(RunFolder, TheReadmeRecipeForSplittingAListWorksAsCopied) {
         SCOPED_TRACE(part);
         ++parts;
         std::istringstream words(vt::read_file(part));
-        std::vector<std::string> names;
-        for (std::string word; words >> word;) names.push_back(word);
-        const vt::fs::path folder = "run-" + part;
-        const std::string summary = vt::read_file(folder / "VALIDATION.summary");
-        EXPECT_EQ(vt::line_count(summary), 1 + names.size()) << summary;
-        EXPECT_EQ(vt::read_file(folder / "validation.err").find("did not exist"), std::string::npos);
-        for (const std::string& name : names) {
-            EXPECT_TRUE(reached.insert(name).second) << name;
-            const auto id = identifiers.find(vt::fs::path(name).filename().string());
-            ASSERT_NE(id, identifiers.end()) << name;
-            EXPECT_NE(summary.find(" " + id->second + " "), std::string::npos) << summary;
-            EXPECT_TRUE(vt::fs::is_regular_file(folder / (id->second + ".letter"))) << name;
+        std::set<std::string> names;
+        for (std::string word; words >> word;) {
+            names.insert(word);
+            EXPECT_TRUE(reached.insert(word).second) << word;
         }
+        EXPECT_EQ(entries_validated_in("run-" + part, listed), names);
     }
     EXPECT_GT(parts, 1);
-    EXPECT_EQ(reached, listed);
+    EXPECT_EQ(reached, listed.names());
+}
+
+// The README's GNU parallel recipe, taken from the README and run with bash
+// as a user copies it, on entries listed as for the split recipe; two names
+// a part instead of 50, so that a handful of entries make several parts.
+// Each entry is validated once, in some part's folder, and the gathered
+// summary has the header once and a line per entry. The tools keep nothing
+// in the user's home: HOME is the test's.
+TEST_F(RunFolder, TheReadmeRecipeForGnuParallelWorksAsCopied) {
+    int status = -1;
+    run_csh_command({"parallel", "--version"}, {(dir_ / "stdout").string(), true}, &status);
+    ASSERT_EQ(status, 0) << "GNU parallel is needed: bash scripts/setup.sh --tests installs it";
+    std::string recipe = readme_block_after("With GNU parallel, list runs take the list");
+    ASSERT_NE(recipe.find("parallel "), std::string::npos) << recipe;
+    ASSERT_NE(recipe.find("-N 50"), std::string::npos) << recipe;
+    recipe = replaced(recipe, "-N 50", "-N 2");
+    ASSERT_NE(recipe.find("ROOT"), std::string::npos) << recipe;
+    recipe = replaced(recipe, "ROOT", "../root");
+    ListedEntries listed;
+    ASSERT_NO_FATAL_FAILURE(lay_out_listed_entries(dir_, listed));
+
+    const std::string out = (dir_ / "stdout").string();
+    status = run_bash(recipe, listed, out);
+    const std::string said = vt::read_file(out);
+    EXPECT_EQ(status, 0) << recipe << said;
+    EXPECT_EQ(said.find("did not exist"), std::string::npos) << recipe << said;
+    EXPECT_EQ(said.find("--citation"), std::string::npos) << said;
+    expect_each_entry_validated_once(listed);
+}
+
+// Runs scripts/slurm-array.sh with bash, started in `started_in`, with the
+// Slurm variables `slurm` and none of those the test itself may have been
+// given; output to `out`. Its status.
+int run_slurm_script(const vt::fs::path& started_in, const std::vector<std::string>& slurm,
+                     const ListedEntries& listed, const std::vector<std::string>& args,
+                     const std::string& out) {
+    std::vector<std::string> command = {"env", "-C", started_in.string()};
+    for (const char* name :
+         {"SLURM_ARRAY_TASK_ID", "SLURM_ARRAY_TASK_COUNT", "SLURM_ARRAY_TASK_MIN",
+          "SLURM_ARRAY_TASK_MAX", "SLURM_ARRAY_TASK_STEP", "SLURM_SUBMIT_DIR"})
+        command.insert(command.end(), {"-u", name});
+    command.insert(command.end(), listed.environment.begin(), listed.environment.end());
+    command.insert(command.end(), slurm.begin(), slurm.end());
+    command.insert(command.end(), {"bash", kSlurmScript});
+    command.insert(command.end(), args.begin(), args.end());
+    int status = -1;
+    run_csh_command(command, {out, true}, &status);
+    return status;
+}
+
+// The script run as Slurm runs task `task` of an array of `count`
+// submitted from the working folder.
+int run_slurm_task(int task, int count, const vt::fs::path& started_in, const ListedEntries& listed,
+                   const std::vector<std::string>& args, const std::string& out) {
+    return run_slurm_script(started_in,
+                            {"SLURM_ARRAY_TASK_ID=" + std::to_string(task),
+                             "SLURM_ARRAY_TASK_COUNT=" + std::to_string(count),
+                             "SLURM_SUBMIT_DIR=" + vt::fs::current_path().string()},
+                            listed, args, out);
+}
+
+// scripts/slurm-array.sh run as Slurm runs each task of an array of 4, in
+// the submit folder, with the list and the data root given by relative
+// names. Task k validates the list's lines k and k+4 (counted from 0) in
+// run-k; together the tasks validate each entry once, and the README's
+// lines gather one summary. A task run again, started in another folder
+// (as `sbatch --chdir` does), rewrites its own folder and nothing else.
+TEST_F(RunFolder, SlurmArrayTasksValidateEachEntryOnceInFoldersOfTheirOwn) {
+    ListedEntries listed;
+    ASSERT_NO_FATAL_FAILURE(lay_out_listed_entries(dir_, listed));
+    const std::string here = vt::fs::current_path().string();
+    // The list's lines, as absolute names.
+    std::vector<std::string> lines;
+    std::istringstream list(vt::read_file("all.list"));
+    for (std::string line; std::getline(list, line);)
+        lines.push_back(line.starts_with("/") ? line : here + "/" + line);
+    ASSERT_EQ(lines.size(), 5u);
+    for (int task = 0; task < 4; ++task) {
+        SCOPED_TRACE("task " + std::to_string(task));
+        const std::string out = (dir_ / ("stdout-" + std::to_string(task))).string();
+        EXPECT_EQ(run_slurm_task(task, 4, here, listed, {"all.list", "../root"}, out), 0)
+            << vt::read_file(out);
+        std::set<std::string> share;
+        for (size_t line = task; line < lines.size(); line += 4) share.insert(lines[line]);
+        EXPECT_EQ(entries_validated_in("run-" + std::to_string(task), listed), share);
+    }
+
+    std::string gather =
+        readme_block_after("For 100 tasks, and the summaries gathered once every task has ended");
+    const size_t sbatch = gather.find("sbatch --array=0-");
+    ASSERT_NE(sbatch, std::string::npos) << gather;
+    ASSERT_TRUE(sbatch == 0 || gather[sbatch - 1] == '\n') << gather;
+    const size_t sbatch_end = gather.find('\n', sbatch);
+    ASSERT_NE(gather.substr(sbatch, sbatch_end - sbatch).find(" scripts/slurm-array.sh "),
+              std::string::npos)
+        << gather;
+    gather.erase(sbatch, sbatch_end + 1 - sbatch);
+    EXPECT_EQ(run_bash(gather, listed, (dir_ / "stdout").string()), 0)
+        << gather << vt::read_file(dir_ / "stdout");
+    expect_each_entry_validated_once(listed);
+
+    // Run again: only run-2 changes, and its outputs are written anew.
+    vt::fs::create_directory(dir_ / "started-here");
+    auto around = folder_as_it_is();
+    around.erase("run-2");
+    std::map<std::string, std::map<std::string, Seen>> others;
+    for (const char* folder : {"run-0", "run-1", "run-3"}) others[folder] = folder_as_it_is(folder);
+    const auto elsewhere = folder_as_it_is(dir_ / "elsewhere");
+    const auto own = folder_as_it_is("run-2");
+    const std::string out = (dir_ / "stdout-again").string();
+    EXPECT_EQ(run_slurm_task(2, 4, dir_ / "started-here", listed, {"all.list", "../root"}, out), 0)
+        << vt::read_file(out);
+    auto around_after = folder_as_it_is();
+    around_after.erase("run-2");
+    EXPECT_EQ(around_after, around);
+    for (const auto& [folder, seen] : others) EXPECT_EQ(folder_as_it_is(folder), seen) << folder;
+    EXPECT_EQ(folder_as_it_is(dir_ / "elsewhere"), elsewhere);
+    EXPECT_TRUE(vt::fs::is_empty(dir_ / "started-here"));
+    EXPECT_EQ(entries_validated_in("run-2", listed), std::set<std::string>{lines[2]});
+    const auto own_after = folder_as_it_is("run-2");
+    for (const std::string& name :
+         {std::string("VALIDATION.summary"), listed.identifier_of.at(lines[2]) + ".letter"}) {
+        ASSERT_EQ(own.count(name), 1u) << name;
+        ASSERT_EQ(own_after.count(name), 1u) << name;
+        EXPECT_NE(own_after.at(name), own.at(name)) << name;
+    }
+}
+
+// A task ends with its list run's status: here 255, the data root cannot
+// be loaded (a relative root that does not exist in the submit folder).
+TEST_F(RunFolder, ASlurmArrayTaskEndsWithItsListRunsStatus) {
+    ListedEntries listed;
+    ASSERT_NO_FATAL_FAILURE(lay_out_listed_entries(dir_, listed));
+    const std::string out = (dir_ / "stdout").string();
+    EXPECT_EQ(run_slurm_task(1, 4, vt::fs::current_path(), listed, {"all.list", "no-root"}, out),
+              255);
+    EXPECT_EQ(vt::read_file(out), "Initial filter libaray failed\n");
+    EXPECT_TRUE(vt::fs::exists("run-1/validation.err"));
+}
+
+// Started outside Slurm, as a task of an array that does not run from 0 to
+// N-1, or without its list or data root, the script says how it is meant to
+// be started and ends with 1, and a list it cannot read is named: in every
+// case before it makes any folder.
+TEST_F(RunFolder, TheSlurmArrayScriptStartedWronglySaysHowAndEndsWith1) {
+    ListedEntries listed;
+    ASSERT_NO_FATAL_FAILURE(lay_out_listed_entries(dir_, listed));
+    const std::string usage =
+        "Usage: sbatch --array=0-N-1 scripts/slurm-array.sh LIST ROOT [validation options]\n";
+    const std::string here = vt::fs::current_path().string();
+    struct Case {
+        const char* what;
+        std::vector<std::string> slurm;
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const std::vector<std::string> list_and_root = {"all.list", "../root"};
+    const Case cases[] = {
+        {"no Slurm variables", {}, list_and_root, usage},
+        {"no submit folder",
+         {"SLURM_ARRAY_TASK_ID=0", "SLURM_ARRAY_TASK_COUNT=4"},
+         list_and_root,
+         usage},
+        {"not an array", {"SLURM_SUBMIT_DIR=" + here}, list_and_root, usage},
+        {"a task past the count",
+         {"SLURM_ARRAY_TASK_ID=4", "SLURM_ARRAY_TASK_COUNT=4", "SLURM_SUBMIT_DIR=" + here},
+         list_and_root,
+         usage},
+        {"an array from 1",
+         {"SLURM_ARRAY_TASK_ID=1", "SLURM_ARRAY_TASK_COUNT=4", "SLURM_ARRAY_TASK_MIN=1",
+          "SLURM_ARRAY_TASK_MAX=4", "SLURM_SUBMIT_DIR=" + here},
+         list_and_root,
+         usage},
+        {"an array with a step",
+         {"SLURM_ARRAY_TASK_ID=2", "SLURM_ARRAY_TASK_COUNT=4", "SLURM_ARRAY_TASK_MIN=0",
+          "SLURM_ARRAY_TASK_MAX=6", "SLURM_SUBMIT_DIR=" + here},
+         list_and_root,
+         usage},
+        {"no data root",
+         {"SLURM_ARRAY_TASK_ID=0", "SLURM_ARRAY_TASK_COUNT=4", "SLURM_SUBMIT_DIR=" + here},
+         {"all.list"},
+         usage},
+        {"a list that is not there",
+         {"SLURM_ARRAY_TASK_ID=0", "SLURM_ARRAY_TASK_COUNT=4", "SLURM_SUBMIT_DIR=" + here},
+         {"missing.list", "../root"},
+         "slurm-array.sh: cannot read the list missing.list\n"},
+    };
+    const auto before = folder_as_it_is();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string out = (dir_ / "stdout").string();
+        const int status = run_slurm_script(here, c.slurm, listed, c.args, out);
+        const std::string said = vt::read_file(out);
+        EXPECT_EQ(status, 1) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(folder_as_it_is(), before);
+    }
 }
 
 }  // namespace
