@@ -437,6 +437,10 @@ pid_t fork_waited_child() {
     SignalsHeld held;
     const bool own_group = g_installed != 0;
     const pid_t run = getpid();
+    // The child goes on only once its watcher is in place, so that a run
+    // killed at any moment leaves no program of it unwatched.
+    int ready[2] = {-1, -1};
+    if (own_group && pipe2(ready, O_CLOEXEC) != 0) ready[0] = ready[1] = -1;
     const pid_t pid = fork();
     if (pid == 0) {
         g_not_the_run = 1;
@@ -469,8 +473,18 @@ pid_t fork_waited_child() {
                 close(none);
             }
         }
+        if (ready[0] >= 0) {
+            close(ready[1]);
+            char byte = 0;
+            ssize_t got;
+            while ((got = read(ready[0], &byte, 1)) < 0 && errno == EINTR) {
+            }
+            close(ready[0]);
+            if (got != 1) _exit(1);  // the run ended before it could say so
+        }
         return 0;  // the signals held come back as `held` ends
     }
+    if (ready[0] >= 0) close(ready[0]);
     if (pid > 0) {
         // Also made by the parent, so the group exists whichever runs first.
         if (own_group) setpgid(pid, pid);
@@ -484,6 +498,13 @@ pid_t fork_waited_child() {
             if (watcher > 0) setpgid(watcher, pid);
             g_watcher = watcher > 0 ? watcher : 0;
         }
+    }
+    if (ready[1] >= 0) {
+        if (pid > 0) {
+            while (write(ready[1], "w", 1) < 0 && errno == EINTR) {
+            }
+        }
+        close(ready[1]);
     }
     return pid;
 }

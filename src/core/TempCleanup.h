@@ -59,7 +59,8 @@ void ignore_file_size_signal();
 // in the terminal's foreground, so it reads /dev/null instead of the
 // terminal. A watcher process then waits beside it, a member of its group,
 // and ends the whole group if the run is killed outright, also by a kill of
-// the run's own group. In the child (result 0) the signals the run handles
+// the run's own group; the child returns only once its watcher is in place
+// (and ends with 1 should the run be gone before that). In the child (result 0) the signals the run handles
 // have their default actions again (ignored ones stay ignored), SIGXFSZ the
 // action the run started with, and its core limit is 0.
 pid_t fork_waited_child();

@@ -213,6 +213,24 @@ void write_stand_in(const fs::path& fake, const std::string& name, const std::st
     ASSERT_EQ(chmod(stand_in.c_str(), 0755), 0);
 }
 
+// Starts the converter on x.ps with the stand-ins of `fake` first in PATH
+// and WATCH naming the watch, after `setup` has run in the child; its pid.
+template <typename Setup>
+pid_t start_converter(const fs::path& fake, const ChildWatch& watch, Setup setup) {
+    const std::string converter = std::string(DATAROOT_DIR) + "/bin/ps2gif.pl";
+    const std::string path = fake.string() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setup();
+        setenv("PATH", path.c_str(), 1);
+        setenv("WATCH", watch.Path().c_str(), 1);
+        execl(converter.c_str(), converter.c_str(), "x.ps", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
 // The converter stopped while Ghostscript or netpbm works, by each stop
 // signal, to it alone or to its process group (as a terminal sends it): the
 // program at work ends with it, and neither its temporary folder nor an
@@ -243,19 +261,12 @@ TEST_F(GraphicsPage, AStoppedConverterLeavesNoFolderNoImageAndNoProgram) {
 
         ChildWatch watch;
         ASSERT_TRUE(watch.Ok());
-        const std::string converter = std::string(DATAROOT_DIR) + "/bin/ps2gif.pl";
-        const std::string path = fake.string() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        const pid_t pid = start_converter(fake, watch, [&] {
             if (c.group) setpgid(0, 0);
             allow_core_files();
-            setenv("PATH", path.c_str(), 1);
             setenv("TMPDIR", tmp.c_str(), 1);
-            setenv("WATCH", watch.Path().c_str(), 1);
-            execl(converter.c_str(), converter.c_str(), "x.ps", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        });
+        ASSERT_GE(pid, 0);
         if (c.group) setpgid(pid, pid);
         watch.CloseWriteEnd();
         const pid_t program = watch.WaitForPid();
@@ -288,17 +299,8 @@ TEST_F(GraphicsPage, TheConverterKeepsASignalItsCallerIgnored) {
     write_stand_in(fake, "gs", "exec sleep 300");
     ChildWatch watch;
     ASSERT_TRUE(watch.Ok());
-    const std::string converter = std::string(DATAROOT_DIR) + "/bin/ps2gif.pl";
-    const std::string path = fake.string() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
-    const pid_t pid = fork();
+    const pid_t pid = start_converter(fake, watch, [] { signal(SIGHUP, SIG_IGN); });
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        signal(SIGHUP, SIG_IGN);
-        setenv("PATH", path.c_str(), 1);
-        setenv("WATCH", watch.Path().c_str(), 1);
-        execl(converter.c_str(), converter.c_str(), "x.ps", static_cast<char*>(nullptr));
-        _exit(127);
-    }
     watch.CloseWriteEnd();
     const pid_t program = watch.WaitForPid();
     ASSERT_GT(program, 0);
@@ -324,19 +326,11 @@ TEST_F(GraphicsPage, TheConverterNamesNoImageOnceItsCallerIsGone) {
     write_stand_in(fake, "pnmquant", "until [ -e " + go + " ]; do sleep 0.01; done\nexec " + quantizer + " \"$@\"");
     ChildWatch watch;
     ASSERT_TRUE(watch.Ok());
-    const std::string converter = std::string(DATAROOT_DIR) + "/bin/ps2gif.pl";
-    const std::string path = fake.string() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
     std::fflush(nullptr);
     const pid_t caller = fork();
     ASSERT_GE(caller, 0);
     if (caller == 0) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            setenv("PATH", path.c_str(), 1);
-            setenv("WATCH", watch.Path().c_str(), 1);
-            execl(converter.c_str(), converter.c_str(), "x.ps", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        start_converter(fake, watch, [] {});
         for (;;) pause();
     }
     watch.CloseWriteEnd();
