@@ -344,7 +344,7 @@ TEST(RunEnd, ASuspendedRunSuspendsItsPrograms) {
             usleep(200 * 1000);
             EXPECT_FALSE(fs::exists(done));
         } else {
-            EXPECT_NE(process_state(program), 'T');
+            EXPECT_FALSE(is_stopped(program));
             ASSERT_TRUE(WriteWholeFile(go, ""));
         }
         ASSERT_EQ(kill(run, SIGCONT), 0);

@@ -24,13 +24,25 @@ inline char process_state(pid_t pid) {
     return name_end == std::string::npos || name_end + 2 >= stat.size() ? 0 : stat[name_end + 2];
 }
 
-// Waits (a minute at most) until the process is stopped (`stopped`) or at
-// work again; true once it is.
+// Whether the process is stopped: in state 'T', or waiting in state 'D' for
+// a child of its own that is stopped (a shell stopped while it starts a
+// program waits so for the vfork child, whose stop holds it too).
+inline bool is_stopped(pid_t pid) {
+    const char state = process_state(pid);
+    if (state == 'T') return true;
+    if (state != 'D') return false;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    for (pid_t child; in >> child;)
+        if (process_state(child) == 'T') return true;
+    return false;
+}
+
+// Waits (a minute at most) until the process is stopped, or at work again
+// (`stopped` false); true once it is.
 inline bool comes_to(pid_t pid, bool stopped) {
     for (int waited = 0; waited < 6000; ++waited) {
-        const char state = process_state(pid);
-        if (state == 0) return false;
-        if ((state == 'T') == stopped) return true;
+        if (process_state(pid) == 0) return false;
+        if (is_stopped(pid) == stopped) return true;
         ::usleep(10000);
     }
     return false;
