@@ -7,10 +7,10 @@
 # temporary folder that is removed on exit. Exit status 0 only when the GIF
 # was written; the reason for a failure goes to standard error.
 # Stopped by a signal (SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXCPU, SIGALRM,
-# SIGQUIT, SIGUSR1, SIGUSR2; one ignored when it starts stays ignored), it passes the signal on to the program it
-# waits for and waits until that has ended, removes the folder and the
-# unfinished image, and ends by the same signal: nothing of it is left at
-# work or on disk. Once the program that started it is gone, no image takes
+# SIGQUIT, SIGUSR1, SIGUSR2; one ignored when it starts stays ignored), it
+# passes the signal on to the program it waits for and waits until that has
+# ended, removes the folder and the unfinished image, and ends by the same
+# signal: nothing of it is left at work or on disk. Once the program that started it is gone, no image takes
 # its name.
 use strict;
 use warnings;

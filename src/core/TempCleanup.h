@@ -60,9 +60,10 @@ void ignore_file_size_signal();
 // terminal. A watcher process then waits beside it, a member of its group,
 // and ends the whole group if the run is killed outright, also by a kill of
 // the run's own group; the child returns only once its watcher is in place
-// (and ends with 1 should the run be gone before that). In the child (result 0) the signals the run handles
-// have their default actions again (ignored ones stay ignored), SIGXFSZ the
-// action the run started with, and its core limit is 0.
+// (and ends with 1 should the run be gone before that). In the child
+// (result 0) the signals the run handles have their default actions again
+// (ignored ones stay ignored), SIGXFSZ the action the run started with, and
+// its core limit is 0.
 pid_t fork_waited_child();
 
 // Waits until the child from fork_waited_child has ended, forgets it, ends

@@ -332,10 +332,8 @@ TEST(RunEnd, ASuspendedRunSuspendsItsPrograms) {
         ASSERT_GT(run, 0);
         const pid_t program = watch.WaitForPid();
         ASSERT_GT(program, 0);
-        ASSERT_EQ(kill(run, sig), 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(run, &status, WUNTRACED), run);
-        ASSERT_TRUE(WIFSTOPPED(status)) << status;
+        int status = stop_child_by(run, sig);
+        ASSERT_TRUE(status != -1 && WIFSTOPPED(status)) << status;
         const bool with_programs = sig != SIGSTOP;
         if (with_programs) {
             EXPECT_TRUE(comes_to(program, true));

@@ -218,7 +218,7 @@ void write_stand_in(const fs::path& fake, const std::string& name, const std::st
 template <typename Setup>
 pid_t start_converter(const fs::path& fake, const ChildWatch& watch, Setup setup) {
     const std::string converter = std::string(DATAROOT_DIR) + "/bin/ps2gif.pl";
-    const std::string path = fake.string() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+    const std::string path = fake.string() + ":" + search_path();
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {

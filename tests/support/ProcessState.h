@@ -48,6 +48,14 @@ inline bool comes_to(pid_t pid, bool stopped) {
     return false;
 }
 
+// Sends the signal to a child of this process and waits until the child
+// has stopped; its wait status (-1 when it cannot be had).
+inline int stop_child_by(pid_t pid, int sig) {
+    int status = 0;
+    if (::kill(pid, sig) != 0 || ::waitpid(pid, &status, WUNTRACED) != pid) return -1;
+    return status;
+}
+
 // Whether the process ignores the signal, by the mask /proc shows.
 inline bool ignores_signal(pid_t pid, int sig) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -110,10 +118,15 @@ inline int wait_within_a_minute(pid_t pid) {
     return -1;
 }
 
-// The full path of a program found in PATH, or empty.
-inline std::string found_in_path(const std::string& name) {
+// The PATH of this process (the usual folders when it has none).
+inline std::string search_path() {
     const char* path = std::getenv("PATH");
-    const std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    return path != nullptr ? path : "/usr/bin:/bin";
+}
+
+// The full path of a program found in the folders of `dirs` (a PATH), or
+// empty.
+inline std::string found_in_path(const std::string& name, const std::string& dirs = search_path()) {
     for (size_t at = 0; at <= dirs.size();) {
         const size_t end = std::min(dirs.find(':', at), dirs.size());
         const std::string candidate = dirs.substr(at, end - at) + "/" + name;

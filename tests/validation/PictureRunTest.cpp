@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ValidationTestSupport.h"
+#include "../support/ProcessState.h"
 #include "core/ShellCommand.h"
 
 namespace {
@@ -106,17 +107,6 @@ class PictureRun : public vt::ScratchDir {
         return r;
     }
 
-    // Where `program` is found in `path`; empty when nowhere.
-    static std::string found_in_path(const std::string& program, const std::string& path) {
-        size_t at = 0;
-        while (at <= path.size()) {
-            const size_t colon = std::min(path.find(':', at), path.size());
-            const std::string folder = path.substr(at, colon - at);
-            if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) return folder + "/" + program;
-            at = colon + 1;
-        }
-        return {};
-    }
 };
 
 TEST_F(PictureRun, CrystalProteinGetsAsymmetricUnitAndPacking) {

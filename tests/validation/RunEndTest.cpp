@@ -67,8 +67,7 @@ vt::fs::path stand_in(const vt::fs::path& bin, const std::string& name, const st
 
 // PATH with the folder of stand-ins first.
 std::string path_with(const vt::fs::path& bin) {
-    const char* path = std::getenv("PATH");
-    return "PATH=" + bin.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+    return "PATH=" + bin.string() + ":" + search_path();
 }
 
 // A run killed with SIGKILL while the GIF converter works, and while gzip
@@ -317,10 +316,8 @@ TEST_F(RunEnd, ASuspendedRunSuspendsTheConverter) {
     ASSERT_GT(pid, 0);
     const pid_t program = watch.WaitForPid();
     ASSERT_GT(program, 0);
-    ASSERT_EQ(kill(pid, SIGTSTP), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
-    ASSERT_TRUE(WIFSTOPPED(status)) << status;
+    int status = stop_child_by(pid, SIGTSTP);
+    ASSERT_TRUE(status != -1 && WIFSTOPPED(status)) << status;
     EXPECT_TRUE(comes_to(program, true));
     vt::write_file(go, "");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
