@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/TempCleanup.h"
+#include "core/RunSignals.h"
 #include "core/TextUtil.h"
 
 namespace {

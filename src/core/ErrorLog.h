@@ -47,7 +47,7 @@ void set_error_log_clock(ErrorLogClock clock);
 
 // The fatal-error exit for direct calls from ordinary code: ends the program
 // the run waits for and removes the run's temporaries and scratch folder
-// (TempCleanup.h), logs the three apology entries at level 1, closes the log
+// (RunSignals.h), logs the three apology entries at level 1, closes the log
 // and exits with status 1.
 [[noreturn]] void program_error_handler(int signal_number);
 

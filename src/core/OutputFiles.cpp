@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "core/ErrorLog.h"
-#include "core/TempCleanup.h"
+#include "core/RunTemporaries.h"
 
 namespace {
 

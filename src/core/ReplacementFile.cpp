@@ -1,6 +1,6 @@
 #include "core/ReplacementFile.h"
 
-#include "core/TempCleanup.h"
+#include "core/RunTemporaries.h"
 
 #include <fcntl.h>
 #include <limits.h>

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "core/ErrorLog.h"
-#include "core/TempCleanup.h"
+#include "core/RunPrograms.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ int run_csh_command(const std::vector<std::string>& argv, const ChildOutput& out
     }
 
     std::fflush(nullptr);  // keep buffered output ahead of the child's
-    // A stop signal from here on reaches the child too (see TempCleanup.h).
+    // A stop signal from here on reaches the child too (see RunSignals.h).
     pid_t pid = fork_waited_child();
     if (pid < 0) {
         int err = errno;

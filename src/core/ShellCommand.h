@@ -29,7 +29,7 @@ struct ChildOutput {
 // the child did not run or was ended by a signal.
 // A run stopped by a stop signal while it waits passes the signal on to the
 // child and the programs it started, and waits for the child before it ends;
-// a run killed outright takes them with it (TempCleanup.h). The child reads
+// a run killed outright takes them with it (RunPrograms.h). The child reads
 // no standard input while that handler is installed.
 int run_csh_command(const std::vector<std::string>& argv, const ChildOutput& output = {},
                     int* exit_status = nullptr);

@@ -10,7 +10,7 @@
 #include "core/ErrorLog.h"
 #include "core/OutputFiles.h"
 #include "core/ShellCommand.h"
-#include "core/TempCleanup.h"
+#include "core/RunTemporaries.h"
 #include "graphics/HtmlWriter.h"
 #include "graphics/MolecularPictures.h"
 #include "graphics/PSPlot.h"

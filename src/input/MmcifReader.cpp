@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/ErrorLog.h"
-#include "core/TempCleanup.h"
+#include "core/RunTemporaries.h"
 #include "input/MmcifTables.h"
 #include "input/CrystalRecord.h"
 #include "input/InputSteps.h"

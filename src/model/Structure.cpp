@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/ErrorLog.h"
-#include "core/TempCleanup.h"
+#include "core/RunTemporaries.h"
 #include "core/TextUtil.h"
 #include "refdata/RecordToken.h"
 #include "refdata/RecordText.h"

@@ -9,7 +9,7 @@
 #include "core/ErrorLog.h"
 #include "core/OutputFiles.h"
 #include "core/ShellCommand.h"
-#include "core/TempCleanup.h"
+#include "core/RunTemporaries.h"
 #include "model/Structure.h"
 #include "refdata/DataRoot.h"
 #include "refdata/RecordToken.h"

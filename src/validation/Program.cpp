@@ -12,7 +12,9 @@
 #include "core/ErrorLog.h"
 #include "core/FileLock.h"
 #include "core/OutputFiles.h"
-#include "core/TempCleanup.h"
+#include "core/RunPrograms.h"
+#include "core/RunSignals.h"
+#include "core/RunTemporaries.h"
 #include "refdata/FilterLibrary.h"
 #include "validation/FileDriver.h"
 #include "validation/ListFile.h"
@@ -114,7 +116,7 @@ int RunValidationProgram(int argc, const char* const* argv) {
     // Should the run be killed outright, the folder stays taken until the
     // programs it started have ended.
     keep_descriptor_while_children_run(folder_lock);
-    install_temporary_cleanup();
+    install_run_signal_handlers();
     reset_output_failures();
     // Runs add to the log; a link or a device at its name is replaced.
     FILE* log = open_own_file_for_append(kErrorLogFile);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/ShellCommand.h"
-#include "core/TempCleanup.h"
+#include "core/RunTemporaries.h"
 #include "validation/TextCleaner.h"
 
 bool TempFile::Create() {

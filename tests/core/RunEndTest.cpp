@@ -28,7 +28,9 @@
 #include "core/ErrorLog.h"
 #include "core/FileLock.h"
 #include "core/ShellCommand.h"
-#include "core/TempCleanup.h"
+#include "core/RunPrograms.h"
+#include "core/RunSignals.h"
+#include "core/RunTemporaries.h"
 
 namespace {
 
@@ -91,7 +93,7 @@ TEST(RunEnd, EveryStopSignalEndsTheProgramsAndRemovesTheRunsFiles) {
         ChildWatch watch;
         ASSERT_TRUE(watch.Ok());
         const pid_t run = start_run(watch, [&] {
-            install_temporary_cleanup();
+            install_run_signal_handlers();
             make_run_files(files, base);
             run_csh_command(program_pair(watch, false));
         });
@@ -130,7 +132,7 @@ TEST(RunEnd, ARunKilledOutrightTakesItsProgramsWithItAndHoldsTheFolderTillThen) 
             const int lock = lock_working_folder();
             if (lock < 0) _exit(21);
             keep_descriptor_while_children_run(lock);
-            install_temporary_cleanup();
+            install_run_signal_handlers();
             run_csh_command(program_pair(watch, ignore_term));
         });
         ASSERT_GT(run, 0);
@@ -170,7 +172,7 @@ TEST(RunEnd, TheFatalErrorExitEndsTheProgramAndRemovesTheRunsFiles) {
         ASSERT_TRUE(watch.Ok());
         const pid_t run = start_run(watch, [&] {
             open_error_log("validation", log.c_str());
-            install_temporary_cleanup();
+            install_run_signal_handlers();
             install_program_error_handler(1);
             make_run_files(files, base);
             if (by_signal) {
@@ -210,7 +212,7 @@ TEST(RunEnd, AProgramThatIgnoresTheStopSignalIsKilledAfterTheGrace) {
                                                                watch.Path() + "; wait"}
                         : program_pair(watch, true);
         const pid_t run = start_run(watch, [&] {
-            install_temporary_cleanup();
+            install_run_signal_handlers();
             run_csh_command(program);
         });
         ASSERT_GT(run, 0);
@@ -237,7 +239,7 @@ TEST(RunEnd, AProgramOfARunKilledOutrightHasTimeToRemoveWhatItMade) {
     const std::string script = "trap 'sleep 0.3; rm -f " + made + "; exit 0' TERM; : > " + made + "; echo $$ > " +
                                watch.Path() + "; while :; do sleep 0.05; done";
     const pid_t run = start_run(watch, [&] {
-        install_temporary_cleanup();
+        install_run_signal_handlers();
         run_csh_command({"sh", "-c", script});
     });
     ASSERT_GT(run, 0);
@@ -264,7 +266,7 @@ TEST(RunEnd, NoWatcherOutlivesItsProgram) {
     ChildWatch watch;
     ASSERT_TRUE(watch.Ok());
     const pid_t run = start_run(watch, [&] {
-        install_temporary_cleanup();
+        install_run_signal_handlers();
         for (int i = 0; i < 4; ++i)
             if (run_csh_command({"true"}) <= 0) _exit(20);
         _exit(own_children().empty() ? 0 : 21);
@@ -289,7 +291,7 @@ TEST(RunEnd, ASignalIgnoredWhenTheRunStartsStaysIgnored) {
             // session: a job that Ctrl-Z would stop.
             setpgid(0, 0);
             signal(sig, SIG_IGN);
-            install_temporary_cleanup();
+            install_run_signal_handlers();
             int status = -1;
             run_csh_command({"sh", "-c", "echo $$ > " + watch.Path() + "; until [ -e " + go + " ]; do sleep 0.01; done"},
                             {}, &status);
@@ -322,7 +324,7 @@ TEST(RunEnd, ASuspendedRunSuspendsItsPrograms) {
         ASSERT_TRUE(watch.Ok());
         const pid_t run = start_run(watch, [&] {
             setpgid(0, 0);  // not orphaned: this test is its parent
-            install_temporary_cleanup();
+            install_run_signal_handlers();
             int status = -1;
             run_csh_command({"sh", "-c",
                              "echo $$ > " + watch.Path() + "; until [ -e " + go + " ]; do sleep 0.01; done; : > " + done},
@@ -375,7 +377,7 @@ TEST(RunEnd, NoProgramOfTheRunLeavesACoreFile) {
         const std::string script = sig == SIGSEGV ? report + "kill -SEGV $$" : report + "exec sleep 300";
         const pid_t run = start_run(watch, [&] {
             if (!allow_core_files() || chdir(folder.path().c_str()) != 0) _exit(20);
-            install_temporary_cleanup();
+            install_run_signal_handlers();
             run_csh_command({"sh", "-c", script});
             _exit(0);
         });
@@ -422,7 +424,7 @@ enum NamespaceOutcome {
     ChildWatch watch;
     if (!watch.Ok()) _exit(90);
     const pid_t run = start_run(watch, [&] {
-        install_temporary_cleanup();
+        install_run_signal_handlers();
         run_csh_command({"sh", "-c", "echo $$ > " + watch.Path() + "; exec sleep 300"});
     });
     const pid_t program = watch.WaitForPid();

@@ -18,7 +18,8 @@
 #include "CoreTestSupport.h"
 #include "core/ErrorLog.h"
 #include "core/OutputFiles.h"
-#include "core/TempCleanup.h"
+#include "core/RunSignals.h"
+#include "core/RunTemporaries.h"
 
 namespace {
 
@@ -220,7 +221,7 @@ TEST_F(ShellCommandTest, AStopSignalEndsTheChildAndItsProgramsBeforeTheRun) {
         const pid_t run = fork();
         ASSERT_GE(run, 0);
         if (run == 0) {
-            install_temporary_cleanup();
+            install_run_signal_handlers();
             WholeOutputFile page("X.html");
             FILE* out = page.Open();
             if (out == nullptr) _exit(2);

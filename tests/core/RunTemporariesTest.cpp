@@ -19,7 +19,9 @@
 #include "../support/TestTemp.h"
 #include "core/ErrorLog.h"
 #include "core/ShellCommand.h"
-#include "core/TempCleanup.h"
+#include "core/RunPrograms.h"
+#include "core/RunSignals.h"
+#include "core/RunTemporaries.h"
 
 namespace {
 
@@ -35,13 +37,13 @@ std::string make_temp() {
     return pattern;
 }
 
-TEST(TempCleanup, EachStopSignalRemovesTheRegisteredFilesOnly) {
+TEST(RunTemporaries, EachStopSignalRemovesTheRegisteredFilesOnly) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         const std::string kept = make_temp(), removed = make_temp(), forgotten = make_temp();
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            install_temporary_cleanup();
+            install_run_signal_handlers();
             register_temporary(removed.c_str());
             register_temporary(forgotten.c_str());
             unregister_temporary(forgotten.c_str());
@@ -59,7 +61,7 @@ TEST(TempCleanup, EachStopSignalRemovesTheRegisteredFilesOnly) {
     }
 }
 
-TEST(TempCleanup, AMadeTemporaryIsRegisteredBeforeASignalCanLandAndGoesWithIt) {
+TEST(RunTemporaries, AMadeTemporaryIsRegisteredBeforeASignalCanLandAndGoesWithIt) {
     // The stop signals wait while make_temporary makes and registers the
     // file, so a signal at any moment after it finds the name held.
     const std::string made_pattern = test_temp_pattern("tempcleanup-made");
@@ -69,7 +71,7 @@ TEST(TempCleanup, AMadeTemporaryIsRegisteredBeforeASignalCanLandAndGoesWithIt) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         close(names[0]);
-        install_temporary_cleanup();
+        install_run_signal_handlers();
         std::string pattern = made_pattern;
         const int fd = make_temporary(pattern.data(), 0);
         if (fd < 0) _exit(2);
@@ -125,7 +127,7 @@ const char* const kChildScratch =
     "mkdir -p \"$TMPDIR/a/b/c\" && echo x > \"$TMPDIR/a/b/c/f\" && echo y > \"$TMPDIR/pnm.tmp\" && "
     "ln -s \"$OUTSIDE\" \"$TMPDIR/a/out\" && ln -s \"$OUTSIDE/kept\" \"$TMPDIR/kept\"";
 
-TEST(TempCleanup, TheRunsScratchFolderIsTheChildrensTmpdirAndGoesWithAllItHolds) {
+TEST(RunTemporaries, TheRunsScratchFolderIsTheChildrensTmpdirAndGoesWithAllItHolds) {
     ScratchBase base, outside;
     ASSERT_FALSE(base.path().empty());
     ASSERT_FALSE(outside.path().empty());
@@ -157,7 +159,7 @@ TEST(TempCleanup, TheRunsScratchFolderIsTheChildrensTmpdirAndGoesWithAllItHolds)
         ASSERT_GE(run, 0);
         if (run == 0) {
             close(ready[0]);
-            install_temporary_cleanup();
+            install_run_signal_handlers();
             if (make_run_scratch_folder().empty()) _exit(2);
             const std::string script = std::string(kChildScratch) + " && echo ready >&" + std::to_string(ready[1]) +
                                        " && exec sleep 60";
@@ -183,7 +185,7 @@ TEST(TempCleanup, TheRunsScratchFolderIsTheChildrensTmpdirAndGoesWithAllItHolds)
     unsetenv("OUTSIDE");
 }
 
-TEST(TempCleanup, RegistrationsAreCountedAndFreedAgain) {
+TEST(RunTemporaries, RegistrationsAreCountedAndFreedAgain) {
     const int before = registered_temporary_count();
     register_temporary("a");
     register_temporary("b");
@@ -200,7 +202,7 @@ TEST(TempCleanup, RegistrationsAreCountedAndFreedAgain) {
 // Past the file-size limit the run's own write fails (EFBIG) and the run
 // lives on; a child program it starts gets the action of SIGXFSZ the run
 // was started with.
-TEST(TempCleanup, AWritePastTheSizeLimitFailsInTheRunAndChildrenKeepTheirStartingAction) {
+TEST(RunTemporaries, AWritePastTheSizeLimitFailsInTheRunAndChildrenKeepTheirStartingAction) {
     for (const auto start : {SIG_DFL, SIG_IGN}) {
         SCOPED_TRACE(start == SIG_DFL ? "started with the default action" : "started ignoring it");
         const std::string path = make_temp();
