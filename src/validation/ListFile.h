@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <string>
 
-enum class ListWord { kName, kTooLong, kHoldsNul, kEnd };
+enum class ListWord { kName, kTooLong, kHoldsNul, kEnd, kReadError };
 
 // Reads the next word into `word`. At most one byte more than the longest
 // input name is kept; the rest of a longer word is read past. kTooLong for
 // such a word, kHoldsNul for one with a NUL byte (no file has such a name),
-// kEnd when no word is left.
+// kEnd when no word is left. kReadError (errno set) when the list could not
+// be read on: a word it cut short is no name, and no end of the list either.
+// A read interrupted by a signal is made again.
 ListWord next_list_word(FILE* list, std::string& word);
 
 // The start of a word that cannot name a file, up to any NUL in it and

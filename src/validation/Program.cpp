@@ -57,6 +57,15 @@ int validate_list(const RunOptions& options) {
     std::string word;
     int status = 0;
     for (ListWord got; (got = next_list_word(list, word)) != ListWord::kEnd;) {
+        if (got == ListWord::kReadError) {
+            // Not the end of the list: what it still holds was not validated.
+            const int read_error = errno;
+            report_file_problem("Can not read file %s!\n\n", list_name);
+            error_log_printf(1, "Reading the list %s failed (%s); no name after that point was validated.", list_name,
+                             std::strerror(read_error));
+            status = 1;
+            break;
+        }
         if (got == ListWord::kTooLong) {
             report_file_problem("File name too long: %s\n", shown_list_word(word).c_str());
         } else if (got == ListWord::kHoldsNul) {

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "validation/RunOptions.h"
@@ -80,6 +83,70 @@ TEST(ListFile, AWordIsShownByAShortPrefix) {
     EXPECT_EQ(shown_list_word(std::string(61, 'n')), std::string(60, 'n') + "...");
     EXPECT_EQ(shown_list_word(std::string(300, 'n')), std::string(60, 'n') + "...");
     EXPECT_EQ(shown_list_word(std::string("\0abc", 4)), "...");
+}
+
+// A list whose reads go as `steps` say, one step a read: some text, or a
+// failure with that errno. Then its end.
+using ReadStep = std::variant<std::string, int>;
+
+struct ScriptedReads {
+    std::vector<ReadStep> steps;
+    size_t next = 0;
+};
+
+ssize_t scripted_read(void* cookie, char* buffer, size_t size) {
+    auto* reads = static_cast<ScriptedReads*>(cookie);
+    if (reads->next == reads->steps.size()) return 0;
+    ReadStep& step = reads->steps[reads->next];
+    if (const int* error = std::get_if<int>(&step)) {
+        ++reads->next;
+        errno = *error;
+        return -1;
+    }
+    std::string& text = std::get<std::string>(step);
+    const size_t given = std::min(size, text.size());
+    std::memcpy(buffer, text.data(), given);
+    text.erase(0, given);
+    if (text.empty()) ++reads->next;
+    return static_cast<ssize_t>(given);
+}
+
+// The words read from such a list up to its end or a read error, each as
+// its text, or "<end>" / "<error: ...>" for how the reading stopped.
+std::vector<std::string> read_as_scripted(std::vector<ReadStep> steps) {
+    ScriptedReads reads{std::move(steps)};
+    FILE* in = fopencookie(&reads, "r", cookie_io_functions_t{scripted_read, nullptr, nullptr, nullptr});
+    EXPECT_NE(in, nullptr);
+    std::vector<std::string> seen;
+    std::string word;
+    for (;;) {
+        const ListWord got = next_list_word(in, word);
+        if (got == ListWord::kEnd) {
+            seen.push_back("<end>");
+            break;
+        }
+        if (got == ListWord::kReadError) {
+            seen.push_back(std::string("<error: ") + std::strerror(errno) + ">");
+            break;
+        }
+        seen.push_back(word);
+    }
+    std::fclose(in);
+    return seen;
+}
+
+// A list that cannot be read on is not a list that ended: a read error
+// stops the words there, and a word it cut short is not taken for a name.
+// A read interrupted by a signal is made again, also inside a word.
+TEST(ListFile, AReadErrorIsNoEndOfTheList) {
+    using Seen = std::vector<std::string>;
+    const std::string io_error = "<error: " + std::string(std::strerror(EIO)) + ">";
+    EXPECT_EQ(read_as_scripted({EIO}), (Seen{io_error}));
+    EXPECT_EQ(read_as_scripted({std::string("a.pdb b.pdb\n"), EIO, std::string("c.pdb\n")}),
+              (Seen{"a.pdb", "b.pdb", io_error}));
+    EXPECT_EQ(read_as_scripted({std::string("a.pdb b.p"), EIO, std::string("db\n")}), (Seen{"a.pdb", io_error}));
+    EXPECT_EQ(read_as_scripted({EINTR, std::string("a.pdb b.p"), EINTR, std::string("db"), EINTR}),
+              (Seen{"a.pdb", "b.pdb", "<end>"}));
 }
 
 }  // namespace

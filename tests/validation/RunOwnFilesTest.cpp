@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <set>
@@ -175,6 +176,22 @@ TEST_F(RunOwnFiles, AListIsAFileOrAPipeAndNeverHeldWhole) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(vt::read_file("VALIDATION.summary"), kHeader + kLine1A8O);
     }
+}
+
+// A list whose reading fails is no list that ended: /proc/self/mem is a
+// regular file whose first read fails (EIO). The run names it as a list it
+// cannot read, in validation.err too, and ends with 1; the summary it had
+// begun keeps its header.
+TEST_F(RunOwnFiles, AListThatCannotBeReadOnEndsTheRunWith1) {
+    const Run r = run({"-path", vt::kDataRoot, "-l", "-list", "/proc/self/mem"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Can not read file /proc/self/mem!\n\n");
+    const std::string log = vt::read_file("validation.err");
+    EXPECT_NE(log.find("Can not read file /proc/self/mem!"), std::string::npos) << log;
+    EXPECT_NE(log.find("Reading the list /proc/self/mem failed (" + std::string(std::strerror(EIO)) + ")"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(vt::read_file("VALIDATION.summary"), kHeader);
 }
 
 // A long list run stopped by SIGTERM: the summary keeps the lines of the
