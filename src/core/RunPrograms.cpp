@@ -209,12 +209,10 @@ pid_t fork_waited_child() {
         run_state::give_child_its_signals();
         // No core file of a program of the run, however it ends: it would
         // land in the working folder, and a core of gzip holds the
-        // depositor's data.
-        struct rlimit core {};
-        if (getrlimit(RLIMIT_CORE, &core) == 0) {
-            core.rlim_cur = 0;
-            setrlimit(RLIMIT_CORE, &core);
-        }
+        // depositor's data. The hard limit too, so that no program can
+        // raise its own again.
+        const struct rlimit no_core {0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
         // A child outlives no run: SIGTERM when the run ends (a program
         // may clean up on it); a run gone already is not waited for.
         prctl(PR_SET_PDEATHSIG, SIGTERM);

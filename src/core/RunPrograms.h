@@ -22,7 +22,7 @@
 // (and ends with 1 should the run be gone before that). In the child
 // (result 0) the signals the run handles have their default actions again
 // (ignored ones stay ignored), SIGXFSZ the action the run started with, and
-// its core limit is 0.
+// its core limit is 0, the hard one too.
 pid_t fork_waited_child();
 
 // Waits until the child from fork_waited_child has ended, forgets it, ends

@@ -1,5 +1,6 @@
 #include "validation/Program.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,10 +105,19 @@ std::string working_folder_name() {
 }  // namespace
 
 int RunValidationProgram(int argc, const char* const* argv) {
-    RunOptions options;
-    options.data_root = default_data_root();
+    // Before anything else, so that no moment of the run is left uncovered:
+    // no core file of the run (a crash goes to the fatal-error exit
+    // anyway), and a stop signal ends it cleanly.
+    struct rlimit core {};
+    if (getrlimit(RLIMIT_CORE, &core) == 0 && core.rlim_cur != 0) {
+        core.rlim_cur = 0;
+        setrlimit(RLIMIT_CORE, &core);
+    }
+    install_run_signal_handlers();
     install_program_error_handler();
     ignore_file_size_signal();
+    RunOptions options;
+    options.data_root = default_data_root();
     if (parse_command_line(argc, argv, options) != 0 || format_refused(options)) {
         PrintUsage();
         return 1;
@@ -125,7 +135,6 @@ int RunValidationProgram(int argc, const char* const* argv) {
     // Should the run be killed outright, the folder stays taken until the
     // programs it started have ended.
     keep_descriptor_while_children_run(folder_lock);
-    install_run_signal_handlers();
     reset_output_failures();
     // Runs add to the log; a link or a device at its name is replaced.
     FILE* log = open_own_file_for_append(kErrorLogFile);

@@ -358,23 +358,35 @@ TEST(RunEnd, ASuspendedRunSuspendsItsPrograms) {
 }
 
 // No program of the run leaves a core file, however it ends: by a crash of
-// its own or by a stop signal the run passes on. Cores are allowed for the
-// test (the run's own behaviour is not at issue here); each program says
-// its core limit, and where the system writes cores into the working
-// folder, none may be found there.
+// its own, also after it tried to raise its own core limit, or by a stop
+// signal the run passes on. Cores are allowed for the test (the run's own
+// behaviour is not at issue here); each program says its core limit, and
+// where the system writes cores into the working folder, none may be found
+// there.
 TEST(RunEnd, NoProgramOfTheRunLeavesACoreFile) {
     struct rlimit core {};
     ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
     if (core.rlim_max == 0) GTEST_SKIP() << "the hard core limit allows no core file here";
-    for (int sig : {SIGSEGV, SIGQUIT, SIGXCPU}) {
-        SCOPED_TRACE(strsignal(sig));
+    const struct {
+        const char* what;
+        int sig;
+        bool raises_its_limit;
+    } cases[] = {
+        {"a crash", SIGSEGV, false},
+        {"a crash after the program raised its core limit", SIGSEGV, true},
+        {"SIGQUIT passed on", SIGQUIT, false},
+        {"SIGXCPU passed on", SIGXCPU, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         TempDir folder("runend-core");
         const std::string limit = folder.file("limit");
         ChildWatch watch;
         ASSERT_TRUE(watch.Ok());
-        const std::string report = "ulimit -c > " + limit + "; echo $$ > " + watch.Path() + "; ";
+        const std::string report = std::string(c.raises_its_limit ? "ulimit -S -c unlimited 2> /dev/null; " : "") +
+                                   "ulimit -c > " + limit + "; echo $$ > " + watch.Path() + "; ";
         // SIGSEGV: the program crashes on its own; else the run is stopped.
-        const std::string script = sig == SIGSEGV ? report + "kill -SEGV $$" : report + "exec sleep 300";
+        const std::string script = c.sig == SIGSEGV ? report + "kill -SEGV $$" : report + "exec sleep 300";
         const pid_t run = start_run(watch, [&] {
             if (!allow_core_files() || chdir(folder.path().c_str()) != 0) _exit(20);
             install_run_signal_handlers();
@@ -384,14 +396,14 @@ TEST(RunEnd, NoProgramOfTheRunLeavesACoreFile) {
         ASSERT_GT(run, 0);
         const pid_t program = watch.WaitForPid();
         ASSERT_GT(program, 0);
-        if (sig != SIGSEGV) {
-            ASSERT_EQ(kill(run, sig), 0);
+        if (c.sig != SIGSEGV) {
+            ASSERT_EQ(kill(run, c.sig), 0);
         }
         const int status = wait_within_a_minute(run);
-        if (sig == SIGSEGV) {
+        if (c.sig == SIGSEGV) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         } else {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig && !WCOREDUMP(status)) << status;
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig && !WCOREDUMP(status)) << status;
         }
         EXPECT_TRUE(watch.WaitUntilAllGone());
         EXPECT_TRUE(has_ended(program));

@@ -86,6 +86,20 @@ inline bool allow_core_files() {
     return ::setrlimit(RLIMIT_CORE, &core) == 0;
 }
 
+// The soft core limit of the process as /proc shows it ("0", "unlimited",
+// a number of bytes), or empty.
+inline std::string soft_core_limit(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/limits");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("Max core file size", 0) != 0) continue;
+        std::istringstream fields(line.substr(sizeof "Max core file size" - 1));
+        std::string soft;
+        fields >> soft;
+        return soft;
+    }
+    return "";
+}
+
 // ASAN_OPTIONS for a program that is to keep the core limit it is given: a
 // sanitized build otherwise sets its own limit to 0 when it starts.
 inline std::string sanitizer_keeps_core_limit() {

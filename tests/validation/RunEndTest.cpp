@@ -56,11 +56,13 @@ bool folder_given_back() {
     }
 }
 
-// A stand-in for one of the programs a run starts, first in PATH: it says
-// its pid on the watch and then does `work` until it is ended.
-vt::fs::path stand_in(const vt::fs::path& bin, const std::string& name, const std::string& work) {
+// A stand-in for one of the programs a run starts, first in PATH: it does
+// `first`, says its pid on the watch and then does `work` until it is
+// ended. What a test relies on once it has the pid belongs in `first`.
+vt::fs::path stand_in(const vt::fs::path& bin, const std::string& name, const std::string& first,
+                      const std::string& work) {
     vt::fs::create_directories(bin);
-    vt::write_file(bin / name, "#!/bin/sh\necho $$ > \"$WATCH\"\n" + work);
+    vt::write_file(bin / name, "#!/bin/sh\n" + first + "echo $$ > \"$WATCH\"\n" + work);
     vt::fs::permissions(bin / name, vt::fs::perms::owner_all);
     return bin;
 }
@@ -90,11 +92,10 @@ TEST_F(RunEnd, ARunKilledOutrightLeavesNoProgramWritingInTheFolder) {
     const Case cases[] = {
         // The colour step of the converter, as netpbm's, reads its image
         // and waits.
-        {"the GIF converter", "pnmquant", "trap '' TERM\ncat > /dev/null\nexec sleep 300\n",
+        {"the GIF converter", "pnmquant", "cat > /dev/null\nexec sleep 300\n",
          {"-path", vt::kDataRoot, "-f", in_ + "1A8O.pdb", "-s"}},
         // gzip writing into the work copy for as long as it is let.
-        {"gzip of a .Z input", "gzip",
-         "trap '' TERM\nwhile :; do echo 'REMARK   a line inflated'; sleep 0.01; done\n",
+        {"gzip of a .Z input", "gzip", "while :; do echo 'REMARK   a line inflated'; sleep 0.01; done\n",
          {"-path", vt::kDataRoot, "-f", pdb_z, "-l"}},
     };
     for (const bool whole_group : {false, true})
@@ -102,7 +103,7 @@ TEST_F(RunEnd, ARunKilledOutrightLeavesNoProgramWritingInTheFolder) {
         SCOPED_TRACE(c.what);
         SCOPED_TRACE(whole_group ? "the run's group killed" : "the run killed");
         for (const std::string& name : entries()) vt::fs::remove_all(name);
-        const vt::fs::path bin = stand_in(dir_ / "bin" / c.program, c.program, c.work);
+        const vt::fs::path bin = stand_in(dir_ / "bin" / c.program, c.program, "trap '' TERM\n", c.work);
         ChildWatch watch;
         ASSERT_TRUE(watch.Ok());
         // The run's TMPDIR folder, which only the run could remove, stays
@@ -224,7 +225,7 @@ TEST_F(RunEnd, AListRunUnderNohupOutlivesAHangup) {
     const vt::fs::path go = dir_ / "go";
     const std::string work = waiting_gzip(go);
     ASSERT_FALSE(work.empty()) << "no gzip installed";
-    const vt::fs::path bin = stand_in(dir_ / "bin", "gzip", work);
+    const vt::fs::path bin = stand_in(dir_ / "bin", "gzip", "", work);
     ChildWatch watch;
     ASSERT_TRUE(watch.Ok());
     const pid_t pid = start_program({"-path", vt::kDataRoot, "-l", "-list", (dir_ / "list").string()},
@@ -248,32 +249,40 @@ TEST_F(RunEnd, AListRunUnderNohupOutlivesAHangup) {
     EXPECT_TRUE(watch.WaitUntilAllGone());
 }
 
-// No program of a run leaves a core file when the run passes on a signal
-// whose default action dumps core: SIGQUIT during the GIF converter's colour
-// step, SIGXCPU during gzip of a .Z input. Cores are allowed for the run.
-TEST_F(RunEnd, NoProgramOfAStoppedRunLeavesACoreFile) {
+// No program of a run leaves a core file, though cores are allowed for the
+// run: when the run passes on a signal whose default action dumps core
+// (SIGQUIT during the GIF converter's colour step, SIGXCPU during gzip of a
+// .Z input), nor when a program that raised its own core limit crashes (the
+// limit it is given is the hard one too). Each stand-in writes its core
+// limit, as it has it then, before it says its pid. The run's own limit is
+// 0 as well.
+TEST_F(RunEnd, NoProgramOfARunLeavesACoreFile) {
     struct rlimit core {};
     ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
     if (core.rlim_max == 0) GTEST_SKIP() << "the hard core limit allows no core file here";
     const std::string pdb_z = in_ + "1A8O.pdb.Z";
     vt::write_file(pdb_z, pdb_);
     struct Case {
+        const char* what;
         const char* program;
-        int sig;
+        int sig;  // sent to the run; 0: the program crashes of itself
         std::vector<std::string> args;
     };
     const Case cases[] = {
-        {"pnmquant", SIGQUIT, {"-path", vt::kDataRoot, "-f", in_ + "1A8O.pdb", "-s"}},
-        {"gzip", SIGXCPU, {"-path", vt::kDataRoot, "-f", pdb_z, "-l"}},
+        {"SIGQUIT to the run", "pnmquant", SIGQUIT, {"-path", vt::kDataRoot, "-f", in_ + "1A8O.pdb", "-s"}},
+        {"SIGXCPU to the run", "gzip", SIGXCPU, {"-path", vt::kDataRoot, "-f", pdb_z, "-l"}},
+        {"a crash", "gzip", 0, {"-path", vt::kDataRoot, "-f", pdb_z, "-l"}},
     };
     const vt::fs::path tmp = dir_ / "tmp";
     vt::fs::create_directories(tmp);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.program);
+        SCOPED_TRACE(c.what);
         for (const std::string& name : entries()) vt::fs::remove_all(name);
-        const vt::fs::path limit = dir_ / "limit";
-        const vt::fs::path bin =
-            stand_in(dir_ / "bin" / c.program, c.program, "ulimit -c > " + limit.string() + "\nexec sleep 300\n");
+        const vt::fs::path limit = dir_ / (std::string("limit-") + c.what);
+        std::string first = "ulimit -c > '" + limit.string() + "'\n";
+        if (c.sig == 0) first = "ulimit -S -c unlimited 2> /dev/null\n" + first;
+        const vt::fs::path bin = stand_in(dir_ / "bin" / c.what, c.program, first,
+                                          c.sig == 0 ? "kill -SEGV $$\n" : "exec sleep 300\n");
         ChildWatch watch;
         ASSERT_TRUE(watch.Ok());
         const pid_t pid = start_program(c.args, (dir_ / "stdout").string(),
@@ -284,11 +293,19 @@ TEST_F(RunEnd, NoProgramOfAStoppedRunLeavesACoreFile) {
         ASSERT_GT(pid, 0);
         const pid_t program = watch.WaitForPid();
         ASSERT_GT(program, 0);
-        ASSERT_EQ(kill(pid, c.sig), 0);
-        const int status = wait_within_a_minute(pid);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig && !WCOREDUMP(status)) << status;
-        EXPECT_TRUE(watch.WaitUntilAllGone());
         EXPECT_EQ(vt::read_file(limit), "0\n");
+        if (c.sig != 0) {
+            EXPECT_EQ(soft_core_limit(pid), "0");
+            ASSERT_EQ(kill(pid, c.sig), 0);
+        }
+        const int status = wait_within_a_minute(pid);
+        if (c.sig != 0) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig && !WCOREDUMP(status)) << status;
+        } else {
+            // The work copy could not be made: the entry is not validated.
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status << vt::read_file(dir_ / "stdout");
+        }
+        EXPECT_TRUE(watch.WaitUntilAllGone());
         if (core_files_land_in_the_folder()) {
             for (const std::string& name : entries()) EXPECT_NE(name.rfind("core", 0), 0u) << name;
         }
@@ -304,7 +321,7 @@ TEST_F(RunEnd, ASuspendedRunSuspendsTheConverter) {
     const std::string quantizer = found_in_path("pnmquant");
     if (quantizer.empty()) GTEST_SKIP() << "pnmquant (netpbm) is not installed";
     const vt::fs::path go = dir_ / "go";
-    const vt::fs::path bin = stand_in(dir_ / "bin", "pnmquant",
+    const vt::fs::path bin = stand_in(dir_ / "bin", "pnmquant", "",
                                       "until [ -e " + go.string() + " ]; do sleep 0.01; done\nexec " + quantizer +
                                           " \"$@\"\n");
     ChildWatch watch;
