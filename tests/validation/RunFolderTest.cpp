@@ -514,14 +514,22 @@ int run_slurm_script(const vt::fs::path& started_in, const std::vector<std::stri
     return status;
 }
 
+// The variables Slurm sets for task `task` of `--array=0-(count-1)`
+// submitted from `submitted`: the range and step too, as for every task.
+std::vector<std::string> slurm_task_variables(int task, int count, const std::string& submitted) {
+    return {"SLURM_ARRAY_TASK_ID=" + std::to_string(task),
+            "SLURM_ARRAY_TASK_COUNT=" + std::to_string(count),
+            "SLURM_ARRAY_TASK_MIN=0",
+            "SLURM_ARRAY_TASK_MAX=" + std::to_string(count - 1),
+            "SLURM_ARRAY_TASK_STEP=1",
+            "SLURM_SUBMIT_DIR=" + submitted};
+}
+
 // The script run as Slurm runs task `task` of an array of `count`
 // submitted from the working folder.
 int run_slurm_task(int task, int count, const vt::fs::path& started_in, const ListedEntries& listed,
                    const std::vector<std::string>& args, const std::string& out) {
-    return run_slurm_script(started_in,
-                            {"SLURM_ARRAY_TASK_ID=" + std::to_string(task),
-                             "SLURM_ARRAY_TASK_COUNT=" + std::to_string(count),
-                             "SLURM_SUBMIT_DIR=" + vt::fs::current_path().string()},
+    return run_slurm_script(started_in, slurm_task_variables(task, count, vt::fs::current_path().string()),
                             listed, args, out);
 }
 
@@ -639,15 +647,12 @@ TEST_F(RunFolder, TheSlurmArrayScriptStartedWronglySaysHowAndEndsWith1) {
          usage},
         {"an array with a step",
          {"SLURM_ARRAY_TASK_ID=2", "SLURM_ARRAY_TASK_COUNT=4", "SLURM_ARRAY_TASK_MIN=0",
-          "SLURM_ARRAY_TASK_MAX=6", "SLURM_SUBMIT_DIR=" + here},
+          "SLURM_ARRAY_TASK_MAX=6", "SLURM_ARRAY_TASK_STEP=2", "SLURM_SUBMIT_DIR=" + here},
          list_and_root,
          usage},
-        {"no data root",
-         {"SLURM_ARRAY_TASK_ID=0", "SLURM_ARRAY_TASK_COUNT=4", "SLURM_SUBMIT_DIR=" + here},
-         {"all.list"},
-         usage},
+        {"no data root", slurm_task_variables(0, 4, here), {"all.list"}, usage},
         {"a list that is not there",
-         {"SLURM_ARRAY_TASK_ID=0", "SLURM_ARRAY_TASK_COUNT=4", "SLURM_SUBMIT_DIR=" + here},
+         slurm_task_variables(0, 4, here),
          {"missing.list", "../root"},
          "slurm-array.sh: cannot read the list missing.list\n"},
     };
