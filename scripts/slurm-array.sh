@@ -40,7 +40,10 @@ if [[ -n ${SLURM_ARRAY_TASK_MIN:-} && $SLURM_ARRAY_TASK_MIN != 0 ]] ||
   usage "tasks ${SLURM_ARRAY_TASK_MIN:-?} to ${SLURM_ARRAY_TASK_MAX:-?} of $count: the array must be --array=0-N-1"
 fi
 
-cd "$submitted"
+if ! cd -- "$submitted" 2>/dev/null; then
+  echo "slurm-array.sh: cannot enter the submit folder $submitted" >&2
+  exit 1
+fi
 list="$1"
 root="$2"
 shift 2

@@ -614,8 +614,8 @@ TEST_F(RunFolder, ASlurmArrayTaskEndsWithItsListRunsStatus) {
 
 // Started outside Slurm, as a task of an array that does not run from 0 to
 // N-1, or without its list or data root, the script says how it is meant to
-// be started and ends with 1, and a list it cannot read is named: in every
-// case before it makes any folder.
+// be started and ends with 1, and a submit folder it cannot enter or a list
+// it cannot read is named: in every case before it makes any folder.
 TEST_F(RunFolder, TheSlurmArrayScriptStartedWronglySaysHowAndEndsWith1) {
     ListedEntries listed;
     ASSERT_NO_FATAL_FAILURE(lay_out_listed_entries(dir_, listed));
@@ -655,6 +655,10 @@ TEST_F(RunFolder, TheSlurmArrayScriptStartedWronglySaysHowAndEndsWith1) {
          slurm_task_variables(0, 4, here),
          {"missing.list", "../root"},
          "slurm-array.sh: cannot read the list missing.list\n"},
+        {"a submit folder that is not there",
+         slurm_task_variables(0, 4, here + "/gone"),
+         list_and_root,
+         "slurm-array.sh: cannot enter the submit folder " + here + "/gone\n"},
     };
     const auto before = folder_as_it_is();
     for (const Case& c : cases) {
