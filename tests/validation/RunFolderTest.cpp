@@ -468,10 +468,10 @@ TEST_F(RunFolder, TheReadmeRecipeForSplittingAListWorksAsCopied) {
 
 // The README's GNU parallel recipe, taken from the README and run with bash
 // as a user copies it, on entries listed as for the split recipe; two names
-// a part instead of 50, so that a handful of entries make several parts.
-// Each entry is validated once, in some part's folder, and the gathered
-// summary has the header once and a line per entry. The tools keep nothing
-// in the user's home: HOME is the test's.
+// a part instead of 50 and two parts at a time, so that a handful of entries
+// make more parts than run at once. Each entry is validated once, in some
+// part's folder, and the gathered summary has the header once and a line
+// per entry. The tools keep nothing in the user's home: HOME is the test's.
 TEST_F(RunFolder, TheReadmeRecipeForGnuParallelWorksAsCopied) {
     int status = -1;
     run_csh_command({"parallel", "--version"}, {(dir_ / "stdout").string(), true}, &status);
@@ -479,7 +479,7 @@ TEST_F(RunFolder, TheReadmeRecipeForGnuParallelWorksAsCopied) {
     std::string recipe = readme_block_after("With GNU parallel, list runs take the list");
     ASSERT_NE(recipe.find("parallel "), std::string::npos) << recipe;
     ASSERT_NE(recipe.find("-N 50"), std::string::npos) << recipe;
-    recipe = replaced(recipe, "-N 50", "-N 2");
+    recipe = replaced(recipe, "-N 50", "-N 2 -j 2");
     ASSERT_NE(recipe.find("ROOT"), std::string::npos) << recipe;
     recipe = replaced(recipe, "ROOT", "../root");
     ListedEntries listed;
