@@ -466,12 +466,37 @@ TEST_F(RunFolder, TheReadmeRecipeForSplittingAListWorksAsCopied) {
     EXPECT_EQ(reached, listed.names());
 }
 
+// A folder of its own under `dir` for one case of a table, with the working
+// folder `working` in it, which becomes the working folder. The folder, for
+// lay_out_listed_entries.
+vt::fs::path enter_case_folder(const vt::fs::path& dir, size_t number, const std::string& working) {
+    const vt::fs::path folder = dir / ("case-" + std::to_string(number));
+    vt::fs::create_directories(folder / working);
+    vt::fs::current_path(folder / working);
+    return folder;
+}
+
+// A stand-in for ssh: `fake-ssh [OPTION...] LOGIN [--] COMMAND...` runs
+// COMMAND on this machine the way ssh runs it on the host, its words joined
+// with blanks, through a shell started in the login folder (HOME).
+const char* const kFakeSsh =
+    "#!/bin/sh\n"
+    "while [ \"$#\" -gt 0 ]; do\n"
+    "  case $1 in -*) shift ;; *) break ;; esac\n"
+    "done\n"
+    "shift\n"
+    "[ \"${1-}\" = -- ] && shift\n"
+    "cd \"$HOME\" && exec sh -c \"$*\"\n";
+
 // The README's GNU parallel recipe, taken from the README and run with bash
 // as a user copies it, on entries listed as for the split recipe; two names
 // a part instead of 50 and two parts at a time, so that a handful of entries
 // make more parts than run at once. Each entry is validated once, in some
 // part's folder, and the gathered summary has the header once and a line
-// per entry. The tools keep nothing in the user's home: HOME is the test's.
+// per entry. Run on a host over ssh (here a stand-in that logs in to this
+// machine), the parts still work in the working folder: nothing of theirs
+// lands in the login folder. HOME is the test's: the tools keep nothing in
+// the user's.
 TEST_F(RunFolder, TheReadmeRecipeForGnuParallelWorksAsCopied) {
     int status = -1;
     run_csh_command({"parallel", "--version"}, {(dir_ / "stdout").string(), true}, &status);
@@ -479,19 +504,37 @@ TEST_F(RunFolder, TheReadmeRecipeForGnuParallelWorksAsCopied) {
     std::string recipe = readme_block_after("With GNU parallel, list runs take the list");
     ASSERT_NE(recipe.find("parallel "), std::string::npos) << recipe;
     ASSERT_NE(recipe.find("-N 50"), std::string::npos) << recipe;
-    recipe = replaced(recipe, "-N 50", "-N 2 -j 2");
     ASSERT_NE(recipe.find("ROOT"), std::string::npos) << recipe;
     recipe = replaced(recipe, "ROOT", "../root");
-    ListedEntries listed;
-    ASSERT_NO_FATAL_FAILURE(lay_out_listed_entries(dir_, listed));
+    struct Case {
+        const char* what;
+        const char* options;
+    };
+    const Case cases[] = {
+        {"on this machine", "-N 2 -j 2"},
+        {"over ssh", "-N 2 -j 2 --ssh fake-ssh -S host1"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const vt::fs::path folder = enter_case_folder(dir_, i, "work");
+        ListedEntries listed;
+        ASSERT_NO_FATAL_FAILURE(lay_out_listed_entries(folder, listed));
+        vt::write_file(folder / "bin" / "fake-ssh", kFakeSsh);
+        ASSERT_EQ(chmod((folder / "bin" / "fake-ssh").c_str(), 0755), 0);
 
-    const std::string out = (dir_ / "stdout").string();
-    status = run_bash(recipe, listed, out);
-    const std::string said = vt::read_file(out);
-    EXPECT_EQ(status, 0) << recipe << said;
-    EXPECT_EQ(said.find("did not exist"), std::string::npos) << recipe << said;
-    EXPECT_EQ(said.find("--citation"), std::string::npos) << said;
-    expect_each_entry_validated_once(listed);
+        const std::string copied = replaced(recipe, "-N 50", c.options);
+        const std::string out = (folder / "stdout").string();
+        status = run_bash(copied, listed, out);
+        const std::string said = vt::read_file(out);
+        EXPECT_EQ(status, 0) << copied << said;
+        EXPECT_EQ(said.find("did not exist"), std::string::npos) << copied << said;
+        EXPECT_EQ(said.find("--citation"), std::string::npos) << said;
+        expect_each_entry_validated_once(listed);
+        // GNU parallel's own notes (.parallel) and nothing else.
+        for (const auto& e : vt::fs::directory_iterator(folder / "home"))
+            EXPECT_EQ(e.path().filename(), ".parallel") << e.path();
+    }
 }
 
 // Runs scripts/slurm-array.sh with bash, started in `started_in`, with the
