@@ -57,10 +57,12 @@ if ! command -v validation >/dev/null; then
   exit 127
 fi
 
-# The task's share, each name made absolute, since the run works in run-k.
-share="$(SUBMITTED="$PWD" awk -v task="$task" -v count="$count" '
+# The task's share. The run works in run-k, so a relative name gets ../
+# before it: made absolute instead, it would be cut at a blank of the submit
+# folder's path.
+share="$(awk -v task="$task" -v count="$count" '
   (NR - 1) % count == task {
-    for (i = 1; i <= NF; i++) print ($i ~ /^\// ? $i : ENVIRON["SUBMITTED"] "/" $i)
+    for (i = 1; i <= NF; i++) print ($i ~ /^\// ? $i : "../" $i)
   }' <"$list")"
 
 mkdir -p "run-$task"

@@ -426,46 +426,6 @@ void expect_each_entry_validated_once(const ListedEntries& entries) {
     }
 }
 
-// The README's recipe for spreading a long list over several folders,
-// taken from the README itself and run with bash as a user copies it: in a
-// folder of entries whose list `ls` made (names relative to that folder)
-// plus one absolute name, with a data root given by a relative name. Every
-// name reaches a run, each part's summary has a line per name of the part
-// and each entry its letter.
-TEST_F(RunFolder, TheReadmeRecipeForSplittingAListWorksAsCopied) {
-    std::string recipe =
-        readme_block_after("split it and give each part a working directory of its own");
-    ASSERT_NE(recipe.find("validation "), std::string::npos) << recipe;
-    // The data root by a name relative to the folder the recipe runs in.
-    ASSERT_NE(recipe.find("ROOT"), std::string::npos) << recipe;
-    recipe = replaced(recipe, "ROOT", "../root");
-    ListedEntries listed;
-    ASSERT_NO_FATAL_FAILURE(lay_out_listed_entries(dir_, listed));
-
-    const std::string out = (dir_ / "stdout").string();
-    const int status = run_bash(recipe, listed, out);
-    const std::string said = vt::read_file(out);
-    EXPECT_EQ(status, 0) << recipe << said;
-    EXPECT_EQ(said.find("did not exist"), std::string::npos) << recipe << said;
-
-    std::set<std::string> reached;
-    int parts = 0;
-    for (const std::string& part : entries()) {
-        if (!part.starts_with("part.")) continue;
-        SCOPED_TRACE(part);
-        ++parts;
-        std::istringstream words(vt::read_file(part));
-        std::set<std::string> names;
-        for (std::string word; words >> word;) {
-            names.insert(word);
-            EXPECT_TRUE(reached.insert(word).second) << word;
-        }
-        EXPECT_EQ(entries_validated_in("run-" + part, listed), names);
-    }
-    EXPECT_GT(parts, 1);
-    EXPECT_EQ(reached, listed.names());
-}
-
 // A folder of its own under `dir` for one case of a table, with the working
 // folder `working` in it, which becomes the working folder. The folder, for
 // lay_out_listed_entries.
@@ -474,6 +434,54 @@ vt::fs::path enter_case_folder(const vt::fs::path& dir, size_t number, const std
     vt::fs::create_directories(folder / working);
     vt::fs::current_path(folder / working);
     return folder;
+}
+
+// The README's recipe for spreading a long list over several folders,
+// taken from the README itself and run with bash as a user copies it: in a
+// folder of entries whose list `ls` made (names relative to that folder)
+// plus one absolute name, with a data root given by a relative name, also
+// in a folder whose path holds a blank. Every name reaches a run, each
+// part's summary has a line per name of the part and each entry its letter.
+TEST_F(RunFolder, TheReadmeRecipeForSplittingAListWorksAsCopied) {
+    std::string recipe =
+        readme_block_after("split it and give each part a working directory of its own");
+    ASSERT_NE(recipe.find("validation "), std::string::npos) << recipe;
+    // The data root by a name relative to the folder the recipe runs in.
+    ASSERT_NE(recipe.find("ROOT"), std::string::npos) << recipe;
+    recipe = replaced(recipe, "ROOT", "../root");
+    const char* const working_folders[] = {"work", "with blank"};
+    for (size_t i = 0; i < std::size(working_folders); ++i) {
+        SCOPED_TRACE(working_folders[i]);
+        const vt::fs::path folder = enter_case_folder(dir_, i, working_folders[i]);
+        ListedEntries listed;
+        ASSERT_NO_FATAL_FAILURE(lay_out_listed_entries(folder, listed));
+
+        const std::string out = (folder / "stdout").string();
+        const int status = run_bash(recipe, listed, out);
+        const std::string said = vt::read_file(out);
+        EXPECT_EQ(status, 0) << recipe << said;
+        EXPECT_EQ(said.find("did not exist"), std::string::npos) << recipe << said;
+
+        std::set<std::string> reached;
+        int parts = 0;
+        for (const std::string& part : entries()) {
+            if (!part.starts_with("part.")) continue;
+            SCOPED_TRACE(part);
+            ++parts;
+            // Each name of the part as its run reaches it, made absolute.
+            const vt::fs::path run_folder = vt::fs::current_path() / ("run-" + part);
+            std::istringstream words(vt::read_file(part));
+            std::set<std::string> names;
+            for (std::string word; words >> word;) {
+                const std::string name = (run_folder / word).lexically_normal().string();
+                names.insert(name);
+                EXPECT_TRUE(reached.insert(name).second) << word;
+            }
+            EXPECT_EQ(entries_validated_in(run_folder, listed), names);
+        }
+        EXPECT_GT(parts, 1);
+        EXPECT_EQ(reached, listed.names());
+    }
 }
 
 // A stand-in for ssh: `fake-ssh [OPTION...] LOGIN [--] COMMAND...` runs
@@ -495,8 +503,8 @@ const char* const kFakeSsh =
 // part's folder, and the gathered summary has the header once and a line
 // per entry. Run on a host over ssh (here a stand-in that logs in to this
 // machine), the parts still work in the working folder: nothing of theirs
-// lands in the login folder. HOME is the test's: the tools keep nothing in
-// the user's.
+// lands in the login folder. Both also in a working folder whose path holds
+// a blank. HOME is the test's: the tools keep nothing in the user's.
 TEST_F(RunFolder, TheReadmeRecipeForGnuParallelWorksAsCopied) {
     int status = -1;
     run_csh_command({"parallel", "--version"}, {(dir_ / "stdout").string(), true}, &status);
@@ -509,15 +517,19 @@ TEST_F(RunFolder, TheReadmeRecipeForGnuParallelWorksAsCopied) {
     struct Case {
         const char* what;
         const char* options;
+        const char* working;
     };
     const Case cases[] = {
-        {"on this machine", "-N 2 -j 2"},
-        {"over ssh", "-N 2 -j 2 --ssh fake-ssh -S host1"},
+        {"on this machine", "-N 2 -j 2", "work"},
+        {"over ssh", "-N 2 -j 2 --ssh fake-ssh -S host1", "work"},
+        {"on this machine, in a folder whose path holds a blank", "-N 2 -j 2", "with blank"},
+        {"over ssh, in a folder whose path holds a blank", "-N 2 -j 2 --ssh fake-ssh -S host1",
+         "with blank"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.what);
-        const vt::fs::path folder = enter_case_folder(dir_, i, "work");
+        const vt::fs::path folder = enter_case_folder(dir_, i, c.working);
         ListedEntries listed;
         ASSERT_NO_FATAL_FAILURE(lay_out_listed_entries(folder, listed));
         vt::write_file(folder / "bin" / "fake-ssh", kFakeSsh);
@@ -581,65 +593,73 @@ int run_slurm_task(int task, int count, const vt::fs::path& started_in, const Li
 // names. Task k validates the list's lines k and k+4 (counted from 0) in
 // run-k; together the tasks validate each entry once, and the README's
 // lines gather one summary. A task run again, started in another folder
-// (as `sbatch --chdir` does), rewrites its own folder and nothing else.
+// (as `sbatch --chdir` does), rewrites its own folder and nothing else. The
+// same in a submit folder whose path holds a blank.
 TEST_F(RunFolder, SlurmArrayTasksValidateEachEntryOnceInFoldersOfTheirOwn) {
-    ListedEntries listed;
-    ASSERT_NO_FATAL_FAILURE(lay_out_listed_entries(dir_, listed));
-    const std::string here = vt::fs::current_path().string();
-    // The list's lines, as absolute names.
-    std::vector<std::string> lines;
-    std::istringstream list(vt::read_file("all.list"));
-    for (std::string line; std::getline(list, line);)
-        lines.push_back(line.starts_with("/") ? line : here + "/" + line);
-    ASSERT_EQ(lines.size(), 5u);
-    for (int task = 0; task < 4; ++task) {
-        SCOPED_TRACE("task " + std::to_string(task));
-        const std::string out = (dir_ / ("stdout-" + std::to_string(task))).string();
-        EXPECT_EQ(run_slurm_task(task, 4, here, listed, {"all.list", "../root"}, out), 0)
+    const char* const working_folders[] = {"work", "with blank"};
+    for (size_t i = 0; i < std::size(working_folders); ++i) {
+        SCOPED_TRACE(working_folders[i]);
+        const vt::fs::path folder = enter_case_folder(dir_, i, working_folders[i]);
+        ListedEntries listed;
+        ASSERT_NO_FATAL_FAILURE(lay_out_listed_entries(folder, listed));
+        const std::string here = vt::fs::current_path().string();
+        // The list's lines, as absolute names.
+        std::vector<std::string> lines;
+        std::istringstream list(vt::read_file("all.list"));
+        for (std::string line; std::getline(list, line);)
+            lines.push_back(line.starts_with("/") ? line : here + "/" + line);
+        ASSERT_EQ(lines.size(), 5u);
+        for (int task = 0; task < 4; ++task) {
+            SCOPED_TRACE("task " + std::to_string(task));
+            const std::string out = (folder / ("stdout-" + std::to_string(task))).string();
+            EXPECT_EQ(run_slurm_task(task, 4, here, listed, {"all.list", "../root"}, out), 0)
+                << vt::read_file(out);
+            std::set<std::string> share;
+            for (size_t line = task; line < lines.size(); line += 4) share.insert(lines[line]);
+            EXPECT_EQ(entries_validated_in("run-" + std::to_string(task), listed), share);
+        }
+
+        std::string gather = readme_block_after(
+            "For 100 tasks, and the summaries gathered once every task has ended");
+        const size_t sbatch = gather.find("sbatch --array=0-");
+        ASSERT_NE(sbatch, std::string::npos) << gather;
+        ASSERT_TRUE(sbatch == 0 || gather[sbatch - 1] == '\n') << gather;
+        const size_t sbatch_end = gather.find('\n', sbatch);
+        ASSERT_NE(gather.substr(sbatch, sbatch_end - sbatch).find(" scripts/slurm-array.sh "),
+                  std::string::npos)
+            << gather;
+        gather.erase(sbatch, sbatch_end + 1 - sbatch);
+        EXPECT_EQ(run_bash(gather, listed, (folder / "stdout").string()), 0)
+            << gather << vt::read_file(folder / "stdout");
+        expect_each_entry_validated_once(listed);
+
+        // Run again: only run-2 changes, and its outputs are written anew.
+        vt::fs::create_directory(folder / "started-here");
+        auto around = folder_as_it_is();
+        around.erase("run-2");
+        std::map<std::string, std::map<std::string, Seen>> others;
+        for (const char* other : {"run-0", "run-1", "run-3"})
+            others[other] = folder_as_it_is(other);
+        const auto elsewhere = folder_as_it_is(folder / "elsewhere");
+        const auto own = folder_as_it_is("run-2");
+        const std::string out = (folder / "stdout-again").string();
+        EXPECT_EQ(
+            run_slurm_task(2, 4, folder / "started-here", listed, {"all.list", "../root"}, out), 0)
             << vt::read_file(out);
-        std::set<std::string> share;
-        for (size_t line = task; line < lines.size(); line += 4) share.insert(lines[line]);
-        EXPECT_EQ(entries_validated_in("run-" + std::to_string(task), listed), share);
-    }
-
-    std::string gather =
-        readme_block_after("For 100 tasks, and the summaries gathered once every task has ended");
-    const size_t sbatch = gather.find("sbatch --array=0-");
-    ASSERT_NE(sbatch, std::string::npos) << gather;
-    ASSERT_TRUE(sbatch == 0 || gather[sbatch - 1] == '\n') << gather;
-    const size_t sbatch_end = gather.find('\n', sbatch);
-    ASSERT_NE(gather.substr(sbatch, sbatch_end - sbatch).find(" scripts/slurm-array.sh "),
-              std::string::npos)
-        << gather;
-    gather.erase(sbatch, sbatch_end + 1 - sbatch);
-    EXPECT_EQ(run_bash(gather, listed, (dir_ / "stdout").string()), 0)
-        << gather << vt::read_file(dir_ / "stdout");
-    expect_each_entry_validated_once(listed);
-
-    // Run again: only run-2 changes, and its outputs are written anew.
-    vt::fs::create_directory(dir_ / "started-here");
-    auto around = folder_as_it_is();
-    around.erase("run-2");
-    std::map<std::string, std::map<std::string, Seen>> others;
-    for (const char* folder : {"run-0", "run-1", "run-3"}) others[folder] = folder_as_it_is(folder);
-    const auto elsewhere = folder_as_it_is(dir_ / "elsewhere");
-    const auto own = folder_as_it_is("run-2");
-    const std::string out = (dir_ / "stdout-again").string();
-    EXPECT_EQ(run_slurm_task(2, 4, dir_ / "started-here", listed, {"all.list", "../root"}, out), 0)
-        << vt::read_file(out);
-    auto around_after = folder_as_it_is();
-    around_after.erase("run-2");
-    EXPECT_EQ(around_after, around);
-    for (const auto& [folder, seen] : others) EXPECT_EQ(folder_as_it_is(folder), seen) << folder;
-    EXPECT_EQ(folder_as_it_is(dir_ / "elsewhere"), elsewhere);
-    EXPECT_TRUE(vt::fs::is_empty(dir_ / "started-here"));
-    EXPECT_EQ(entries_validated_in("run-2", listed), std::set<std::string>{lines[2]});
-    const auto own_after = folder_as_it_is("run-2");
-    for (const std::string& name :
-         {std::string("VALIDATION.summary"), listed.identifier_of.at(lines[2]) + ".letter"}) {
-        ASSERT_EQ(own.count(name), 1u) << name;
-        ASSERT_EQ(own_after.count(name), 1u) << name;
-        EXPECT_NE(own_after.at(name), own.at(name)) << name;
+        auto around_after = folder_as_it_is();
+        around_after.erase("run-2");
+        EXPECT_EQ(around_after, around);
+        for (const auto& [other, seen] : others) EXPECT_EQ(folder_as_it_is(other), seen) << other;
+        EXPECT_EQ(folder_as_it_is(folder / "elsewhere"), elsewhere);
+        EXPECT_TRUE(vt::fs::is_empty(folder / "started-here"));
+        EXPECT_EQ(entries_validated_in("run-2", listed), std::set<std::string>{lines[2]});
+        const auto own_after = folder_as_it_is("run-2");
+        for (const std::string& name :
+             {std::string("VALIDATION.summary"), listed.identifier_of.at(lines[2]) + ".letter"}) {
+            ASSERT_EQ(own.count(name), 1u) << name;
+            ASSERT_EQ(own_after.count(name), 1u) << name;
+            EXPECT_NE(own_after.at(name), own.at(name)) << name;
+        }
     }
 }
 
