@@ -436,6 +436,21 @@ vt::fs::path enter_case_folder(const vt::fs::path& dir, size_t number, const std
     return folder;
 }
 
+// Runs `check(folder, listed)` on entries laid out by lay_out_listed_entries
+// in each kind of working folder the recipes must work in: a plain one, and
+// one whose path holds a blank.
+template <typename Check>
+void in_each_working_folder(const vt::fs::path& dir, Check check) {
+    const char* const working_folders[] = {"work", "with blank"};
+    for (size_t i = 0; i < std::size(working_folders); ++i) {
+        SCOPED_TRACE(working_folders[i]);
+        const vt::fs::path folder = enter_case_folder(dir, i, working_folders[i]);
+        ListedEntries listed;
+        ASSERT_NO_FATAL_FAILURE(lay_out_listed_entries(folder, listed));
+        check(folder, listed);
+    }
+}
+
 // The README's recipe for spreading a long list over several folders,
 // taken from the README itself and run with bash as a user copies it: in a
 // folder of entries whose list `ls` made (names relative to that folder)
@@ -449,13 +464,7 @@ TEST_F(RunFolder, TheReadmeRecipeForSplittingAListWorksAsCopied) {
     // The data root by a name relative to the folder the recipe runs in.
     ASSERT_NE(recipe.find("ROOT"), std::string::npos) << recipe;
     recipe = replaced(recipe, "ROOT", "../root");
-    const char* const working_folders[] = {"work", "with blank"};
-    for (size_t i = 0; i < std::size(working_folders); ++i) {
-        SCOPED_TRACE(working_folders[i]);
-        const vt::fs::path folder = enter_case_folder(dir_, i, working_folders[i]);
-        ListedEntries listed;
-        ASSERT_NO_FATAL_FAILURE(lay_out_listed_entries(folder, listed));
-
+    in_each_working_folder(dir_, [&](const vt::fs::path& folder, const ListedEntries& listed) {
         const std::string out = (folder / "stdout").string();
         const int status = run_bash(recipe, listed, out);
         const std::string said = vt::read_file(out);
@@ -481,7 +490,7 @@ TEST_F(RunFolder, TheReadmeRecipeForSplittingAListWorksAsCopied) {
         }
         EXPECT_GT(parts, 1);
         EXPECT_EQ(reached, listed.names());
-    }
+    });
 }
 
 // A stand-in for ssh: `fake-ssh [OPTION...] LOGIN [--] COMMAND...` runs
@@ -596,12 +605,7 @@ int run_slurm_task(int task, int count, const vt::fs::path& started_in, const Li
 // (as `sbatch --chdir` does), rewrites its own folder and nothing else. The
 // same in a submit folder whose path holds a blank.
 TEST_F(RunFolder, SlurmArrayTasksValidateEachEntryOnceInFoldersOfTheirOwn) {
-    const char* const working_folders[] = {"work", "with blank"};
-    for (size_t i = 0; i < std::size(working_folders); ++i) {
-        SCOPED_TRACE(working_folders[i]);
-        const vt::fs::path folder = enter_case_folder(dir_, i, working_folders[i]);
-        ListedEntries listed;
-        ASSERT_NO_FATAL_FAILURE(lay_out_listed_entries(folder, listed));
+    in_each_working_folder(dir_, [&](const vt::fs::path& folder, const ListedEntries& listed) {
         const std::string here = vt::fs::current_path().string();
         // The list's lines, as absolute names.
         std::vector<std::string> lines;
@@ -660,7 +664,7 @@ TEST_F(RunFolder, SlurmArrayTasksValidateEachEntryOnceInFoldersOfTheirOwn) {
             ASSERT_EQ(own_after.count(name), 1u) << name;
             EXPECT_NE(own_after.at(name), own.at(name)) << name;
         }
-    }
+    });
 }
 
 // A task ends with its list run's status: here 255, the data root cannot
