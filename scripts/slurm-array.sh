@@ -40,7 +40,10 @@ if [[ -n ${SLURM_ARRAY_TASK_MIN:-} && $SLURM_ARRAY_TASK_MIN != 0 ]] ||
   usage "tasks ${SLURM_ARRAY_TASK_MIN:-?} to ${SLURM_ARRAY_TASK_MAX:-?} of $count: the array must be --array=0-N-1"
 fi
 
-cd "$submitted"
+if ! cd -- "$submitted" 2>/dev/null; then
+  echo "slurm-array.sh: cannot enter the submit folder $submitted" >&2
+  exit 1
+fi
 list="$1"
 root="$2"
 shift 2
@@ -54,10 +57,12 @@ if ! command -v validation >/dev/null; then
   exit 127
 fi
 
-# The task's share, each name made absolute, since the run works in run-k.
-share="$(SUBMITTED="$PWD" awk -v task="$task" -v count="$count" '
+# The task's share. The run works in run-k, so a relative name gets ../
+# before it: made absolute instead, it would be cut at a blank of the submit
+# folder's path.
+share="$(awk -v task="$task" -v count="$count" '
   (NR - 1) % count == task {
-    for (i = 1; i <= NF; i++) print ($i ~ /^\// ? $i : ENVIRON["SUBMITTED"] "/" $i)
+    for (i = 1; i <= NF; i++) print ($i ~ /^\// ? $i : "../" $i)
   }' <"$list")"
 
 mkdir -p "run-$task"

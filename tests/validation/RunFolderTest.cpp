@@ -426,12 +426,37 @@ void expect_each_entry_validated_once(const ListedEntries& entries) {
     }
 }
 
+// A folder of its own under `dir` for one case of a table, with the working
+// folder `working` in it, which becomes the working folder. The folder, for
+// lay_out_listed_entries.
+vt::fs::path enter_case_folder(const vt::fs::path& dir, size_t number, const std::string& working) {
+    const vt::fs::path folder = dir / ("case-" + std::to_string(number));
+    vt::fs::create_directories(folder / working);
+    vt::fs::current_path(folder / working);
+    return folder;
+}
+
+// Runs `check(folder, listed)` on entries laid out by lay_out_listed_entries
+// in each kind of working folder the recipes must work in: a plain one, and
+// one whose path holds a blank.
+template <typename Check>
+void in_each_working_folder(const vt::fs::path& dir, Check check) {
+    const char* const working_folders[] = {"work", "with blank"};
+    for (size_t i = 0; i < std::size(working_folders); ++i) {
+        SCOPED_TRACE(working_folders[i]);
+        const vt::fs::path folder = enter_case_folder(dir, i, working_folders[i]);
+        ListedEntries listed;
+        ASSERT_NO_FATAL_FAILURE(lay_out_listed_entries(folder, listed));
+        check(folder, listed);
+    }
+}
+
 // The README's recipe for spreading a long list over several folders,
 // taken from the README itself and run with bash as a user copies it: in a
 // folder of entries whose list `ls` made (names relative to that folder)
-// plus one absolute name, with a data root given by a relative name. Every
-// name reaches a run, each part's summary has a line per name of the part
-// and each entry its letter.
+// plus one absolute name, with a data root given by a relative name, also
+// in a folder whose path holds a blank. Every name reaches a run, each
+// part's summary has a line per name of the part and each entry its letter.
 TEST_F(RunFolder, TheReadmeRecipeForSplittingAListWorksAsCopied) {
     std::string recipe =
         readme_block_after("split it and give each part a working directory of its own");
@@ -439,39 +464,56 @@ TEST_F(RunFolder, TheReadmeRecipeForSplittingAListWorksAsCopied) {
     // The data root by a name relative to the folder the recipe runs in.
     ASSERT_NE(recipe.find("ROOT"), std::string::npos) << recipe;
     recipe = replaced(recipe, "ROOT", "../root");
-    ListedEntries listed;
-    ASSERT_NO_FATAL_FAILURE(lay_out_listed_entries(dir_, listed));
+    in_each_working_folder(dir_, [&](const vt::fs::path& folder, const ListedEntries& listed) {
+        const std::string out = (folder / "stdout").string();
+        const int status = run_bash(recipe, listed, out);
+        const std::string said = vt::read_file(out);
+        EXPECT_EQ(status, 0) << recipe << said;
+        EXPECT_EQ(said.find("did not exist"), std::string::npos) << recipe << said;
 
-    const std::string out = (dir_ / "stdout").string();
-    const int status = run_bash(recipe, listed, out);
-    const std::string said = vt::read_file(out);
-    EXPECT_EQ(status, 0) << recipe << said;
-    EXPECT_EQ(said.find("did not exist"), std::string::npos) << recipe << said;
-
-    std::set<std::string> reached;
-    int parts = 0;
-    for (const std::string& part : entries()) {
-        if (!part.starts_with("part.")) continue;
-        SCOPED_TRACE(part);
-        ++parts;
-        std::istringstream words(vt::read_file(part));
-        std::set<std::string> names;
-        for (std::string word; words >> word;) {
-            names.insert(word);
-            EXPECT_TRUE(reached.insert(word).second) << word;
+        std::set<std::string> reached;
+        int parts = 0;
+        for (const std::string& part : entries()) {
+            if (!part.starts_with("part.")) continue;
+            SCOPED_TRACE(part);
+            ++parts;
+            // Each name of the part as its run reaches it, made absolute.
+            const vt::fs::path run_folder = vt::fs::current_path() / ("run-" + part);
+            std::istringstream words(vt::read_file(part));
+            std::set<std::string> names;
+            for (std::string word; words >> word;) {
+                const std::string name = (run_folder / word).lexically_normal().string();
+                names.insert(name);
+                EXPECT_TRUE(reached.insert(name).second) << word;
+            }
+            EXPECT_EQ(entries_validated_in(run_folder, listed), names);
         }
-        EXPECT_EQ(entries_validated_in("run-" + part, listed), names);
-    }
-    EXPECT_GT(parts, 1);
-    EXPECT_EQ(reached, listed.names());
+        EXPECT_GT(parts, 1);
+        EXPECT_EQ(reached, listed.names());
+    });
 }
+
+// A stand-in for ssh: `fake-ssh [OPTION...] LOGIN [--] COMMAND...` runs
+// COMMAND on this machine the way ssh runs it on the host, its words joined
+// with blanks, through a shell started in the login folder (HOME).
+const char* const kFakeSsh =
+    "#!/bin/sh\n"
+    "while [ \"$#\" -gt 0 ]; do\n"
+    "  case $1 in -*) shift ;; *) break ;; esac\n"
+    "done\n"
+    "shift\n"
+    "[ \"${1-}\" = -- ] && shift\n"
+    "cd \"$HOME\" && exec sh -c \"$*\"\n";
 
 // The README's GNU parallel recipe, taken from the README and run with bash
 // as a user copies it, on entries listed as for the split recipe; two names
-// a part instead of 50, so that a handful of entries make several parts.
-// Each entry is validated once, in some part's folder, and the gathered
-// summary has the header once and a line per entry. The tools keep nothing
-// in the user's home: HOME is the test's.
+// a part instead of 50 and two parts at a time, so that a handful of entries
+// make more parts than run at once. Each entry is validated once, in some
+// part's folder, and the gathered summary has the header once and a line
+// per entry. Run on a host over ssh (here a stand-in that logs in to this
+// machine), the parts still work in the working folder: nothing of theirs
+// lands in the login folder. Both also in a working folder whose path holds
+// a blank. HOME is the test's: the tools keep nothing in the user's.
 TEST_F(RunFolder, TheReadmeRecipeForGnuParallelWorksAsCopied) {
     int status = -1;
     run_csh_command({"parallel", "--version"}, {(dir_ / "stdout").string(), true}, &status);
@@ -479,19 +521,41 @@ TEST_F(RunFolder, TheReadmeRecipeForGnuParallelWorksAsCopied) {
     std::string recipe = readme_block_after("With GNU parallel, list runs take the list");
     ASSERT_NE(recipe.find("parallel "), std::string::npos) << recipe;
     ASSERT_NE(recipe.find("-N 50"), std::string::npos) << recipe;
-    recipe = replaced(recipe, "-N 50", "-N 2");
     ASSERT_NE(recipe.find("ROOT"), std::string::npos) << recipe;
     recipe = replaced(recipe, "ROOT", "../root");
-    ListedEntries listed;
-    ASSERT_NO_FATAL_FAILURE(lay_out_listed_entries(dir_, listed));
+    struct Case {
+        const char* what;
+        const char* options;
+        const char* working;
+    };
+    const Case cases[] = {
+        {"on this machine", "-N 2 -j 2", "work"},
+        {"over ssh", "-N 2 -j 2 --ssh fake-ssh -S host1", "work"},
+        {"on this machine, in a folder whose path holds a blank", "-N 2 -j 2", "with blank"},
+        {"over ssh, in a folder whose path holds a blank", "-N 2 -j 2 --ssh fake-ssh -S host1",
+         "with blank"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const vt::fs::path folder = enter_case_folder(dir_, i, c.working);
+        ListedEntries listed;
+        ASSERT_NO_FATAL_FAILURE(lay_out_listed_entries(folder, listed));
+        vt::write_file(folder / "bin" / "fake-ssh", kFakeSsh);
+        ASSERT_EQ(chmod((folder / "bin" / "fake-ssh").c_str(), 0755), 0);
 
-    const std::string out = (dir_ / "stdout").string();
-    status = run_bash(recipe, listed, out);
-    const std::string said = vt::read_file(out);
-    EXPECT_EQ(status, 0) << recipe << said;
-    EXPECT_EQ(said.find("did not exist"), std::string::npos) << recipe << said;
-    EXPECT_EQ(said.find("--citation"), std::string::npos) << said;
-    expect_each_entry_validated_once(listed);
+        const std::string copied = replaced(recipe, "-N 50", c.options);
+        const std::string out = (folder / "stdout").string();
+        status = run_bash(copied, listed, out);
+        const std::string said = vt::read_file(out);
+        EXPECT_EQ(status, 0) << copied << said;
+        EXPECT_EQ(said.find("did not exist"), std::string::npos) << copied << said;
+        EXPECT_EQ(said.find("--citation"), std::string::npos) << said;
+        expect_each_entry_validated_once(listed);
+        // GNU parallel's own notes (.parallel) and nothing else.
+        for (const auto& e : vt::fs::directory_iterator(folder / "home"))
+            EXPECT_EQ(e.path().filename(), ".parallel") << e.path();
+    }
 }
 
 // Runs scripts/slurm-array.sh with bash, started in `started_in`, with the
@@ -514,14 +578,22 @@ int run_slurm_script(const vt::fs::path& started_in, const std::vector<std::stri
     return status;
 }
 
+// The variables Slurm sets for task `task` of `--array=0-(count-1)`
+// submitted from `submitted`: the range and step too, as for every task.
+std::vector<std::string> slurm_task_variables(int task, int count, const std::string& submitted) {
+    return {"SLURM_ARRAY_TASK_ID=" + std::to_string(task),
+            "SLURM_ARRAY_TASK_COUNT=" + std::to_string(count),
+            "SLURM_ARRAY_TASK_MIN=0",
+            "SLURM_ARRAY_TASK_MAX=" + std::to_string(count - 1),
+            "SLURM_ARRAY_TASK_STEP=1",
+            "SLURM_SUBMIT_DIR=" + submitted};
+}
+
 // The script run as Slurm runs task `task` of an array of `count`
 // submitted from the working folder.
 int run_slurm_task(int task, int count, const vt::fs::path& started_in, const ListedEntries& listed,
                    const std::vector<std::string>& args, const std::string& out) {
-    return run_slurm_script(started_in,
-                            {"SLURM_ARRAY_TASK_ID=" + std::to_string(task),
-                             "SLURM_ARRAY_TASK_COUNT=" + std::to_string(count),
-                             "SLURM_SUBMIT_DIR=" + vt::fs::current_path().string()},
+    return run_slurm_script(started_in, slurm_task_variables(task, count, vt::fs::current_path().string()),
                             listed, args, out);
 }
 
@@ -530,66 +602,69 @@ int run_slurm_task(int task, int count, const vt::fs::path& started_in, const Li
 // names. Task k validates the list's lines k and k+4 (counted from 0) in
 // run-k; together the tasks validate each entry once, and the README's
 // lines gather one summary. A task run again, started in another folder
-// (as `sbatch --chdir` does), rewrites its own folder and nothing else.
+// (as `sbatch --chdir` does), rewrites its own folder and nothing else. The
+// same in a submit folder whose path holds a blank.
 TEST_F(RunFolder, SlurmArrayTasksValidateEachEntryOnceInFoldersOfTheirOwn) {
-    ListedEntries listed;
-    ASSERT_NO_FATAL_FAILURE(lay_out_listed_entries(dir_, listed));
-    const std::string here = vt::fs::current_path().string();
-    // The list's lines, as absolute names.
-    std::vector<std::string> lines;
-    std::istringstream list(vt::read_file("all.list"));
-    for (std::string line; std::getline(list, line);)
-        lines.push_back(line.starts_with("/") ? line : here + "/" + line);
-    ASSERT_EQ(lines.size(), 5u);
-    for (int task = 0; task < 4; ++task) {
-        SCOPED_TRACE("task " + std::to_string(task));
-        const std::string out = (dir_ / ("stdout-" + std::to_string(task))).string();
-        EXPECT_EQ(run_slurm_task(task, 4, here, listed, {"all.list", "../root"}, out), 0)
+    in_each_working_folder(dir_, [&](const vt::fs::path& folder, const ListedEntries& listed) {
+        const std::string here = vt::fs::current_path().string();
+        // The list's lines, as absolute names.
+        std::vector<std::string> lines;
+        std::istringstream list(vt::read_file("all.list"));
+        for (std::string line; std::getline(list, line);)
+            lines.push_back(line.starts_with("/") ? line : here + "/" + line);
+        ASSERT_EQ(lines.size(), 5u);
+        for (int task = 0; task < 4; ++task) {
+            SCOPED_TRACE("task " + std::to_string(task));
+            const std::string out = (folder / ("stdout-" + std::to_string(task))).string();
+            EXPECT_EQ(run_slurm_task(task, 4, here, listed, {"all.list", "../root"}, out), 0)
+                << vt::read_file(out);
+            std::set<std::string> share;
+            for (size_t line = task; line < lines.size(); line += 4) share.insert(lines[line]);
+            EXPECT_EQ(entries_validated_in("run-" + std::to_string(task), listed), share);
+        }
+
+        std::string gather = readme_block_after(
+            "For 100 tasks, and the summaries gathered once every task has ended");
+        const size_t sbatch = gather.find("sbatch --array=0-");
+        ASSERT_NE(sbatch, std::string::npos) << gather;
+        ASSERT_TRUE(sbatch == 0 || gather[sbatch - 1] == '\n') << gather;
+        const size_t sbatch_end = gather.find('\n', sbatch);
+        ASSERT_NE(gather.substr(sbatch, sbatch_end - sbatch).find(" scripts/slurm-array.sh "),
+                  std::string::npos)
+            << gather;
+        gather.erase(sbatch, sbatch_end + 1 - sbatch);
+        EXPECT_EQ(run_bash(gather, listed, (folder / "stdout").string()), 0)
+            << gather << vt::read_file(folder / "stdout");
+        expect_each_entry_validated_once(listed);
+
+        // Run again: only run-2 changes, and its outputs are written anew.
+        vt::fs::create_directory(folder / "started-here");
+        auto around = folder_as_it_is();
+        around.erase("run-2");
+        std::map<std::string, std::map<std::string, Seen>> others;
+        for (const char* other : {"run-0", "run-1", "run-3"})
+            others[other] = folder_as_it_is(other);
+        const auto elsewhere = folder_as_it_is(folder / "elsewhere");
+        const auto own = folder_as_it_is("run-2");
+        const std::string out = (folder / "stdout-again").string();
+        EXPECT_EQ(
+            run_slurm_task(2, 4, folder / "started-here", listed, {"all.list", "../root"}, out), 0)
             << vt::read_file(out);
-        std::set<std::string> share;
-        for (size_t line = task; line < lines.size(); line += 4) share.insert(lines[line]);
-        EXPECT_EQ(entries_validated_in("run-" + std::to_string(task), listed), share);
-    }
-
-    std::string gather =
-        readme_block_after("For 100 tasks, and the summaries gathered once every task has ended");
-    const size_t sbatch = gather.find("sbatch --array=0-");
-    ASSERT_NE(sbatch, std::string::npos) << gather;
-    ASSERT_TRUE(sbatch == 0 || gather[sbatch - 1] == '\n') << gather;
-    const size_t sbatch_end = gather.find('\n', sbatch);
-    ASSERT_NE(gather.substr(sbatch, sbatch_end - sbatch).find(" scripts/slurm-array.sh "),
-              std::string::npos)
-        << gather;
-    gather.erase(sbatch, sbatch_end + 1 - sbatch);
-    EXPECT_EQ(run_bash(gather, listed, (dir_ / "stdout").string()), 0)
-        << gather << vt::read_file(dir_ / "stdout");
-    expect_each_entry_validated_once(listed);
-
-    // Run again: only run-2 changes, and its outputs are written anew.
-    vt::fs::create_directory(dir_ / "started-here");
-    auto around = folder_as_it_is();
-    around.erase("run-2");
-    std::map<std::string, std::map<std::string, Seen>> others;
-    for (const char* folder : {"run-0", "run-1", "run-3"}) others[folder] = folder_as_it_is(folder);
-    const auto elsewhere = folder_as_it_is(dir_ / "elsewhere");
-    const auto own = folder_as_it_is("run-2");
-    const std::string out = (dir_ / "stdout-again").string();
-    EXPECT_EQ(run_slurm_task(2, 4, dir_ / "started-here", listed, {"all.list", "../root"}, out), 0)
-        << vt::read_file(out);
-    auto around_after = folder_as_it_is();
-    around_after.erase("run-2");
-    EXPECT_EQ(around_after, around);
-    for (const auto& [folder, seen] : others) EXPECT_EQ(folder_as_it_is(folder), seen) << folder;
-    EXPECT_EQ(folder_as_it_is(dir_ / "elsewhere"), elsewhere);
-    EXPECT_TRUE(vt::fs::is_empty(dir_ / "started-here"));
-    EXPECT_EQ(entries_validated_in("run-2", listed), std::set<std::string>{lines[2]});
-    const auto own_after = folder_as_it_is("run-2");
-    for (const std::string& name :
-         {std::string("VALIDATION.summary"), listed.identifier_of.at(lines[2]) + ".letter"}) {
-        ASSERT_EQ(own.count(name), 1u) << name;
-        ASSERT_EQ(own_after.count(name), 1u) << name;
-        EXPECT_NE(own_after.at(name), own.at(name)) << name;
-    }
+        auto around_after = folder_as_it_is();
+        around_after.erase("run-2");
+        EXPECT_EQ(around_after, around);
+        for (const auto& [other, seen] : others) EXPECT_EQ(folder_as_it_is(other), seen) << other;
+        EXPECT_EQ(folder_as_it_is(folder / "elsewhere"), elsewhere);
+        EXPECT_TRUE(vt::fs::is_empty(folder / "started-here"));
+        EXPECT_EQ(entries_validated_in("run-2", listed), std::set<std::string>{lines[2]});
+        const auto own_after = folder_as_it_is("run-2");
+        for (const std::string& name :
+             {std::string("VALIDATION.summary"), listed.identifier_of.at(lines[2]) + ".letter"}) {
+            ASSERT_EQ(own.count(name), 1u) << name;
+            ASSERT_EQ(own_after.count(name), 1u) << name;
+            EXPECT_NE(own_after.at(name), own.at(name)) << name;
+        }
+    });
 }
 
 // A task ends with its list run's status: here 255, the data root cannot
@@ -606,8 +681,8 @@ TEST_F(RunFolder, ASlurmArrayTaskEndsWithItsListRunsStatus) {
 
 // Started outside Slurm, as a task of an array that does not run from 0 to
 // N-1, or without its list or data root, the script says how it is meant to
-// be started and ends with 1, and a list it cannot read is named: in every
-// case before it makes any folder.
+// be started and ends with 1, and a submit folder it cannot enter or a list
+// it cannot read is named: in every case before it makes any folder.
 TEST_F(RunFolder, TheSlurmArrayScriptStartedWronglySaysHowAndEndsWith1) {
     ListedEntries listed;
     ASSERT_NO_FATAL_FAILURE(lay_out_listed_entries(dir_, listed));
@@ -639,17 +714,18 @@ TEST_F(RunFolder, TheSlurmArrayScriptStartedWronglySaysHowAndEndsWith1) {
          usage},
         {"an array with a step",
          {"SLURM_ARRAY_TASK_ID=2", "SLURM_ARRAY_TASK_COUNT=4", "SLURM_ARRAY_TASK_MIN=0",
-          "SLURM_ARRAY_TASK_MAX=6", "SLURM_SUBMIT_DIR=" + here},
+          "SLURM_ARRAY_TASK_MAX=6", "SLURM_ARRAY_TASK_STEP=2", "SLURM_SUBMIT_DIR=" + here},
          list_and_root,
          usage},
-        {"no data root",
-         {"SLURM_ARRAY_TASK_ID=0", "SLURM_ARRAY_TASK_COUNT=4", "SLURM_SUBMIT_DIR=" + here},
-         {"all.list"},
-         usage},
+        {"no data root", slurm_task_variables(0, 4, here), {"all.list"}, usage},
         {"a list that is not there",
-         {"SLURM_ARRAY_TASK_ID=0", "SLURM_ARRAY_TASK_COUNT=4", "SLURM_SUBMIT_DIR=" + here},
+         slurm_task_variables(0, 4, here),
          {"missing.list", "../root"},
          "slurm-array.sh: cannot read the list missing.list\n"},
+        {"a submit folder that is not there",
+         slurm_task_variables(0, 4, here + "/gone"),
+         list_and_root,
+         "slurm-array.sh: cannot enter the submit folder " + here + "/gone\n"},
     };
     const auto before = folder_as_it_is();
     for (const Case& c : cases) {
