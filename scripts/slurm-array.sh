@@ -40,6 +40,10 @@ if [[ -n ${SLURM_ARRAY_TASK_MIN:-} && $SLURM_ARRAY_TASK_MIN != 0 ]] ||
   usage "tasks ${SLURM_ARRAY_TASK_MIN:-?} to ${SLURM_ARRAY_TASK_MAX:-?} of $count: the array must be --array=0-N-1"
 fi
 
+if [[ ! -d $submitted ]]; then
+  echo "slurm-array.sh: the submit folder $submitted is not there" >&2
+  exit 1
+fi
 if ! cd -- "$submitted" 2>/dev/null; then
   echo "slurm-array.sh: cannot enter the submit folder $submitted" >&2
   exit 1

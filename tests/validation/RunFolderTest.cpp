@@ -725,7 +725,7 @@ TEST_F(RunFolder, TheSlurmArrayScriptStartedWronglySaysHowAndEndsWith1) {
         {"a submit folder that is not there",
          slurm_task_variables(0, 4, here + "/gone"),
          list_and_root,
-         "slurm-array.sh: cannot enter the submit folder " + here + "/gone\n"},
+         "slurm-array.sh: the submit folder " + here + "/gone is not there\n"},
     };
     const auto before = folder_as_it_is();
     for (const Case& c : cases) {
