@@ -312,8 +312,9 @@ TEST(RunEnd, ASignalIgnoredWhenTheRunStartsStaysIgnored) {
 }
 
 // Ctrl-Z (and a background job stopped at the terminal) suspends the run's
-// programs with it, and they go on when it is continued; the run then ends
-// as it would have. A SIGSTOP from outside stops the run alone, as ever.
+// programs with it, each time, and they go on when it is continued; the run
+// then ends as it would have. A SIGSTOP from outside stops the run alone, as
+// ever.
 TEST(RunEnd, ASuspendedRunSuspendsItsPrograms) {
     for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU, SIGSTOP}) {
         SCOPED_TRACE(strsignal(sig));
@@ -334,22 +335,32 @@ TEST(RunEnd, ASuspendedRunSuspendsItsPrograms) {
         ASSERT_GT(run, 0);
         const pid_t program = watch.WaitForPid();
         ASSERT_GT(program, 0);
-        int status = stop_child_by(run, sig);
-        ASSERT_TRUE(status != -1 && WIFSTOPPED(status)) << status;
         const bool with_programs = sig != SIGSTOP;
-        if (with_programs) {
-            EXPECT_TRUE(comes_to(program, true));
-            // It cannot see the sign to go on while suspended.
-            ASSERT_TRUE(WriteWholeFile(go, ""));
-            usleep(200 * 1000);
-            EXPECT_FALSE(fs::exists(done));
-        } else {
-            EXPECT_FALSE(is_stopped(program));
-            ASSERT_TRUE(WriteWholeFile(go, ""));
+        // A job is suspended and continued as often as its user likes.
+        for (const bool last : {false, true}) {
+            SCOPED_TRACE(last ? "suspended again" : "suspended once");
+            const int status = stop_child_by(run, sig);
+            ASSERT_TRUE(status != -1 && WIFSTOPPED(status)) << status;
+            if (with_programs) {
+                EXPECT_TRUE(comes_to(program, true));
+                if (last) {
+                    // It cannot see the sign to go on while suspended.
+                    ASSERT_TRUE(WriteWholeFile(go, ""));
+                    usleep(200 * 1000);
+                    EXPECT_FALSE(fs::exists(done));
+                }
+            } else {
+                EXPECT_FALSE(is_stopped(program));
+                if (last) {
+                    ASSERT_TRUE(WriteWholeFile(go, ""));
+                }
+            }
+            ASSERT_EQ(kill(run, SIGCONT), 0);
+            // The run wakes its programs once its handler is back in place:
+            // from then on the next Ctrl-Z meets the handler.
+            EXPECT_TRUE(comes_to(program, false) || !still_running(program));
         }
-        ASSERT_EQ(kill(run, SIGCONT), 0);
-        EXPECT_TRUE(comes_to(program, false) || !still_running(program));
-        status = wait_within_a_minute(run);
+        const int status = wait_within_a_minute(run);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         EXPECT_TRUE(fs::exists(done));
         EXPECT_TRUE(watch.WaitUntilAllGone());
