@@ -507,4 +507,35 @@ TEST(RunEnd, TheWatcherSignalsNoProcessThatTookTheGroupsNumber) {
     }
 }
 
+// A read of the run that Ctrl-Z interrupts goes on once the run is
+// continued: it returns what comes after, not EINTR.
+TEST(RunEnd, AReadInterruptedBySuspendingTheRunGoesOn) {
+    for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+        SCOPED_TRACE(strsignal(sig));
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::fflush(nullptr);
+        const pid_t run = fork();
+        ASSERT_GE(run, 0);
+        if (run == 0) {
+            setpgid(0, 0);  // not orphaned: this test is its parent
+            close(fds[1]);
+            install_run_signal_handlers();
+            char byte = 0;
+            const ssize_t got = read(fds[0], &byte, 1);
+            _exit(got == 1 && byte == 'x' ? 0 : 1);
+        }
+        // Suspended in the read, not before it.
+        EXPECT_TRUE(comes_to_block_reading(run, fds[1]));
+        const int stopped = stop_child_by(run, sig);
+        EXPECT_TRUE(stopped != -1 && WIFSTOPPED(stopped)) << stopped;
+        EXPECT_EQ(kill(run, SIGCONT), 0);
+        EXPECT_EQ(write(fds[1], "x", 1), 1);
+        close(fds[1]);
+        close(fds[0]);  // only now: a run gone early leaves this test no SIGPIPE
+        const int status = wait_within_a_minute(run);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+}
+
 }  // namespace
