@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,10 +14,12 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -312,8 +315,9 @@ TEST(RunEnd, ASignalIgnoredWhenTheRunStartsStaysIgnored) {
 }
 
 // Ctrl-Z (and a background job stopped at the terminal) suspends the run's
-// programs with it, and they go on when it is continued; the run then ends
-// as it would have. A SIGSTOP from outside stops the run alone, as ever.
+// programs with it, each time, and they go on when it is continued; the run
+// then ends as it would have. A SIGSTOP from outside stops the run alone, as
+// ever.
 TEST(RunEnd, ASuspendedRunSuspendsItsPrograms) {
     for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU, SIGSTOP}) {
         SCOPED_TRACE(strsignal(sig));
@@ -334,22 +338,32 @@ TEST(RunEnd, ASuspendedRunSuspendsItsPrograms) {
         ASSERT_GT(run, 0);
         const pid_t program = watch.WaitForPid();
         ASSERT_GT(program, 0);
-        int status = stop_child_by(run, sig);
-        ASSERT_TRUE(status != -1 && WIFSTOPPED(status)) << status;
         const bool with_programs = sig != SIGSTOP;
-        if (with_programs) {
-            EXPECT_TRUE(comes_to(program, true));
-            // It cannot see the sign to go on while suspended.
-            ASSERT_TRUE(WriteWholeFile(go, ""));
-            usleep(200 * 1000);
-            EXPECT_FALSE(fs::exists(done));
-        } else {
-            EXPECT_FALSE(is_stopped(program));
-            ASSERT_TRUE(WriteWholeFile(go, ""));
+        // A job is suspended and continued as often as its user likes.
+        for (const bool last : {false, true}) {
+            SCOPED_TRACE(last ? "suspended again" : "suspended once");
+            const int status = stop_child_by(run, sig);
+            ASSERT_TRUE(status != -1 && WIFSTOPPED(status)) << status;
+            if (with_programs) {
+                EXPECT_TRUE(comes_to(program, true));
+                if (last) {
+                    // It cannot see the sign to go on while suspended.
+                    ASSERT_TRUE(WriteWholeFile(go, ""));
+                    usleep(200 * 1000);
+                    EXPECT_FALSE(fs::exists(done));
+                }
+            } else {
+                EXPECT_FALSE(is_stopped(program));
+                if (last) {
+                    ASSERT_TRUE(WriteWholeFile(go, ""));
+                }
+            }
+            ASSERT_EQ(kill(run, SIGCONT), 0);
+            // The run wakes its programs once its handler is back in place:
+            // from then on the next Ctrl-Z meets the handler.
+            EXPECT_TRUE(comes_to(program, false) || !still_running(program));
         }
-        ASSERT_EQ(kill(run, SIGCONT), 0);
-        EXPECT_TRUE(comes_to(program, false) || !still_running(program));
-        status = wait_within_a_minute(run);
+        const int status = wait_within_a_minute(run);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         EXPECT_TRUE(fs::exists(done));
         EXPECT_TRUE(watch.WaitUntilAllGone());
@@ -506,6 +520,164 @@ TEST(RunEnd, TheWatcherSignalsNoProcessThatTookTheGroupsNumber) {
         case kNoLastPid: GTEST_SKIP() << "/proc/sys/kernel/ns_last_pid cannot be written here";
         default: EXPECT_EQ(WEXITSTATUS(status), kHeld);
     }
+}
+
+// A read of the run that Ctrl-Z interrupts goes on once the run is
+// continued: it returns what comes after, not EINTR.
+TEST(RunEnd, AReadInterruptedBySuspendingTheRunGoesOn) {
+    for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+        SCOPED_TRACE(strsignal(sig));
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::fflush(nullptr);
+        const pid_t run = fork();
+        ASSERT_GE(run, 0);
+        if (run == 0) {
+            setpgid(0, 0);  // not orphaned: this test is its parent
+            close(fds[1]);
+            install_run_signal_handlers();
+            char byte = 0;
+            const ssize_t got = read(fds[0], &byte, 1);
+            _exit(got == 1 && byte == 'x' ? 0 : 1);
+        }
+        // Suspended in the read, not before it.
+        EXPECT_TRUE(comes_to_block_reading(run, fds[1]));
+        const int stopped = stop_child_by(run, sig);
+        EXPECT_TRUE(stopped != -1 && WIFSTOPPED(stopped)) << stopped;
+        EXPECT_EQ(kill(run, SIGCONT), 0);
+        EXPECT_EQ(write(fds[1], "x", 1), 1);
+        close(fds[1]);
+        close(fds[0]);  // only now: a run gone early leaves this test no SIGPIPE
+        const int status = wait_within_a_minute(run);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+}
+
+// Kills every child of this process and collects it, and what comes to it
+// on the way (this process may be a subreaper), until none is left.
+void kill_and_collect_children() {
+    for (;;) {
+        std::istringstream children(own_children());
+        for (pid_t child; children >> child;) kill(child, SIGKILL);
+        if (waitpid(-1, nullptr, 0) < 0 && errno != EINTR) return;
+    }
+}
+
+// What a subreaper below the test reports by its exit status.
+enum SubreaperOutcome {
+    kAsItShould = 0,       // the watcher ended by itself, the programs by SIGTERM
+    kWatcherKilled = 1,    // the watcher waited out its grace and was killed with the group
+    kProgramNotEnded = 2,  // the run's programs did not end
+    kNoSubreaper = 77,     // no subreaper can be made here
+    kNotSetUp = 90         // the run or its program did not start as the case needs
+};
+
+// What an outcome means, for a failure message.
+const char* outcome_said(int outcome) {
+    switch (outcome) {
+        case kAsItShould: return "as it should";
+        case kWatcherKilled: return "the watcher waited out its grace and was killed with the group";
+        case kProgramNotEnded: return "the run's programs did not end";
+        case kNotSetUp: return "the run or its program did not start as the case needs";
+        default: return "the subreaper did not end by itself";
+    }
+}
+
+// Forks a process that collects the orphans of what it starts (a subreaper,
+// as a container's init or a service manager is), in this test's session
+// and group, so that the program group of a run it starts is not orphaned
+// when the run goes. It does `body`, then kills and collects whatever is
+// left. The body's outcome, by the subreaper's exit status; -1 without one.
+template <typename Body>
+int under_a_subreaper(Body body) {
+    std::fflush(nullptr);
+    const pid_t reaper = fork();
+    if (reaper == 0) {
+        if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) _exit(kNoSubreaper);
+        const int outcome = body();
+        kill_and_collect_children();
+        _exit(outcome);
+    }
+    // The body's waits are each bounded.
+    const int status = reaper > 0 ? ended(reaper) : -1;
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Starts a run of `script` as its program (which says its pid on the
+// watch), does `before` with the program's pid once it is at work, then
+// kills the run outright and collects it: the program and its watcher are
+// this process's children from then on. The program's pid, or -1.
+template <typename Before>
+pid_t kill_run_at_work(ChildWatch& watch, const std::string& script, Before before) {
+    const pid_t run = start_run(watch, [&] {
+        install_run_signal_handlers();
+        run_csh_command({"sh", "-c", script});
+    });
+    if (run <= 0) return -1;
+    const pid_t program = watch.WaitForPid();
+    const bool ready = program > 0 && before(program);
+    kill(run, SIGKILL);
+    waitpid(run, nullptr, 0);
+    return ready ? program : -1;
+}
+
+// The watcher of the program among this process's children: the member of
+// the program's group that is not the program; -1 when there is none.
+pid_t watcher_among_children(pid_t program) {
+    std::istringstream children(own_children());
+    for (pid_t child; children >> child;)
+        if (child != program && getpgid(child) == program) return child;
+    return -1;
+}
+
+// Under a subreaper: a run is killed outright, its program ends on SIGTERM
+// and stays a zombie, not collected; the watcher is collected alone. How the
+// watcher ended.
+int watcher_beside_a_zombie() {
+    ChildWatch watch;
+    if (!watch.Ok()) return kNotSetUp;
+    const pid_t program = kill_run_at_work(watch, "echo $$ > " + watch.Path() + "; exec sleep 300",
+                                           [](pid_t) { return true; });
+    const pid_t watcher = program > 0 ? watcher_among_children(program) : -1;
+    if (watcher < 0) return kNotSetUp;
+    const int status = wait_within_a_minute(watcher);
+    if (process_state(program) != 'Z') return kProgramNotEnded;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return kAsItShould;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? kWatcherKilled : kNotSetUp;
+}
+
+// Under a parent that does not collect orphans at once (a container's init,
+// a subreaper), the program of a run killed outright stays a zombie in its
+// group once it has ended. The watcher counts it as ended: it ends at once,
+// instead of waiting out its grace and killing the group, itself with it.
+TEST(RunEnd, AWatcherTakesAProgramLeftAZombieAsEnded) {
+    const int outcome = under_a_subreaper(watcher_beside_a_zombie);
+    if (outcome == kNoSubreaper) GTEST_SKIP() << "no subreaper can be made here";
+    EXPECT_EQ(outcome, kAsItShould) << outcome_said(outcome);
+}
+
+// A program stopped alone (kill -STOP) when its run is killed outright, its
+// group not orphaned by the kill (the run's parent, in the same session,
+// takes it): the watcher wakes it to take the SIGTERM, and the program
+// removes what it made.
+TEST(RunEnd, AStoppedProgramOfARunKilledOutrightIsWokenToEnd) {
+    TempDir files("runend-files");
+    const std::string made = files.file("made");
+    const int outcome = under_a_subreaper([&] {
+        ChildWatch watch;
+        if (!watch.Ok()) return kNotSetUp;
+        const std::string script = "trap 'rm -f " + made + "; exit 0' TERM; : > " + made + "; echo $$ > " +
+                                   watch.Path() + "; while :; do sleep 0.05; done";
+        // Stopped alone: its watcher, of the same group, stays at work.
+        const pid_t program = kill_run_at_work(watch, script, [&](pid_t pid) {
+            return fs::exists(made) && kill(pid, SIGSTOP) == 0 && comes_to(pid, true);
+        });
+        if (program < 0) return kNotSetUp;
+        return watch.WaitUntilAllGone() ? kAsItShould : kProgramNotEnded;
+    });
+    if (outcome == kNoSubreaper) GTEST_SKIP() << "no subreaper can be made here";
+    EXPECT_EQ(outcome, kAsItShould) << outcome_said(outcome);
+    EXPECT_FALSE(fs::exists(made));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +44,39 @@ inline bool comes_to(pid_t pid, bool stopped) {
     for (int waited = 0; waited < 6000; ++waited) {
         if (process_state(pid) == 0) return false;
         if (is_stopped(pid) == stopped) return true;
+        ::usleep(10000);
+    }
+    return false;
+}
+
+// What the descriptor of the process refers to ("pipe:[1234]", a path), or
+// empty.
+inline std::string descriptor_target(pid_t pid, int fd) {
+    char target[256];
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    const ssize_t got = ::readlink(link.c_str(), target, sizeof target);
+    return got > 0 ? std::string(target, static_cast<size_t>(got)) : std::string();
+}
+
+// Whether the process is blocked in read() on what this process's
+// descriptor `fd` refers to (either end of a pipe names the pipe). /proc
+// shows the call and its arguments only while the process sleeps in it.
+inline bool is_blocked_reading(pid_t pid, int fd) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long call = -1;
+    std::string first;
+    if (!(in >> call >> first) || call != SYS_read) return false;  // "running", or another call
+    const std::string target = descriptor_target(::getpid(), fd);
+    return !target.empty() && descriptor_target(pid, static_cast<int>(std::stol(first, nullptr, 16))) == target;
+}
+
+// Waits (a minute at most) until the process is blocked in read() on what
+// `fd` refers to; true once it is.
+inline bool comes_to_block_reading(pid_t pid, int fd) {
+    for (int waited = 0; waited < 6000; ++waited) {
+        if (is_blocked_reading(pid, fd)) return true;
+        const char state = process_state(pid);
+        if (state == 0 || state == 'Z') return false;
         ::usleep(10000);
     }
     return false;

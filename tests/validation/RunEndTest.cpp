@@ -346,4 +346,49 @@ TEST_F(RunEnd, ASuspendedRunSuspendsTheConverter) {
     EXPECT_TRUE(watch.WaitUntilAllGone());
 }
 
+// Waits (a minute at most) until the summary has `lines` lines; true once it
+// has.
+bool summary_comes_to(size_t lines) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (vt::line_count(vt::read_file("VALIDATION.summary")) < lines) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// A list run fed through a pipe, suspended (Ctrl-Z) while it waits for the
+// next name and then continued, goes on reading: the names written after
+// are validated, and the run ends as it would have.
+TEST_F(RunEnd, AListRunSuspendedWhileItWaitsForANameGoesOn) {
+    int names[2];
+    ASSERT_EQ(pipe(names), 0);
+    const pid_t pid = start_program({"-path", vt::kDataRoot, "-o", "2", "-l", "-list", "/dev/stdin"},
+                                    (dir_ / "stdout").string(), {}, [&] {
+                                        setpgid(0, 0);  // a job, with this test in another group
+                                        dup2(names[0], STDIN_FILENO);
+                                        close(names[0]);
+                                        close(names[1]);
+                                    });
+    ASSERT_GT(pid, 0);
+    const std::string name = in_ + "1A8O.cif\n";
+    EXPECT_EQ(write(names[1], name.data(), name.size()), static_cast<ssize_t>(name.size()));
+    // The first entry done, the run waits in the read for the next name.
+    EXPECT_TRUE(summary_comes_to(2)) << vt::read_file(dir_ / "stdout");
+    EXPECT_TRUE(comes_to_block_reading(pid, names[1]));
+    const int stopped = stop_child_by(pid, SIGTSTP);
+    EXPECT_TRUE(stopped != -1 && WIFSTOPPED(stopped)) << stopped;
+    EXPECT_EQ(kill(pid, SIGCONT), 0);
+    EXPECT_EQ(write(names[1], name.data(), name.size()), static_cast<ssize_t>(name.size()));
+    close(names[1]);
+    close(names[0]);  // only now: a run gone early leaves this test no SIGPIPE
+    const int status = wait_within_a_minute(pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << vt::read_file(dir_ / "stdout");
+    const std::string summary = vt::read_file("VALIDATION.summary");
+    EXPECT_EQ(vt::line_count(summary), 3u) << summary;
+    size_t entries = 0;
+    for (size_t at = 0; (at = summary.find(" 1A8O ", at)) != std::string::npos; ++at) ++entries;
+    EXPECT_EQ(entries, 2u) << summary;
+}
+
 }  // namespace
