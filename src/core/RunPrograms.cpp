@@ -169,6 +169,18 @@ void run_state::signal_child(pid_t child, bool group, int signal_number) {
     if (signal_number != SIGKILL && (!group || kill(-child, SIGCONT) != 0)) kill(child, SIGCONT);
 }
 
+void run_state::stop_child(pid_t child, bool group) {
+    // SIGSTOP, not the signal that suspends the run: the child's group is
+    // not the terminal's, and a program may catch SIGTSTP.
+    if (!group || kill(-child, SIGSTOP) != 0) kill(child, SIGSTOP);
+    // The watcher, a member of the group, goes on: should the run be killed
+    // while suspended, it is the one to wake the group and end it, where
+    // the system does not (a subreaper of the same session takes the group
+    // over, so that it is not orphaned).
+    const pid_t watcher = g_watcher;
+    if (watcher > 0) kill(watcher, SIGCONT);
+}
+
 void run_state::end_child(int signal_number) {
     const pid_t child = g_child;
     const bool group = g_child_leads_group != 0;

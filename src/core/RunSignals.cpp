@@ -49,11 +49,7 @@ void suspend_run(int signal_number) {
     const int saved_errno = errno;
     const pid_t child = run_state::g_child;
     const bool group = run_state::g_child_leads_group != 0;
-    // SIGSTOP, not the signal itself: the child's group is not the
-    // terminal's, and a program may catch SIGTSTP.
-    if (child > 0) {
-        if (!group || kill(-child, SIGSTOP) != 0) kill(child, SIGSTOP);
-    }
+    if (child > 0) run_state::stop_child(child, group);
     struct sigaction own {};
     struct sigaction by_default {};
     by_default.sa_handler = SIG_DFL;

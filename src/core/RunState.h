@@ -47,6 +47,10 @@ void give_child_its_signals();
 // stopped one so that it can act on it. Async-signal-safe.
 void signal_child(pid_t child, bool group, int signal_number);
 
+// Stops the child's group (or the child alone), its watcher excepted.
+// Async-signal-safe.
+void stop_child(pid_t child, bool group);
+
 // Ends the child being waited for (passed the signal, killed with all it
 // started after the grace) and its watcher. Async-signal-safe.
 void end_child(int signal_number);

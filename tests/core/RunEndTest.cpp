@@ -604,18 +604,20 @@ int under_a_subreaper(Body body) {
 }
 
 // Starts a run of `script` as its program (which says its pid on the
-// watch), does `before` with the program's pid once it is at work, then
-// kills the run outright and collects it: the program and its watcher are
-// this process's children from then on. The program's pid, or -1.
+// watch), does `before` with the run's and the program's pid once the
+// program is at work, then kills the run outright and collects it: the
+// program and its watcher are this process's children from then on. The
+// program's pid, or -1.
 template <typename Before>
 pid_t kill_run_at_work(ChildWatch& watch, const std::string& script, Before before) {
     const pid_t run = start_run(watch, [&] {
+        setpgid(0, 0);  // a job, which Ctrl-Z can suspend
         install_run_signal_handlers();
         run_csh_command({"sh", "-c", script});
     });
     if (run <= 0) return -1;
     const pid_t program = watch.WaitForPid();
-    const bool ready = program > 0 && before(program);
+    const bool ready = program > 0 && before(run, program);
     kill(run, SIGKILL);
     waitpid(run, nullptr, 0);
     return ready ? program : -1;
@@ -637,7 +639,7 @@ int watcher_beside_a_zombie() {
     ChildWatch watch;
     if (!watch.Ok()) return kNotSetUp;
     const pid_t program = kill_run_at_work(watch, "echo $$ > " + watch.Path() + "; exec sleep 300",
-                                           [](pid_t) { return true; });
+                                           [](pid_t, pid_t) { return true; });
     const pid_t watcher = program > 0 ? watcher_among_children(program) : -1;
     if (watcher < 0) return kNotSetUp;
     const int status = wait_within_a_minute(watcher);
@@ -656,28 +658,38 @@ TEST(RunEnd, AWatcherTakesAProgramLeftAZombieAsEnded) {
     EXPECT_EQ(outcome, kAsItShould) << outcome_said(outcome);
 }
 
-// A program stopped alone (kill -STOP) when its run is killed outright, its
-// group not orphaned by the kill (the run's parent, in the same session,
-// takes it): the watcher wakes it to take the SIGTERM, and the program
-// removes what it made.
+// A program stopped when its run is killed outright, its group not
+// orphaned by the kill (the run's parent, in the same session, takes it):
+// stopped alone (kill -STOP), or with the run by Ctrl-Z. The watcher, which
+// Ctrl-Z does not stop, wakes the program to take the SIGTERM, and the
+// program removes what it made.
 TEST(RunEnd, AStoppedProgramOfARunKilledOutrightIsWokenToEnd) {
-    TempDir files("runend-files");
-    const std::string made = files.file("made");
-    const int outcome = under_a_subreaper([&] {
-        ChildWatch watch;
-        if (!watch.Ok()) return kNotSetUp;
-        const std::string script = "trap 'rm -f " + made + "; exit 0' TERM; : > " + made + "; echo $$ > " +
-                                   watch.Path() + "; while :; do sleep 0.05; done";
-        // Stopped alone: its watcher, of the same group, stays at work.
-        const pid_t program = kill_run_at_work(watch, script, [&](pid_t pid) {
-            return fs::exists(made) && kill(pid, SIGSTOP) == 0 && comes_to(pid, true);
+    for (const bool suspended : {false, true}) {
+        SCOPED_TRACE(suspended ? "the run suspended by Ctrl-Z" : "the program stopped alone");
+        TempDir files("runend-files");
+        const std::string made = files.file("made");
+        const int outcome = under_a_subreaper([&] {
+            ChildWatch watch;
+            if (!watch.Ok()) return kNotSetUp;
+            const std::string script = "trap 'rm -f " + made + "; exit 0' TERM; : > " + made + "; echo $$ > " +
+                                       watch.Path() + "; while :; do sleep 0.05; done";
+            const pid_t program = kill_run_at_work(watch, script, [&](pid_t run, pid_t pid) {
+                if (!fs::exists(made)) return false;
+                if (suspended) {
+                    const int status = stop_child_by(run, SIGTSTP);
+                    if (status == -1 || !WIFSTOPPED(status)) return false;
+                } else if (kill(pid, SIGSTOP) != 0) {
+                    return false;
+                }
+                return comes_to(pid, true);
+            });
+            if (program < 0) return kNotSetUp;
+            return watch.WaitUntilAllGone() ? kAsItShould : kProgramNotEnded;
         });
-        if (program < 0) return kNotSetUp;
-        return watch.WaitUntilAllGone() ? kAsItShould : kProgramNotEnded;
-    });
-    if (outcome == kNoSubreaper) GTEST_SKIP() << "no subreaper can be made here";
-    EXPECT_EQ(outcome, kAsItShould) << outcome_said(outcome);
-    EXPECT_FALSE(fs::exists(made));
+        if (outcome == kNoSubreaper) GTEST_SKIP() << "no subreaper can be made here";
+        EXPECT_EQ(outcome, kAsItShould) << outcome_said(outcome);
+        EXPECT_FALSE(fs::exists(made));
+    }
 }
 
 }  // namespace
