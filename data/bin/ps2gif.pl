@@ -10,8 +10,8 @@
 # SIGQUIT, SIGUSR1, SIGUSR2; one ignored when it starts stays ignored), it
 # passes the signal on to the program it waits for and waits until that has
 # ended, removes the folder and the unfinished image, and ends by the same
-# signal: nothing of it is left at work or on disk. Once the program that started it is gone, no image takes
-# its name.
+# signal: nothing of it is left at work or on disk. Once the program that
+# started it is gone, no image takes its name.
 use strict;
 use warnings;
 use File::Copy qw(copy);

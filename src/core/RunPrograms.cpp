@@ -164,15 +164,25 @@ bool others_in_group(pid_t group) {
 
 }  // namespace
 
-void run_state::signal_child(pid_t child, bool group, int signal_number) {
+namespace {
+
+// Sends the signal to the child's group, or to the child alone when it
+// leads none (or the group is gone).
+void send_to_child(pid_t child, bool group, int signal_number) {
     if (!group || kill(-child, signal_number) != 0) kill(child, signal_number);
-    if (signal_number != SIGKILL && (!group || kill(-child, SIGCONT) != 0)) kill(child, SIGCONT);
+}
+
+}  // namespace
+
+void run_state::signal_child(pid_t child, bool group, int signal_number) {
+    send_to_child(child, group, signal_number);
+    if (signal_number != SIGKILL) send_to_child(child, group, SIGCONT);
 }
 
 void run_state::stop_child(pid_t child, bool group) {
     // SIGSTOP, not the signal that suspends the run: the child's group is
     // not the terminal's, and a program may catch SIGTSTP.
-    if (!group || kill(-child, SIGSTOP) != 0) kill(child, SIGSTOP);
+    send_to_child(child, group, SIGSTOP);
     // The watcher, a member of the group, goes on: should the run be killed
     // while suspended, it is the one to wake the group and end it, where
     // the system does not (a subreaper of the same session takes the group

@@ -30,15 +30,8 @@ void stop_run(int signal_number) {
         run_state::end_child(signal_number);
         run_state::remove_run_files();
     }
-    // Ends by the same signal, so that the shell sees 128+N; a core file
-    // would be one more thing left in the folder.
-    if (signal_number == SIGQUIT || signal_number == SIGXCPU) {
-        struct rlimit none {};
-        if (getrlimit(RLIMIT_CORE, &none) == 0) {
-            none.rlim_cur = 0;
-            setrlimit(RLIMIT_CORE, &none);
-        }
-    }
+    // Ends by the same signal, so that the shell sees 128+N (without a core
+    // file: the limit is 0 since the handlers were installed).
     signal(signal_number, SIG_DFL);
     raise(signal_number);
 }
@@ -109,6 +102,14 @@ void run_state::give_child_its_signals() {
 }
 
 int install_run_signal_handlers() {
+    // No core file of the run: SIGQUIT and SIGXCPU end it by their default
+    // action, and a core would be one more thing left in the folder (a
+    // crash goes to the fatal-error exit anyway).
+    struct rlimit core {};
+    if (getrlimit(RLIMIT_CORE, &core) == 0 && core.rlim_cur != 0) {
+        core.rlim_cur = 0;
+        setrlimit(RLIMIT_CORE, &core);
+    }
     int ok = 1;
     for (int sig : kStopSignals) ok &= take_signal(sig, stop_run, 0);
     // The run goes on where it was once continued.

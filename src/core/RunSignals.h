@@ -12,7 +12,8 @@
 // the same signal (without a core file). SIGTSTP, SIGTTIN and SIGTTOU
 // suspend the child's whole group with the run, and it goes on when the run
 // is continued. A signal ignored when this is called stays ignored, for the
-// run and its children. 1 when installed.
+// run and its children. The run's own soft core limit becomes 0. 1 when
+// installed.
 int install_run_signal_handlers();
 
 // The same clean-up for the fatal-error exit: the child is passed SIGTERM,

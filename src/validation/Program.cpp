@@ -1,6 +1,5 @@
 #include "validation/Program.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,13 +105,7 @@ std::string working_folder_name() {
 
 int RunValidationProgram(int argc, const char* const* argv) {
     // Before anything else, so that no moment of the run is left uncovered:
-    // no core file of the run (a crash goes to the fatal-error exit
-    // anyway), and a stop signal ends it cleanly.
-    struct rlimit core {};
-    if (getrlimit(RLIMIT_CORE, &core) == 0 && core.rlim_cur != 0) {
-        core.rlim_cur = 0;
-        setrlimit(RLIMIT_CORE, &core);
-    }
+    // a stop signal ends it cleanly, and nothing of it leaves a core file.
     install_run_signal_handlers();
     install_program_error_handler();
     ignore_file_size_signal();

@@ -373,10 +373,10 @@ TEST(RunEnd, ASuspendedRunSuspendsItsPrograms) {
 
 // No program of the run leaves a core file, however it ends: by a crash of
 // its own, also after it tried to raise its own core limit, or by a stop
-// signal the run passes on. Cores are allowed for the test (the run's own
-// behaviour is not at issue here); each program says its core limit, and
-// where the system writes cores into the working folder, none may be found
-// there.
+// signal the run passes on. Cores are allowed for the test; the run lowers
+// only its own soft limit, so a program could raise its own again but for
+// the hard limit it is given. Each program says its core limit, and where
+// the system writes cores into the working folder, none may be found there.
 TEST(RunEnd, NoProgramOfTheRunLeavesACoreFile) {
     struct rlimit core {};
     ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);

@@ -90,15 +90,24 @@ inline int stop_child_by(pid_t pid, int sig) {
     return status;
 }
 
+// The first word after `label` on the line of /proc/PID/`file` that starts
+// with it, or empty.
+inline std::string proc_field(pid_t pid, const std::string& file, const std::string& label) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(label, 0) != 0) continue;
+        std::istringstream fields(line.substr(label.size()));
+        std::string word;
+        fields >> word;
+        return word;
+    }
+    return "";
+}
+
 // Whether the process ignores the signal, by the mask /proc shows.
 inline bool ignores_signal(pid_t pid, int sig) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("SigIgn:", 0) != 0) continue;
-        const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-        return (mask >> (sig - 1)) & 1;
-    }
-    return false;
+    const std::string mask = proc_field(pid, "status", "SigIgn:");
+    return !mask.empty() && (std::stoull(mask, nullptr, 16) >> (sig - 1)) & 1;
 }
 
 // Waits until the process ignores the signal (a minute at most).
@@ -123,15 +132,7 @@ inline bool allow_core_files() {
 // The soft core limit of the process as /proc shows it ("0", "unlimited",
 // a number of bytes), or empty.
 inline std::string soft_core_limit(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/limits");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("Max core file size", 0) != 0) continue;
-        std::istringstream fields(line.substr(sizeof "Max core file size" - 1));
-        std::string soft;
-        fields >> soft;
-        return soft;
-    }
-    return "";
+    return proc_field(pid, "limits", "Max core file size");
 }
 
 // ASAN_OPTIONS for a program that is to keep the core limit it is given: a
@@ -170,6 +171,11 @@ inline int wait_within_a_minute(pid_t pid) {
 inline std::string search_path() {
     const char* path = std::getenv("PATH");
     return path != nullptr ? path : "/usr/bin:/bin";
+}
+
+// The environment entry PATH with `folder` first, then this process's PATH.
+inline std::string path_with(const std::string& folder) {
+    return "PATH=" + folder + ":" + search_path();
 }
 
 // The full path of a program found in the folders of `dirs` (a PATH), or

@@ -143,8 +143,7 @@ TEST_F(PictureRun, SeparateFilesGiveGifPages) {
 // pictures' PostScript files are there and linked, and the log says why
 // each conversion failed.
 TEST_F(PictureRun, AGifThatCannotBeMadeIsALostOutput) {
-    const char* path = std::getenv("PATH");
-    const std::string system_path = path != nullptr ? path : "/usr/bin:/bin";
+    const std::string system_path = search_path();
 
     // A data root without the converter.
     const vt::fs::path bare_root = dir_ / "root";
@@ -192,7 +191,7 @@ TEST_F(PictureRun, AGifThatCannotBeMadeIsALostOutput) {
         std::string why;  // in the log line of each failed conversion
     } cases[] = {
         {"a data root without the converter", bare_root.string(), {}, ""},
-        {"a Ghostscript that exits 1", vt::kDataRoot, {"PATH=" + failing.string() + ":" + system_path},
+        {"a Ghostscript that exits 1", vt::kDataRoot, {path_with(failing)},
          "Ghostscript could not render"},
         {"no Ghostscript", vt::kDataRoot, {"PATH=" + path_without({"gs"})}, "Ghostscript (gs) not found"},
         {"no netpbm colour step", vt::kDataRoot, {"PATH=" + path_without({"pnmquant", "ppmquant"})},

@@ -67,11 +67,6 @@ vt::fs::path stand_in(const vt::fs::path& bin, const std::string& name, const st
     return bin;
 }
 
-// PATH with the folder of stand-ins first.
-std::string path_with(const vt::fs::path& bin) {
-    return "PATH=" + bin.string() + ":" + search_path();
-}
-
 // A run killed with SIGKILL while the GIF converter works, and while gzip
 // inflates a .Z input into the work copy, the run alone or its whole process
 // group (timeout -s KILL, a batch system): the programs end with it (the
@@ -82,7 +77,6 @@ std::string path_with(const vt::fs::path& bin) {
 TEST_F(RunEnd, ARunKilledOutrightLeavesNoProgramWritingInTheFolder) {
     const std::string pdb_z = in_ + "1A8O.pdb.Z";
     vt::write_file(pdb_z, pdb_);
-    const char* path = std::getenv("PATH");
     struct Case {
         const char* what;
         const char* program;
@@ -111,7 +105,7 @@ TEST_F(RunEnd, ARunKilledOutrightLeavesNoProgramWritingInTheFolder) {
         vt::fs::create_directories(dir_ / "tmp");
         const pid_t pid = spawn_program(c.args, (dir_ / "stdout").string(), whole_group,
                                         {"WATCH=" + watch.Path(), "TMPDIR=" + (dir_ / "tmp").string(),
-                                         "PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")});
+                                         path_with(bin)});
         watch.CloseWriteEnd();
         ASSERT_GT(pid, 0);
         const pid_t program = watch.WaitForPid();
@@ -344,17 +338,6 @@ TEST_F(RunEnd, ASuspendedRunSuspendsTheConverter) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << vt::read_file(dir_ / "stdout");
     EXPECT_TRUE(vt::fs::exists("1A8O-asym.gif"));
     EXPECT_TRUE(watch.WaitUntilAllGone());
-}
-
-// Waits (a minute at most) until the summary has `lines` lines; true once it
-// has.
-bool summary_comes_to(size_t lines) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (vt::line_count(vt::read_file("VALIDATION.summary")) < lines) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 // A list run fed through a pipe, suspended (Ctrl-Z) while it waits for the

@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ValidationTestSupport.h"
@@ -199,6 +201,18 @@ class RunFixture : public ScratchDir {
             _exit(127);
         }
         return pid;
+    }
+
+    // Waits (two minutes at most) until the working folder's summary has
+    // `lines` lines, as a list run writes each entry's line when the entry
+    // is done; true once it has.
+    static bool summary_comes_to(size_t lines) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (line_count(read_file("VALIDATION.summary")) < lines) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
     }
 
     // spawn_program with WATCH naming the watch's pipe.

@@ -240,7 +240,6 @@ TEST_F(RunFolder, ASeparateFilesRunStoppedAtAnyMomentLeavesOnlyFinishedOutputs) 
                    "echo $$ > \"$WATCH\"\n"
                    "exec sleep 300\n");
     ASSERT_EQ(chmod((bin / "pnmquant").c_str(), 0755), 0);
-    const char* path = std::getenv("PATH");
     const std::string environment_tmp = "TMPDIR=" + tmp.string();
     const std::vector<std::string> args = {"-path", vt::kDataRoot, "-f", in_ + "1A8O.pdb", "-s"};
     const std::string out = (dir_ / "stdout").string();
@@ -263,7 +262,7 @@ TEST_F(RunFolder, ASeparateFilesRunStoppedAtAnyMomentLeavesOnlyFinishedOutputs) 
         ASSERT_TRUE(watch.Ok());
         const pid_t pid = spawn_program(args, out, false,
                                         {environment_tmp, "WATCH=" + watch.Path(),
-                                         "PATH=" + bin.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")});
+                                         path_with(bin)});
         watch.CloseWriteEnd();
         ASSERT_GT(pid, 0);
         ASSERT_GT(watch.WaitForPid(), 0) << vt::read_file(out);
@@ -344,10 +343,7 @@ void lay_out_listed_entries(const vt::fs::path& dir, ListedEntries& entries) {
     vt::fs::create_directory(dir / "bin");
     vt::fs::create_symlink(vt::kProgram, dir / "bin" / "validation");
     vt::fs::create_directory(dir / "home");
-    const char* path = std::getenv("PATH");
-    entries.environment = {
-        "PATH=" + (dir / "bin").string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"),
-        "HOME=" + (dir / "home").string()};
+    entries.environment = {path_with(dir / "bin"), "HOME=" + (dir / "home").string()};
 
     const std::string here = vt::fs::current_path().string() + "/";
     const std::pair<const char*, const char*> in_folder[] = {

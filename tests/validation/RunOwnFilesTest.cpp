@@ -11,11 +11,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "RunFixture.h"
@@ -203,13 +201,7 @@ TEST_F(RunOwnFiles, AStoppedListRunKeepsTheSummaryLinesOfItsFinishedEntries) {
     const pid_t pid = spawn_program({"-path", vt::kDataRoot, "-list", (dir_ / "list").string(), "-l"},
                                     (dir_ / "stdout").string());
     ASSERT_GT(pid, 0);
-    size_t seen = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (seen < 3 && std::chrono::steady_clock::now() < end) {
-        if (vt::fs::exists("VALIDATION.summary")) seen = vt::line_count(vt::read_file("VALIDATION.summary"));
-        if (seen < 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_GE(seen, 3u);
+    ASSERT_TRUE(summary_comes_to(3));
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);

@@ -56,7 +56,7 @@ SetupRun run_setup(const vt::fs::path& dir, const std::vector<std::string>& args
     vt::fs::remove(asked);
     SetupRun r;
     lay_out_package_tools(bin, all_installed);
-    std::vector<std::string> command = {"env", "PATH=" + bin.string() + ":" + search_path(), "bash",
+    std::vector<std::string> command = {"env", path_with(bin), "bash",
                                         kSetup};
     command.insert(command.end(), args.begin(), args.end());
     const std::string out = (dir / "stdout").string();
