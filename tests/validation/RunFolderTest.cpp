@@ -491,9 +491,12 @@ TEST_F(RunFolder, TheReadmeRecipeForSplittingAListWorksAsCopied) {
 
 // A stand-in for ssh: `fake-ssh [OPTION...] LOGIN [--] COMMAND...` runs
 // COMMAND on this machine the way ssh runs it on the host, its words joined
-// with blanks, through a shell started in the login folder (HOME).
+// with blanks, through a shell started in the login folder (HOME). As a
+// login, it sets SHELL, which GNU parallel's side on the host runs each job
+// with: the test's own environment may not have it.
 const char* const kFakeSsh =
     "#!/bin/sh\n"
+    "SHELL=/bin/sh; export SHELL\n"
     "while [ \"$#\" -gt 0 ]; do\n"
     "  case $1 in -*) shift ;; *) break ;; esac\n"
     "done\n"
